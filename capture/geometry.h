@@ -1,0 +1,28 @@
+#pragma once
+// The orbit's value types and the few rotations the capture builds. The layout of vec3 and
+// mat4 is shared with the host: points are row vectors, translation sits in the last row.
+#include <array>
+
+struct vec3 {
+    float x, y, z;
+};
+
+// m[r][c]: row r, column c, row-major; rows 0..2 are the images of the X, Y and Z axes.
+struct mat4 {
+    float m[4][4];
+};
+
+// The float value of pi divided by 180 in double precision, which is slightly larger than the
+// double nearest to pi/180. Every angle is held in degrees and turned into radians with it.
+constexpr double deg_to_rad = 0.017453293005625408;
+
+vec3 normalize(vec3 v);
+float point_distance(float ax, float ay, float az, float bx, float by, float bz);
+vec3 transform_point(const mat4& m, vec3 p);
+std::array<float, 4> row_times_matrix(const std::array<float, 4>& r, const mat4& m);
+mat4 matrix_product(const mat4& a, const mat4& b);
+mat4 axis_rotation(vec3 axis, float cos_a, float sin_a);
+mat4 pivot_rotation(vec3 pivot, vec3 axis, float angle);
+
+mat4 identity_matrix();
+mat4 translation_matrix(vec3 v);

@@ -1,0 +1,41 @@
+#pragma once
+// The user's side of the Windows stand-in on systems without Windows: a host or a test uses
+// these to create the windows FindWindowA finds, read back what SetWindowTextA wrote, play
+// the user at the save dialog, and hear the beep. Not available on Windows itself.
+#include <functional>
+#include <string>
+
+#include "win32/windows_api.h"
+
+namespace win32_stand_in {
+
+// Top-level windows, found by their exact title.
+HWND create_window(const char* title);
+void destroy_window(HWND window);
+// The window's current title; empty for a window that does not exist.
+std::string window_text(HWND window);
+
+// What GetSaveFileNameA shows, taken from the OPENFILENAMEA it was given.
+struct save_dialog_request {
+    std::string filter_description;  // first filter
+    std::string filter_pattern;
+    std::string default_extension;   // without the dot; empty for none
+    bool overwrite_prompt = false;
+};
+
+// What the user does at the dialog.
+struct save_dialog_answer {
+    enum class outcome { chosen, cancelled };
+    outcome result = outcome::cancelled;
+    std::string path;               // as typed: the default extension is added when it has none
+    bool replace_existing = false;  // the answer to the overwrite prompt
+};
+
+using save_dialog_handler = std::function<save_dialog_answer(const save_dialog_request&)>;
+// Without a handler every save dialog is cancelled.
+void set_save_dialog_handler(save_dialog_handler handler);
+
+// MessageBeep calls this with its sound type; without a handler it rings the terminal bell.
+void set_beep_handler(std::function<void(unsigned type)> handler);
+
+}  // namespace win32_stand_in
