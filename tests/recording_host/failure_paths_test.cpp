@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <map>
 
 #include "capture/capture_command.h"
@@ -15,6 +16,7 @@ struct configuration {
     const char* name;
     bool stereo, light_follows;
 };
+void PrintTo(const configuration& c, std::ostream* out) { *out << c.name; }
 
 class failure_paths_test : public capture_test, public ::testing::WithParamInterface<configuration> {
 protected:
