@@ -1,0 +1,92 @@
+// Decodes frames ahead of the view, nearest first, with the browser's own image decoders, and keeps
+// as many decoded frames as a memory budget allows, dropping those that fall out of reach.
+'use strict';
+(function (gyrolume) {
+  const budget_bytes = 256 * 1024 * 1024;
+  const decodes_at_once = 4;
+  const image_types = { 'jpeg': 'image/jpeg', 'png ': 'image/png' };
+  const codec_names = {
+    'avc1': 'H.264', 'hvc1': 'HEVC', 'hev1': 'HEVC', 'mp4v': 'MPEG-4 Video', 'cvid': 'Cinepak', 'rle ': 'Animation',
+    'raw ': 'None (uncompressed)', 'rpza': 'Video', 'smc ': 'Graphics', 'SVQ1': 'Sorenson Video',
+    'SVQ3': 'Sorenson Video 3', 'mjpa': 'Motion JPEG A', 'mjpb': 'Motion JPEG B', '8BPS': 'Planar RGB',
+    'ap4h': 'ProRes 4444', 'apch': 'ProRes 422 HQ', 'apcn': 'ProRes 422', 'tiff': 'TIFF', 'gif ': 'GIF',
+  };
+
+  // The MIME type that decodes frames of `codec`, or a sentence telling why they cannot be shown.
+  function image_type_of(codec) {
+    if (image_types[codec]) return { type: image_types[codec] };
+    const printable = /^[\x20-\x7e]{4}$/.test(codec) ? `'${codec}'` : 'an unreadable code';
+    const name = codec_names[codec] ? ` (${codec_names[codec]})` : '';
+    return {
+      error: `its frames are compressed with ${printable}${name}, which this player cannot show; ` +
+        "it shows Photo-JPEG ('jpeg') and PNG ('png ') frames",
+    };
+  }
+
+  class frame_cache {
+    constructor(bytes, samples, image_type, frame_bytes) {
+      this.bytes = bytes;
+      this.samples = samples;
+      this.image_type = image_type;
+      this.capacity = Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1)));
+      this.decoded = new Map(); // frame → ImageBitmap
+      this.pending = new Map(); // frame → Promise
+      this.queue = [];
+      this.failures = new Map(); // frame → message
+    }
+
+    get(frame) { return this.decoded.get(frame); }
+
+    // Decodes one frame now; resolves to its bitmap, rejects with a readable message.
+    request(frame) {
+      if (this.decoded.has(frame)) return Promise.resolve(this.decoded.get(frame));
+      if (this.failures.has(frame)) return Promise.reject(new Error(this.failures.get(frame)));
+      if (!this.pending.has(frame)) this.pending.set(frame, this.decode(frame));
+      return this.pending.get(frame);
+    }
+
+    async decode(frame) {
+      const sample = this.samples[frame];
+      const blob = new Blob([this.bytes.subarray(sample.offset, sample.offset + sample.size)], { type: this.image_type });
+      try {
+        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        this.decoded.set(frame, bitmap);
+        return bitmap;
+      } catch (error) {
+        const message = `frame ${frame} (${sample.size} bytes at offset ${sample.offset}) cannot be decoded as ${this.image_type}`;
+        this.failures.set(frame, message);
+        throw new Error(message);
+      } finally {
+        this.pending.delete(frame);
+        this.pump();
+      }
+    }
+
+    // Frames in the order they should be ready; the cache keeps at most `capacity` of them.
+    prefetch(frames) {
+      const wanted = frames.filter((f) => f < this.samples.length).slice(0, this.capacity);
+      const keep = new Set(wanted);
+      for (const [frame, bitmap] of this.decoded) {
+        if (!keep.has(frame) && this.decoded.size > this.capacity) {
+          bitmap.close();
+          this.decoded.delete(frame);
+        }
+      }
+      this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
+      this.pump();
+    }
+
+    pump() {
+      while (this.pending.size < decodes_at_once && this.queue.length) {
+        const frame = this.queue.shift();
+        if (!this.decoded.has(frame) && !this.pending.has(frame) && !this.failures.has(frame)) {
+          // A failure here is shown when the frame is wanted on screen.
+          this.request(frame).catch(() => {});
+        }
+      }
+    }
+  }
+
+  gyrolume.image_type_of = image_type_of;
+  gyrolume.frame_cache = frame_cache;
+})(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -1,0 +1,72 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+require('./object_controller.js');
+const { object_controller, drag_steps, linear_grid } = globalThis.gyrolume;
+
+const full_turn = { columns: 24, rows: 13, loop_size: 1, start_pan: 0, end_pan: 360, start_tilt: 90, end_tilt: -20,
+  initial_pan: 0, initial_tilt: 90 };
+const half_turn = { ...full_turn, columns: 5, rows: 2, end_pan: 180, initial_pan: 45 };
+
+test('the view opens at the record\'s initial pan and tilt', () => {
+  const cases = [
+    [{ initial_pan: 0, initial_tilt: 90 }, 0, 0],
+    [{ initial_pan: 15, initial_tilt: 80.833336 }, 1, 1],
+    [{ initial_pan: 345, initial_tilt: -20 }, 23, 12],
+    [{ initial_pan: 360, initial_tilt: -90 }, 0, 12], // a full turn comes back to column 0; tilt stops at the end
+  ];
+  for (const [angles, column, row] of cases) {
+    const controller = new object_controller({ ...full_turn, ...angles });
+    assert.deepStrictEqual([controller.column, controller.row], [column, row], JSON.stringify(angles));
+  }
+  const half = new object_controller(half_turn);
+  assert.deepStrictEqual([half.column, half.row], [1, 0]);
+});
+
+test('angles follow the record: a full turn spreads over all columns, a partial range ends on a view', () => {
+  const full = new object_controller(full_turn);
+  assert.deepStrictEqual([full.pan_of(1), full.pan_of(23), full.tilt_of(1), full.tilt_of(12)], [15, 345, 90 - 110 / 12, -20]);
+  const half = new object_controller(half_turn);
+  assert.deepStrictEqual([half.pan_of(4), half.tilt_of(1)], [180, -20]);
+});
+
+test('pan wraps around a full turn and stops at the ends of a partial range; tilt never wraps', () => {
+  const full = new object_controller(full_turn);
+  full.step(-1, -1);
+  assert.deepStrictEqual([full.column, full.row], [23, 0]);
+  full.step(3, 20);
+  assert.deepStrictEqual([full.column, full.row], [2, 12]);
+  const half = new object_controller(half_turn);
+  half.step(-3, 5);
+  assert.deepStrictEqual([half.column, half.row], [0, 1]);
+  half.step(9, -9);
+  assert.deepStrictEqual([half.column, half.row], [4, 0]);
+  assert.strictEqual(full.wraps, true);
+  assert.strictEqual(half.wraps, false);
+});
+
+test('a drag across the whole image passes each column once', () => {
+  assert.deepStrictEqual(drag_steps(25, -25, 240, 130, full_turn), { columns: 2, rows: -2 });
+  assert.deepStrictEqual(drag_steps(-9, 9, 240, 130, full_turn), { columns: 0, rows: 0 });
+  assert.deepStrictEqual(drag_steps(240, 130, 240, 130, full_turn), { columns: 24, rows: 13 });
+});
+
+test('frames: each view holds loop_size frames and shows its first', () => {
+  const controller = new object_controller({ ...full_turn, loop_size: 3 });
+  assert.strictEqual(controller.frame_of(2, 1), (24 + 2) * 3);
+});
+
+test('views nearest the current one decode first, across the seam of a full turn', () => {
+  const controller = new object_controller(full_turn);
+  const order = controller.views_by_distance().slice(0, 3).map((v) => [v.column, v.row]);
+  assert.deepStrictEqual(order[0], [0, 0]);
+  assert.deepStrictEqual(order.slice(1).sort(), [[1, 0], [23, 0]]);
+});
+
+test('a linear movie is one row of its frames that does not wrap', () => {
+  const controller = new object_controller(linear_grid(7));
+  controller.step(-1, 0);
+  assert.deepStrictEqual([controller.column, controller.wraps], [0, false]);
+  controller.step(10, 0);
+  assert.strictEqual(controller.column, 6);
+});
