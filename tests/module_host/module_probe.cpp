@@ -7,6 +7,7 @@
 #include "tests/module_host/declining_host.h"
 #include "tests/module_host/expected_table.h"
 #include "tests/module_host/machine_call.h"
+#include "tests/module_host/module_library.h"
 
 void probe_log::answer(const std::string& call, const std::string& seen, const std::string& expected) {
     transcript.push_back(call + ": " + seen);
@@ -34,7 +35,7 @@ std::string hex(const unsigned char* bytes, std::size_t count) {
 
 // A record the module writes into, filled beforehand so that every written byte shows.
 struct record_buffer {
-    unsigned char bytes[40];
+    unsigned char bytes[64];
     record_buffer() { std::memset(bytes, fill, sizeof bytes); }
     machine_word address() const { return reinterpret_cast<machine_word>(bytes); }
 
