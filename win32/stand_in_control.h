@@ -2,6 +2,7 @@
 // The user's side of the Windows stand-in on systems without Windows: a host or a test uses
 // these to create the windows FindWindowA finds, read back what SetWindowTextA wrote, play
 // the user at the save dialog, and hear the beep. Not available on Windows itself.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,7 +10,8 @@
 
 namespace win32_stand_in {
 
-// Top-level windows, found by their exact title.
+// Top-level windows, found by their exact title. They have no window class, so FindWindowA
+// with a class name finds none of them.
 HWND create_window(const char* title);
 void destroy_window(HWND window);
 // The window's current title; empty for a window that does not exist.
@@ -21,6 +23,15 @@ struct save_dialog_request {
     std::string filter_pattern;
     std::string default_extension;   // without the dot; empty for none
     bool overwrite_prompt = false;
+    // The rest of the structure as the caller filled it.
+    std::uint32_t struct_size = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t file_buffer_size = 0;        // nMaxFile
+    std::uint32_t file_title_buffer_size = 0;  // nMaxFileTitle; 0 without a title buffer
+    int filter_count = 0;                      // description and pattern pairs
+    std::string initial_file;                  // lpstrFile as given
+    HWND owner = nullptr;
+    HINSTANCE instance = nullptr;
 };
 
 // What the user does at the dialog.
@@ -37,5 +48,8 @@ void set_save_dialog_handler(save_dialog_handler handler);
 
 // MessageBeep calls this with its sound type; without a handler it rings the terminal bell.
 void set_beep_handler(std::function<void(unsigned type)> handler);
+
+// Makes GetTempPathA fail (answer 0) until called again with false.
+void set_temp_path_failure(bool fail);
 
 }  // namespace win32_stand_in

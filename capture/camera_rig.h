@@ -1,0 +1,14 @@
+#pragma once
+// The capture's own cameras in the scene, and the renderer's movie output around them.
+#include "plugin/host_services.h"
+
+// Places "CameraL" (and "CameraR" in stereo) straight above the current camera's target,
+// gathers them into the part "Container" and, when the light follows, turns the distant
+// light for the rig's start position. Opens the scene-change bracket.
+void set_up_rig(host_scene* scene);
+
+// Saves the image size, doubles its width for stereo and opens the movie output on path.
+void start_movie_output(host_scene* scene, const char* temp_movie_path);
+
+// Closes the movie output and restores image size, camera, light and scene.
+void tear_down_rig(host_scene* scene);

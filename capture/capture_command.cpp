@@ -1,0 +1,133 @@
+#include "capture/capture_command.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "capture/camera_rig.h"
+#include "capture/capture_records.h"
+#include "capture/geometry.h"
+#include "capture/output_path.h"
+#include "capture/progress_step.h"
+#include "capture/view_rendering.h"
+#include "plugin/counted_ref.h"
+#include "qtvr/object_movie_writer.h"
+#include "win32/windows_api.h"
+
+namespace {
+
+// The dialog's texts are code page 932 (Shift-JIS) bytes.
+constexpr char divisions_across[] = "\x89\xa1\x95\xaa\x8a\x84";
+constexpr char divisions_down[] = "\x8f\x63\x95\xaa\x8a\x84";
+constexpr char upper_hemisphere_only[] = "\x8f\xe3\x94\xbc\x8b\x85\x82\xcc\x82\xdd";
+constexpr char light_moves[] = "\x8c\xf5\x8c\xb9\x88\xda\x93\xae";
+constexpr char stereoscopic[] = "\x97\xa7\x91\xcc\x8e\x8b";
+constexpr char method_choices[] = "\x8e\xe8\x96\x40/\x95\xbd\x8d\x73\x96\x40/\x8c\xf0\x8d\xb7\x96\x40";
+constexpr char parallax_label[] = "\x8e\x8b\x8d\xb7";
+constexpr char frames_unit[] = "\x83\x74\x83\x8c\x81\x5b\x83\x80";
+constexpr char degrees_unit[] = "\x93\x78";
+
+// The handles of the seven items read back.
+struct dialog_items {
+    host_dialog_item columns, rows, upper_hemisphere, light_follows, stereo, stereo_method, parallax;
+};
+
+dialog_items build_dialog(host_dialog* dialog) {
+    dialog->set_title("Gyrolume", 0);
+    dialog_items items;
+    // The ids are the dialog's own, out of sequence.
+    items.columns = dialog->append_item(host_item_int, divisions_across, 0, frames_unit);
+    items.rows = dialog->append_item(host_item_int, divisions_down, 1, frames_unit);
+    items.upper_hemisphere = dialog->append_item(host_item_bool, upper_hemisphere_only, 2, nullptr);
+    items.light_follows = dialog->append_item(host_item_bool, light_moves, 8, nullptr);
+    dialog->append_item(host_item_group_begin, stereoscopic, 6, nullptr);
+    items.stereo = dialog->append_item(host_item_bool, stereoscopic, 5, nullptr);
+    items.stereo_method = dialog->append_item(host_item_choice, method_choices, 3, nullptr);
+    items.parallax = dialog->append_item(host_item_float, parallax_label, 4, degrees_unit);
+    dialog->append_item(host_item_group_end, stereoscopic, 7, nullptr);
+    dialog->set_int(items.columns, 24, 0);
+    dialog->set_int(items.rows, 13, 0);
+    dialog->set_float(items.parallax, 4.0f, 0);
+    return items;
+}
+
+// Reads the answers back and derives the steps; the row step comes from the rows as entered.
+void read_params(host_dialog* dialog, const dialog_items& items) {
+    bool upper_hemisphere = false;
+    float parallax = 0;
+    dialog->get_int(items.columns, &capture_params.columns, 0);
+    dialog->get_int(items.rows, &capture_params.rows, 0);
+    dialog->get_bool(items.upper_hemisphere, &upper_hemisphere, 0);
+    dialog->get_selection(items.stereo_method, &capture_params.stereo_method, 0);
+    dialog->get_float(items.parallax, &parallax, 0);
+    capture_params.half_parallax_deg = parallax * 0.5f;
+    dialog->get_bool(items.stereo, &capture_params.stereo, 0);
+    dialog->get_bool(items.light_follows, &capture_params.light_follows, 0);
+
+    // A zero divisor gives an infinite step, as floating point has it.
+    capture_params.row_step_deg = static_cast<float>(180.0 / (double(capture_params.rows) - 1));
+    capture_params.column_step_deg = static_cast<float>(360.0 / capture_params.columns);
+    if (upper_hemisphere) {
+        const std::div_t half = std::div(capture_params.rows, 2);
+        capture_params.rows = half.quot + (half.rem > 0 ? 1 : 0);
+    }
+    // The 32-bit product, wrapping as the processor does rather than overflowing.
+    capture_params.total_views = static_cast<std::int32_t>(static_cast<std::uint32_t>(capture_params.rows) *
+                                                           static_cast<std::uint32_t>(capture_params.columns));
+}
+
+// Every turn goes on top of the rig's current placement; "Container" is looked up each time.
+void turn_container(host_scene* scene, vec3 axis, float step_deg) {
+    const mat4 m = pivot_rotation(capture_state.pivot, axis, static_cast<float>(step_deg * deg_to_rad));
+    bool found = false;
+    scene->find_shape("Container", &found)->transform(m, 0);
+}
+
+// Columns inside rows, until the last row or a cancel.
+void capture_views(host_scene* scene, host_progress* progress) {
+    for (std::int32_t row = 0; row < capture_params.rows; ++row) {
+        for (std::int32_t column = 0; column < capture_params.columns; ++column) {
+            render_view(scene);
+            ++capture_state.views_done;
+            turn_container(scene, {0, 1, 0}, capture_params.column_step_deg);
+            capture_state.pan_total_deg += capture_params.column_step_deg;
+            if (!step_progress(progress)) return;
+        }
+        turn_container(scene, {1, 0, 0}, capture_params.row_step_deg);
+        capture_state.tilt_total_deg += capture_params.row_step_deg;
+        capture_state.pan_total_deg = 0;
+    }
+}
+
+}  // namespace
+
+void run(host_scene* scene) {
+    counted_ref<host_dialog> dialog(scene->create_dialog(0, 0));
+    const dialog_items items = build_dialog(dialog.get());
+    if (!dialog->ask(0, 0)) return;
+
+    char output_path[path_buffer_size];
+    char temp_movie_path[path_buffer_size];
+    ask_output_path(output_path, temp_movie_path);
+    if (!output_path[0]) return;
+
+    read_params(dialog.get(), items);
+    set_up_rig(scene);
+    // Declared after the dialog, so released before it on every path.
+    counted_ref<host_progress> progress(scene->create_progress("progress", 0));
+    progress->set_range(0, capture_params.total_views, 0);
+    progress->set_position(0, 0);
+    start_movie_output(scene, temp_movie_path);
+
+    capture_state.start_time = std::time(nullptr);
+    capture_state.views_done = 0;
+    capture_state.progress_window = nullptr;
+    capture_views(scene, progress.get());
+
+    tear_down_rig(scene);
+    // The temporary movie holds every rendered frame: it goes only once the object movie
+    // has been made from it.
+    if (write_object_movie(temp_movie_path, output_path, static_cast<std::int16_t>(capture_params.rows),
+                           static_cast<std::int16_t>(capture_params.columns)))
+        DeleteFileA(temp_movie_path);
+}

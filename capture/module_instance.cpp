@@ -1,0 +1,3 @@
+#include "capture/module_instance.h"
+
+HINSTANCE module_instance;

@@ -1,0 +1,32 @@
+#pragma once
+// The gyrolume command line: one table of subcommands, each in a file of its own.
+#include <functional>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace gyrolume_cli {
+
+// Exit codes of every subcommand.
+enum exit_code : int {
+    exit_success = 0,  // the subcommand did what it was asked
+    exit_failure = 1,  // it could not: a file could not be read or written, a conversion failed
+    exit_usage = 2,    // the command line was wrong
+};
+
+using handler = std::function<int()>;
+
+struct subcommand {
+    const char* name;
+    const char* help;  // one line
+    // Declares the subcommand's options and arguments on its app; the handler runs once they
+    // are parsed and returns an exit code.
+    handler (*attach)(CLI::App& app);
+};
+
+// The table, in the order the help lists them.
+const std::vector<subcommand>& subcommands();
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,247 @@
+#include "host/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "host/processor_count.h"
+#include "host/vector_math.h"
+
+namespace host {
+
+namespace {
+
+// Look-at: an orthonormal basis with the camera at the origin looking along +forward.
+struct view_basis {
+    vec3 eye, right, up, forward;
+    vec3 to_view(vec3 p) const {
+        vec3 d = p - eye;
+        return {dot(d, right), dot(d, up), dot(d, forward)};
+    }
+};
+
+view_basis look_at(const camera_view& camera) {
+    vec3 forward = unit(camera.target - camera.eye);
+    if (length(forward) == 0) forward = {0, 0, -1};
+    vec3 right = unit(cross(forward, camera.up));
+    if (length(right) == 0) right = unit(cross(forward, std::fabs(forward.y) < 0.9f ? vec3{0, 1, 0} : vec3{0, 0, 1}));
+    return {camera.eye, right, cross(right, forward), forward};
+}
+
+// Perspective or parallel projection onto the supersampled raster.
+struct projection {
+    bool perspective;
+    float scale;  // raster units per view unit at depth 1 (perspective) or at any depth (parallel)
+    float centre_x, centre_y;
+    float near;
+};
+
+projection init_projection(const camera_view& camera, int raster_width, int raster_height) {
+    float zoom = camera.zoom > 0 ? camera.zoom : 35.0f;
+    float distance = length(camera.target - camera.eye);
+    projection p;
+    p.perspective = camera.mode == perspective_mode;
+    p.centre_x = raster_width * 0.5f;
+    p.centre_y = raster_height * 0.5f;
+    // Half the raster height spans tan(half fov) = film_half_height / zoom at depth 1.
+    float half_extent = film_half_height / zoom;
+    if (!p.perspective) half_extent *= distance > 0 ? distance : 1.0f;
+    p.scale = raster_height * 0.5f / half_extent;
+    p.near = std::max(distance * 1e-3f, 1e-4f);
+    return p;
+}
+
+struct view_vertex {
+    vec3 position;  // view space
+    vec3 colour;    // lit
+};
+
+// A screen-space triangle: raster x, y, a depth key that grows towards the viewer and is
+// linear in screen space, and q, the weight (1/z in perspective) for perspective-correct colour.
+struct screen_vertex {
+    float x, y, depth, q;
+    vec3 colour_q;  // colour × q
+};
+struct screen_triangle {
+    screen_vertex v[3];
+    float min_y, max_y;
+};
+
+screen_vertex to_screen(const view_vertex& v, const projection& p) {
+    float q = p.perspective ? 1.0f / v.position.z : 1.0f;
+    float k = p.perspective ? q : 1.0f;
+    // The raster's y grows downwards.
+    return {p.centre_x + v.position.x * k * p.scale, p.centre_y - v.position.y * k * p.scale,
+            p.perspective ? q : -v.position.z, q, v.colour * q};
+}
+
+view_vertex lerp(const view_vertex& a, const view_vertex& b, float t) {
+    return {a.position + (b.position - a.position) * t, a.colour + (b.colour - a.colour) * t};
+}
+
+// Clips against the near plane z = near (Sutherland-Hodgman with one plane): 0 to 4 corners.
+int clip_near(const view_vertex in[3], float near, view_vertex out[4]) {
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        const view_vertex& a = in[i];
+        const view_vertex& b = in[(i + 1) % 3];
+        bool a_in = a.position.z >= near, b_in = b.position.z >= near;
+        if (a_in) out[count++] = a;
+        if (a_in != b_in) out[count++] = lerp(a, b, (near - a.position.z) / (b.position.z - a.position.z));
+    }
+    return count;
+}
+
+void add_screen_triangle(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
+                         std::vector<screen_triangle>& out) {
+    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::fabs(area) > 1e-8f)) return;  // degenerate, or not a number
+    screen_triangle t{{a, b, c}, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y})};
+    out.push_back(t);
+}
+
+// Runs body(index, count) on `count` threads and waits for them.
+template <class Body>
+void in_parallel(int count, Body body) {
+    if (count <= 1) {
+        body(0, 1);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    for (int i = 1; i < count; ++i) threads.emplace_back(body, i, count);
+    body(0, count);
+    for (std::thread& thread : threads) thread.join();
+}
+
+struct mesh_job {
+    const triangle_mesh* mesh;
+    mat4 placement;
+};
+
+// Shade: transform to view space, light with the side of the normal that faces the viewer
+// (models disagree on winding), project and clip. One chunk of triangles per thread.
+void shade_and_project(const mesh_job& job, const view_basis& view, const projection& p, vec3 towards_light,
+                       const render_settings& settings, std::size_t begin, std::size_t end,
+                       std::vector<screen_triangle>& out) {
+    const triangle_mesh& mesh = *job.mesh;
+    std::size_t vertex_count = mesh.positions.size();
+    bool has_normals = mesh.normals.size() == vertex_count;
+    bool has_colours = mesh.colours.size() == vertex_count;
+    for (std::size_t t = begin; t < end; ++t) {
+        const auto& indices = mesh.triangles[t];
+        if (indices[0] >= vertex_count || indices[1] >= vertex_count || indices[2] >= vertex_count) continue;
+        vec3 world[3];
+        for (int k = 0; k < 3; ++k) world[k] = apply_to_point(job.placement, mesh.positions[indices[k]]);
+        vec3 face_normal = unit(cross(world[1] - world[0], world[2] - world[0]));
+        view_vertex corners[3];
+        for (int k = 0; k < 3; ++k) {
+            std::uint32_t index = indices[k];
+            vec3 normal = has_normals ? unit(apply_to_direction(job.placement, mesh.normals[index])) : face_normal;
+            vec3 to_viewer = p.perspective ? view.eye - world[k] : -view.forward;
+            if (dot(normal, to_viewer) < 0) normal = -normal;
+            float lambert = std::max(0.0f, dot(normal, towards_light));
+            vec3 base = has_colours ? mesh.colours[index] : vec3{0.8f, 0.8f, 0.8f};
+            corners[k] = {view.to_view(world[k]), base * (settings.ambient + settings.diffuse * lambert)};
+        }
+        view_vertex clipped[4];
+        int count = clip_near(corners, p.near, clipped);
+        screen_vertex screen[4];
+        for (int k = 0; k < count; ++k) screen[k] = to_screen(clipped[k], p);
+        for (int k = 1; k + 1 < count; ++k) add_screen_triangle(screen[0], screen[k], screen[k + 1], out);
+    }
+}
+
+// Rasterize one band of raster rows [y0, y1): edge functions over the bounding box clipped to
+// the band, a depth test per sample, colour interpolated perspective-correctly.
+void rasterize_band(const std::vector<std::vector<screen_triangle>>& chunks, int raster_width, int y0, int y1,
+                    std::vector<float>& depth, std::vector<vec3>& colour) {
+    for (const auto& chunk : chunks)
+        for (const screen_triangle& t : chunk) {
+            if (t.max_y < y0 || t.min_y >= y1) continue;
+            const screen_vertex &a = t.v[0], &b = t.v[1], &c = t.v[2];
+            float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            float inv_area = 1.0f / area;
+            int min_x = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
+            int max_x = std::min(raster_width - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
+            int min_y = std::max(y0, int(std::floor(t.min_y)));
+            int max_y = std::min(y1 - 1, int(std::ceil(t.max_y)));
+            for (int y = min_y; y <= max_y; ++y) {
+                float sy = y + 0.5f;
+                for (int x = min_x; x <= max_x; ++x) {
+                    float sx = x + 0.5f;
+                    // Barycentric weights from the signed areas of the sub-triangles.
+                    float wa = ((b.x - sx) * (c.y - sy) - (b.y - sy) * (c.x - sx)) * inv_area;
+                    float wb = ((c.x - sx) * (a.y - sy) - (c.y - sy) * (a.x - sx)) * inv_area;
+                    float wc = 1.0f - wa - wb;
+                    if (wa < 0 || wb < 0 || wc < 0) continue;
+                    float z = wa * a.depth + wb * b.depth + wc * c.depth;
+                    std::size_t at = std::size_t(y - y0) * raster_width + x;
+                    if (z <= depth[at]) continue;
+                    depth[at] = z;
+                    float q = wa * a.q + wb * b.q + wc * c.q;
+                    colour[at] = (a.colour_q * wa + b.colour_q * wb + c.colour_q * wc) * (1.0f / q);
+                }
+            }
+        }
+}
+
+}  // namespace
+
+void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& camera, vec3 towards_light,
+                   const render_settings& settings, image_buffer& image, int first_row, int row_count) {
+    first_row = std::max(0, first_row);
+    int last_row = std::min(image.height, first_row + std::max(0, row_count));
+    if (image.width <= 0 || last_row <= first_row) return;
+
+    const int s = std::max(1, settings.supersampling);
+    const int raster_width = image.width * s;
+    const view_basis view = look_at(camera);
+    const projection p = init_projection(camera, raster_width, image.height * s);
+    const vec3 light = unit(towards_light);
+    int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
+
+    // Shade and project: each thread takes every threads-th slice of every mesh.
+    std::vector<mesh_job> jobs;
+    std::size_t triangle_count = 0;
+    for (const placed_mesh& m : meshes)
+        if (m.mesh) {
+            jobs.push_back({m.mesh.get(), m.placement});
+            triangle_count += m.mesh->triangles.size();
+        }
+    int setup_threads = int(std::min<std::size_t>(threads, std::max<std::size_t>(1, triangle_count / 2048)));
+    std::vector<std::vector<screen_triangle>> chunks(std::size_t(setup_threads) * jobs.size());
+    in_parallel(setup_threads, [&](int index, int count) {
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            std::size_t n = jobs[j].mesh->triangles.size();
+            std::vector<screen_triangle>& out = chunks[j * count + index];
+            out.reserve(n / count + 1);
+            shade_and_project(jobs[j], view, p, light, settings, n * index / count, n * (index + 1) / count, out);
+        }
+    });
+
+    // Rasterize bands of whole output rows, then resolve each band's s × s samples.
+    int rows = last_row - first_row;
+    int band_threads = std::min(threads, rows);
+    in_parallel(band_threads, [&](int index, int count) {
+        int row_begin = first_row + rows * index / count, row_end = first_row + rows * (index + 1) / count;
+        if (row_end <= row_begin) return;
+        int y0 = row_begin * s, y1 = row_end * s;
+        std::size_t samples = std::size_t(y1 - y0) * raster_width;
+        std::vector<float> depth(samples, -INFINITY);
+        const host_pixel& bg = settings.background;
+        std::vector<vec3> colour(samples, vec3{bg.r, bg.g, bg.b});
+        rasterize_band(chunks, raster_width, y0, y1, depth, colour);
+        const float weight = 1.0f / float(s * s);
+        for (int y = row_begin; y < row_end; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                vec3 sum{0, 0, 0};
+                for (int sy = 0; sy < s; ++sy)
+                    for (int sx = 0; sx < s; ++sx)
+                        sum = sum + colour[std::size_t((y - row_begin) * s + sy) * raster_width + x * s + sx];
+                image.at(x, y) = {sum.x * weight, sum.y * weight, sum.z * weight};
+            }
+    });
+}
+
+}  // namespace host

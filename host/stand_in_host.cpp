@@ -1,0 +1,493 @@
+#include "host/stand_in_host.h"
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+#include "host/camera_orientation.h"
+#include "host/vector_math.h"
+
+namespace host {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// IUnknown with a real count. Interfaces the host hands out as new references die at their
+// last Release; borrowed ones and the host's own facets live as long as the host, and a
+// Release that finds no reference is counted as the caller's fault.
+template <class Interface>
+class counted : public Interface {
+public:
+    counted(host_statistics& statistics, bool destroy_at_zero)
+        : statistics_(statistics), destroy_at_zero_(destroy_at_zero) {}
+    virtual ~counted() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        ++statistics_.live_references;
+        return ++count_;
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        if (count_ == 0) {
+            ++statistics_.over_releases;
+            return 0;
+        }
+        --statistics_.live_references;
+        ULONG left = --count_;
+        if (left == 0 && destroy_at_zero_) delete this;
+        return left;
+    }
+    // A new reference for the caller.
+    counted* handed_out() {
+        AddRef();
+        return this;
+    }
+
+private:
+    host_statistics& statistics_;
+    bool destroy_at_zero_;
+    ULONG count_ = 0;
+};
+
+}  // namespace
+
+class shape_service;
+class image_service;
+
+struct stand_in_host::state {
+    explicit state(host_setup given) : setup(std::move(given)) {}
+
+    host_setup setup;
+    host_statistics statistics;
+    scene_tree tree;
+    std::vector<camera_view> presets;
+    int current_camera = 0;
+    vec3 towards_light;
+    host_image_size image_size;
+    std::shared_ptr<image_buffer> current_image = std::make_shared<image_buffer>();
+    std::unique_ptr<movie_sink> movie;
+    host_image_size movie_frame_size{0, 0};
+    std::function<void()> refresh_progress;  // of the progress dialog alive now
+
+    // The host's own facets; `owned` destroys each as what it is.
+    host_scene* scene = nullptr;
+    host_rendering* rendering = nullptr;
+    host_camera* camera = nullptr;
+    host_light* light = nullptr;
+    host_distant_light* distant = nullptr;
+    std::vector<std::shared_ptr<void>> owned;
+    std::deque<std::unique_ptr<shape_service>> shapes;  // by shape_id
+    std::unordered_map<host_shape_handle, shape_id> handles;
+    std::vector<std::unique_ptr<shape_service>> missing_shapes;
+
+    int camera_count() const { return int(presets.size() + tree.camera_objects().size()); }
+
+    void check_camera_index(int index) const {
+        if (index < 0 || index >= camera_count())
+            throw host_error("camera index " + std::to_string(index) + " outside 0.." +
+                             std::to_string(camera_count() - 1));
+    }
+
+    camera_view camera_at(int index) const {
+        check_camera_index(index);
+        if (index < int(presets.size())) {
+            camera_view view = presets[index];
+            view.up = default_up(view.eye - view.target);
+            return view;
+        }
+        return tree.camera_object_view(tree.camera_objects()[index - presets.size()]);
+    }
+
+    // A removed camera object can leave the index past the end.
+    int selected() const { return current_camera < camera_count() ? current_camera : 0; }
+
+    std::vector<placed_mesh> meshes() const {
+        std::vector<placed_mesh> all;
+        for (shape_id id : tree.all_shapes()) {
+            const shape_node& node = tree.node(id);
+            if (node.kind == shape_kind::mesh) all.push_back({node.mesh, node.placement});
+        }
+        return all;
+    }
+
+    void render_rows(const camera_view& view, image_buffer& image, int first_row, int row_count) {
+        auto start = clock_type::now();
+        render_meshes(meshes(), view, towards_light, setup.rendering, image, first_row, row_count);
+        statistics.render_seconds += seconds_since(start);
+        ++statistics.renders;
+    }
+
+    shape_service* shape_for(shape_id id);
+};
+
+namespace {
+void check_size(const host_image_size& size) {
+    if (size.width < 1 || size.height < 1 || size.width > max_image_side || size.height > max_image_side)
+        throw host_error("image size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                         " outside 1..16384");
+}
+}  // namespace
+
+// A shape of the scene, borrowed by the module; it outlives its removal so a stale pointer
+// fails cleanly. The missing shape stands for a name that find_shape did not find.
+class shape_service final : public counted<host_shape> {
+public:
+    shape_service(stand_in_host::state& s, shape_id id, std::string name)
+        : counted(s.statistics, false), s_(s), id_(id), name_(std::move(name)) {}
+    host_shape_handle shape_handle(std::int32_t, std::int32_t) override { return this; }
+    void transform(const mat4& m, std::int32_t) override { s_.tree.transform(checked(), m); }
+    void remove(std::int32_t) override { s_.tree.remove(checked()); }
+    shape_id checked() const {
+        if (id_ == no_shape) throw host_error("no shape named \"" + name_ + "\"");
+        return id_;
+    }
+
+private:
+    stand_in_host::state& s_;
+    shape_id id_;
+    std::string name_;
+};
+
+shape_service* stand_in_host::state::shape_for(shape_id id) {
+    while (shapes.size() <= std::size_t(id)) {
+        shape_id next = shape_id(shapes.size());
+        shapes.push_back(std::make_unique<shape_service>(*this, next, tree.node(next).name));
+        handles[shapes.back().get()] = next;
+    }
+    return shapes[id].get();
+}
+
+namespace {
+
+using state = stand_in_host::state;
+
+// The renderer's image as a counted interface; it holds the buffer it was given, so the
+// current image stays itself while later renders make new ones.
+class image_service final : public counted<host_image> {
+public:
+    image_service(state& s, std::shared_ptr<image_buffer> image) : counted(s.statistics, true), image_(std::move(image)) {}
+    void get_pixel(std::int32_t x, std::int32_t y, host_pixel* out, std::int32_t) override {
+        check(x, y);
+        *out = image_->at(x, y);
+    }
+    void set_pixel(std::int32_t x, std::int32_t y, const host_pixel& pixel, std::int32_t) override {
+        check(x, y);
+        image_->at(x, y) = pixel;
+    }
+
+private:
+    void check(std::int32_t x, std::int32_t y) const {
+        if (!image_->contains(x, y))
+            throw host_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+                             std::to_string(image_->width) + "x" + std::to_string(image_->height) + " image");
+    }
+    std::shared_ptr<image_buffer> image_;
+};
+
+class rendering_service final : public counted<host_rendering> {
+public:
+    explicit rendering_service(state& s) : counted(s.statistics, false), s_(s) {}
+    host_image_size* get_image_size(host_image_size* out, std::int32_t) override {
+        *out = s_.image_size;
+        return out;
+    }
+    void set_image_size(const host_image_size& size, std::int32_t) override {
+        check_size(size);
+        s_.image_size = size;
+    }
+    void open_movie_output(const char* const* path, std::int32_t) override {
+        if (!path || !*path) throw host_error("movie output without a path");
+        if (s_.movie) throw host_error("a movie output is already open");
+        if (!s_.setup.open_movie) throw host_error("this host has no movie output");
+        s_.movie = s_.setup.open_movie(*path, s_.image_size.width, s_.image_size.height);
+        s_.movie_frame_size = s_.image_size;
+    }
+    void add_movie_frame(std::int32_t) override {
+        if (!s_.movie) throw host_error("no movie output is open");
+        const image_buffer& frame = *s_.current_image;
+        if (frame.width != s_.movie_frame_size.width || frame.height != s_.movie_frame_size.height)
+            throw host_error("frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                             " for a movie of " + std::to_string(s_.movie_frame_size.width) + "x" +
+                             std::to_string(s_.movie_frame_size.height));
+        auto start = clock_type::now();
+        s_.movie->add_frame(frame);
+        s_.statistics.movie_seconds += seconds_since(start);
+        ++s_.statistics.frames;
+        if (s_.setup.on_frame) s_.setup.on_frame(frame);
+        // The module retitles the progress window after each step; show that with the next frame.
+        if (s_.refresh_progress) s_.refresh_progress();
+    }
+    void close_movie_output(std::int32_t) override {
+        if (!s_.movie) throw host_error("no movie output is open");
+        auto start = clock_type::now();
+        std::unique_ptr<movie_sink> movie = std::move(s_.movie);
+        movie->finish();
+        s_.statistics.movie_seconds += seconds_since(start);
+    }
+    void render(std::int32_t, std::int32_t) override {
+        auto image = std::make_shared<image_buffer>(s_.image_size.width, s_.image_size.height,
+                                                    s_.setup.rendering.background);
+        s_.render_rows(s_.camera_at(s_.selected()), *image, 0, image->height);
+        s_.current_image = std::move(image);
+    }
+    void render_region(const host_rect& region, std::int32_t, std::int32_t) override {
+        if (region.width < 0 || region.height < 0) throw host_error("render region of negative size");
+        auto image = std::make_shared<image_buffer>(s_.image_size.width, s_.image_size.height,
+                                                    s_.setup.rendering.background);
+        s_.render_rows(s_.camera_at(s_.selected()), *image, region.y, region.height);
+        s_.current_image = std::move(image);
+    }
+    host_image* rendered_image(std::int32_t) override {
+        return (new image_service(s_, s_.current_image))->handed_out();
+    }
+
+private:
+    state& s_;
+};
+
+class camera_service final : public counted<host_camera> {
+public:
+    explicit camera_service(state& s) : counted(s.statistics, false), s_(s) {}
+    vec3* get_eye(vec3* out, std::int32_t, std::int32_t) override {
+        *out = s_.camera_at(s_.selected()).eye;
+        return out;
+    }
+    vec3* get_target(vec3* out, std::int32_t, std::int32_t) override {
+        *out = s_.camera_at(s_.selected()).target;
+        return out;
+    }
+    float get_zoom(std::int32_t, std::int32_t) override { return s_.camera_at(s_.selected()).zoom; }
+    void set_zoom(std::int32_t, float zoom, std::int32_t) override {
+        if (!(zoom > 0) || !std::isfinite(zoom)) throw host_error("zoom must be a positive number");
+        int index = s_.selected();
+        if (index < int(s_.presets.size()))
+            s_.presets[index].zoom = zoom;
+        else
+            s_.tree.node(object_at(index)).zoom = zoom;
+    }
+    std::int32_t preset_camera_count(std::int32_t) override { return std::int32_t(s_.presets.size()); }
+    std::int32_t current_camera(std::int32_t) override { return s_.selected(); }
+    void select_camera(std::int32_t index, std::int32_t) override {
+        s_.check_camera_index(index);
+        s_.current_camera = index;
+    }
+    void set_camera_mode(std::int32_t mode, std::int32_t) override {
+        int index = s_.selected();
+        if (index < int(s_.presets.size()))
+            s_.presets[index].mode = mode;
+        else
+            s_.tree.node(object_at(index)).mode = mode;
+    }
+
+private:
+    shape_id object_at(int index) const { return s_.tree.camera_objects()[index - s_.presets.size()]; }
+    state& s_;
+};
+
+class distant_light_service final : public counted<host_distant_light> {
+public:
+    explicit distant_light_service(state& s) : counted(s.statistics, false), s_(s) {}
+    vec3* get_direction(vec3* out, std::int32_t) override {
+        *out = s_.towards_light;
+        return out;
+    }
+    void set_direction(const vec3& direction, std::int32_t) override { s_.towards_light = direction; }
+
+private:
+    state& s_;
+};
+
+class light_service final : public counted<host_light> {
+public:
+    explicit light_service(state& s) : counted(s.statistics, false), s_(s) {}
+    host_distant_light* distant_light(std::int32_t, std::int32_t) override { return s_.distant; }
+
+private:
+    state& s_;
+};
+
+class dialog_service final : public counted<host_dialog> {
+public:
+    explicit dialog_service(state& s) : counted(s.statistics, true), s_(s) {}
+    void set_title(const char* title, std::int32_t) override { content_.title = title ? title : ""; }
+    host_dialog_item append_item(std::int32_t kind, const char* title, std::int32_t id, const char* unit) override {
+        content_.items.push_back({kind, title ? title : "", id, unit ? unit : ""});
+        return host_dialog_item(content_.items.size() - 1);
+    }
+    void set_int(host_dialog_item item, std::int32_t value, std::int32_t) override {
+        at(item, host_item_int).int_value = value;
+    }
+    void set_float(host_dialog_item item, float value, std::int32_t) override {
+        at(item, host_item_float).float_value = value;
+    }
+    bool ask(std::int32_t, std::int32_t) override {
+        return s_.setup.answer_dialog && s_.setup.answer_dialog(content_);
+    }
+    void get_bool(host_dialog_item item, bool* out, std::int32_t) override { *out = at(item, host_item_bool).bool_value; }
+    void get_int(host_dialog_item item, std::int32_t* out, std::int32_t) override {
+        *out = at(item, host_item_int).int_value;
+    }
+    void get_float(host_dialog_item item, float* out, std::int32_t) override {
+        *out = at(item, host_item_float).float_value;
+    }
+    void get_selection(host_dialog_item item, std::int32_t* out, std::int32_t) override {
+        *out = at(item, host_item_choice).selection;
+    }
+
+private:
+    dialog_item& at(host_dialog_item item, std::int32_t kind) {
+        if (item < 0 || item >= host_dialog_item(content_.items.size()))
+            throw host_error("dialog item " + std::to_string(item) + " does not exist");
+        if (content_.items[item].kind != kind)
+            throw host_error("dialog item " + std::to_string(item) + " is of kind " +
+                             std::to_string(content_.items[item].kind) + ", not " + std::to_string(kind));
+        return content_.items[item];
+    }
+    state& s_;
+    dialog_content content_;
+};
+
+class progress_service final : public counted<host_progress> {
+public:
+    progress_service(state& s, const char* title) : counted(s.statistics, true), s_(s) {
+        if (s_.setup.windows.create) window_ = s_.setup.windows.create(title ? title : "");
+        if (s_.setup.make_progress_display) display_ = s_.setup.make_progress_display();
+        s_.refresh_progress = [this] { show(); };
+    }
+    ~progress_service() override {
+        s_.refresh_progress = nullptr;
+        if (display_) {
+            show();
+            display_->finish();
+        }
+        if (window_ && s_.setup.windows.destroy) s_.setup.windows.destroy(window_);
+    }
+    void set_range(std::int32_t minimum, std::int32_t maximum, std::int32_t) override {
+        if (display_) display_->set_range(minimum, maximum);
+    }
+    void set_position(std::int32_t position, std::int32_t) override {
+        position_ = position;
+        if (display_) display_->set_position(position);
+    }
+    void step(std::int32_t count, std::int32_t) override {
+        if (s_.setup.cancel_requested && s_.setup.cancel_requested()) throw cancelled();
+        position_ += count;
+        show();
+    }
+
+private:
+    void show() {
+        if (display_) display_->show(position_, window_ && s_.setup.windows.text ? s_.setup.windows.text(window_) : "");
+    }
+    state& s_;
+    void* window_ = nullptr;
+    std::unique_ptr<progress_display> display_;
+    std::int32_t position_ = 0;
+};
+
+class scene_service final : public counted<host_scene> {
+public:
+    explicit scene_service(state& s) : counted(s.statistics, false), s_(s) {}
+    host_dialog* create_dialog(std::int32_t, std::int32_t) override { return (new dialog_service(s_))->handed_out(); }
+    host_progress* create_progress(const char* title, std::int32_t) override {
+        return (new progress_service(s_, title))->handed_out();
+    }
+    host_rendering* get_rendering(std::int32_t) override {
+        s_.rendering->AddRef();
+        return s_.rendering;
+    }
+    host_camera* get_camera(std::int32_t) override {
+        s_.camera->AddRef();
+        return s_.camera;
+    }
+    host_light* get_light(std::int32_t) override {
+        s_.light->AddRef();
+        return s_.light;
+    }
+    void begin_scene_change(std::int32_t) override { s_.tree.begin_change(); }
+    void end_scene_change(std::int32_t) override { s_.tree.end_change(); }
+    void reset_active(std::int32_t) override { s_.tree.reset_active(); }
+    host_shape* create_camera_object(const vec3& eye, const vec3& target, const char* name, std::int32_t) override {
+        // A camera object starts with the zoom of the camera current now.
+        float zoom = s_.camera_at(s_.selected()).zoom;
+        return s_.shape_for(s_.tree.add_camera(name ? name : "", eye, target, zoom));
+    }
+    void create_part(const char* name, std::int32_t) override { s_.tree.create_part(name ? name : ""); }
+    host_shape* find_shape(const char* name, bool* found) override {
+        shape_id id = s_.tree.find(name ? name : "");
+        if (found) *found = id != no_shape;
+        if (id != no_shape) return s_.shape_for(id);
+        s_.missing_shapes.push_back(std::make_unique<shape_service>(s_, no_shape, name ? name : ""));
+        return s_.missing_shapes.back().get();
+    }
+    void activate_shape(host_shape_handle handle) override {
+        auto found = s_.handles.find(handle);
+        if (found == s_.handles.end()) throw host_error("activate_shape with a handle that names no shape");
+        s_.tree.activate(found->second);
+    }
+    void adopt_active(std::int32_t, std::int32_t) override { s_.tree.adopt_active(); }
+    void finish_part(std::int32_t) override { s_.tree.finish_part(); }
+    std::int32_t camera_object_count(std::int32_t, std::int32_t, std::int32_t) override {
+        return std::int32_t(s_.tree.camera_objects().size());
+    }
+    void rotation_between(mat4* out, const vec3& from, const vec3& to, std::int32_t) override {
+        *out = rotation_between_directions(from, to);
+    }
+
+private:
+    state& s_;
+};
+
+template <class Service>
+Service* own(state& s, std::shared_ptr<Service> service) {
+    s.owned.push_back(service);
+    return service.get();
+}
+
+}  // namespace
+
+stand_in_host::stand_in_host(host_setup setup) : state_(std::make_unique<state>(std::move(setup))) {
+    state& s = *state_;
+    s.presets = s.setup.preset_cameras;
+    if (s.presets.empty()) s.presets.push_back({{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 35.0f, perspective_mode});
+    s.towards_light = s.setup.towards_light;
+    check_size(s.setup.image_size);
+    s.image_size = s.setup.image_size;
+    s.scene = own(s, std::make_shared<scene_service>(s));
+    s.rendering = own(s, std::make_shared<rendering_service>(s));
+    s.camera = own(s, std::make_shared<camera_service>(s));
+    s.light = own(s, std::make_shared<light_service>(s));
+    s.distant = own(s, std::make_shared<distant_light_service>(s));
+}
+
+stand_in_host::~stand_in_host() = default;
+
+host_scene* stand_in_host::scene() { return state_->scene; }
+scene_tree& stand_in_host::tree() { return state_->tree; }
+
+shape_id stand_in_host::add_mesh(const std::string& name, std::shared_ptr<const triangle_mesh> mesh) {
+    return state_->tree.add_mesh(name, std::move(mesh));
+}
+
+int stand_in_host::camera_count() const { return state_->camera_count(); }
+int stand_in_host::current_camera() const { return state_->selected(); }
+camera_view stand_in_host::camera(int index) const { return state_->camera_at(index); }
+vec3 stand_in_host::towards_light() const { return state_->towards_light; }
+host_image_size stand_in_host::image_size() const { return state_->image_size; }
+const image_buffer& stand_in_host::current_image() const { return *state_->current_image; }
+bool stand_in_host::movie_open() const { return state_->movie != nullptr; }
+const host_statistics& stand_in_host::statistics() const { return state_->statistics; }
+
+image_buffer stand_in_host::render_view(const camera_view& camera, host_image_size size) const {
+    check_size(size);
+    image_buffer image(size.width, size.height, state_->setup.rendering.background);
+    render_meshes(state_->meshes(), camera, state_->towards_light, state_->setup.rendering, image, 0, size.height);
+    return image;
+}
+
+}  // namespace host

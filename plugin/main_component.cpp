@@ -1,0 +1,20 @@
+#include "plugin/main_component.h"
+
+#include <new>
+
+#include "capture/capture_command.h"
+
+void* GYROLUME_MEMBER_CALL main_component::destroy(std::uint32_t flags) {
+    this->~main_component();
+    if (flags & 1) ::operator delete(this);
+    return this;
+}
+
+void GYROLUME_MEMBER_CALL main_component::run(std::int32_t, host_scene* scene, std::int32_t) {
+    ::run(scene);
+}
+
+uuid_record* GYROLUME_MEMBER_CALL main_component::uuid(uuid_record* out, std::int32_t) {
+    *out = component_uuid();
+    return out;
+}

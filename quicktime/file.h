@@ -1,0 +1,54 @@
+#pragma once
+// Files with 64-bit offsets, and the few file-system operations the library needs. The
+// platform's part lives in file_posix.cpp and file_windows.cpp.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "quicktime/error.h"
+
+namespace quicktime {
+
+// An open file; closed when it goes out of scope. Reads take an offset; writes append.
+class file {
+public:
+    file() = default;
+    file(file&& other) noexcept;
+    file& operator=(file&& other) noexcept;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+    ~file();
+
+    static result<file> open_for_reading(const std::string& path);
+    // Creates path; fails when it exists and exclusive is set, otherwise truncates it.
+    static result<file> create(const std::string& path, bool exclusive);
+
+    bool is_open() const;
+    const std::string& path() const { return path_; }
+    result<std::uint64_t> size() const;
+    // Reads exactly count bytes at offset, or fails with end_of_file.
+    status read_at(std::uint64_t offset, void* buffer, std::size_t count) const;
+    status write(const void* buffer, std::size_t count);
+    status write_at(std::uint64_t offset, const void* buffer, std::size_t count);
+    // Appends count bytes of source from offset, without passing them through the caller.
+    status append_from(const file& source, std::uint64_t offset, std::uint64_t count);
+    std::uint64_t written() const { return end_; }
+    // Flushes and closes; a failure here means the data may not be on disk.
+    status close();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string path_;
+    std::uint64_t end_ = 0;  // where the next write goes
+};
+
+bool file_exists(const std::string& path);
+// Whether both paths name one existing file: the same file system object, not the same text.
+bool same_file(const std::string& first, const std::string& second);
+status remove_file(const std::string& path);
+// Moves from over to, replacing a file at to in one step.
+status replace_file(const std::string& from, const std::string& to);
+// The separator of folders in a native path.
+bool is_path_separator(char letter);
+
+}  // namespace quicktime

@@ -1,0 +1,192 @@
+// Files on POSIX systems: pread/pwrite with 64-bit offsets, rename for replacing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "quicktime/file.h"
+
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
+
+namespace quicktime {
+
+namespace {
+
+error system_error(const std::string& path, const char* doing) {
+    int code = errno;
+    error failure;
+    failure.what = code == ENOENT ? error::kind::not_found
+                   : code == ENOSPC || code == EDQUOT || code == EFBIG ? error::kind::no_space
+                                                                       : error::kind::io;
+    failure.reason = std::string(doing) + ": " + std::strerror(code);
+    failure.path = path;
+    return failure;
+}
+
+int descriptor(std::intptr_t handle) { return int(handle); }
+
+}  // namespace
+
+file::file(file&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)), end_(other.end_) {
+    other.handle_ = -1;
+    other.path_.clear();
+}
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        if (is_open()) ::close(descriptor(handle_));
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        end_ = other.end_;
+        other.handle_ = -1;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+file::~file() {
+    if (is_open()) ::close(descriptor(handle_));
+}
+
+result<file> file::open_for_reading(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return system_error(path, "cannot open");
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return system_error(path, "not a regular file");
+    }
+    file opened;
+    opened.handle_ = fd;
+    opened.path_ = path;
+    return opened;
+}
+
+result<file> file::create(const std::string& path, bool exclusive) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return system_error(path, "cannot create");
+    file created;
+    created.handle_ = fd;
+    created.path_ = path;
+    return created;
+}
+
+bool file::is_open() const { return handle_ >= 0; }
+
+result<std::uint64_t> file::size() const {
+    struct stat info;
+    if (::fstat(descriptor(handle_), &info) != 0) return system_error(path_, "cannot stat");
+    return std::uint64_t(info.st_size);
+}
+
+status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (count > 0) {
+        ssize_t got = ::pread(descriptor(handle_), bytes, count, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return system_error(path_, "cannot read");
+        }
+        if (got == 0) {
+            error failure{error::kind::end_of_file, "unexpected end of file", offset, path_};
+            return failure;
+        }
+        bytes += got;
+        count -= std::size_t(got);
+        offset += std::uint64_t(got);
+    }
+    return std::nullopt;
+}
+
+status file::write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
+    auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (count > 0) {
+        ssize_t put = ::pwrite(descriptor(handle_), bytes, count, off_t(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return system_error(path_, "cannot write");
+        }
+        bytes += put;
+        count -= std::size_t(put);
+        offset += std::uint64_t(put);
+    }
+    if (offset > end_) end_ = offset;
+    return std::nullopt;
+}
+
+status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
+
+status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
+#if defined(__linux__)
+    // The kernel copies (or shares extents) without a trip through user memory.
+    if (::lseek(descriptor(handle_), off_t(end_), SEEK_SET) >= 0) {
+        int refusal = 0;
+        while (count > 0) {
+            off_t from = off_t(offset);
+            std::size_t chunk = count > (std::uint64_t(1) << 30) ? std::size_t(1) << 30 : std::size_t(count);
+            ssize_t moved = ::copy_file_range(descriptor(source.handle_), &from, descriptor(handle_), nullptr,
+                                              chunk, 0);
+            if (moved < 0 && errno == EINTR) continue;
+            if (moved < 0) refusal = errno;
+            if (moved <= 0) break;  // unsupported here, or the source ended: the loop below decides
+            offset += std::uint64_t(moved);
+            count -= std::uint64_t(moved);
+            end_ += std::uint64_t(moved);
+        }
+        if (count == 0) return std::nullopt;
+        if (refusal == ENOSPC || refusal == EDQUOT || refusal == EFBIG) {
+            errno = refusal;
+            return system_error(path_, "cannot write");
+        }
+    }
+#endif
+    std::vector<unsigned char> block(std::size_t(1) << 20);
+    while (count > 0) {
+        std::size_t chunk = count > block.size() ? block.size() : std::size_t(count);
+        if (status failed = source.read_at(offset, block.data(), chunk)) return failed;
+        if (status failed = write(block.data(), chunk)) return failed;
+        offset += chunk;
+        count -= chunk;
+    }
+    return std::nullopt;
+}
+
+status file::close() {
+    if (!is_open()) return std::nullopt;
+    int fd = descriptor(handle_);
+    handle_ = -1;
+    if (::close(fd) != 0) return system_error(path_, "cannot close");
+    return std::nullopt;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+    struct stat a, b;
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+status remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return system_error(path, "cannot delete");
+    return std::nullopt;
+}
+
+status replace_file(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return system_error(to, "cannot replace");
+    return std::nullopt;
+}
+
+bool is_path_separator(char letter) { return letter == '/'; }
+
+}  // namespace quicktime

@@ -1,0 +1,167 @@
+// Files on Windows: 64-bit offsets through OVERLAPPED, MoveFileEx for replacing.
+#include <windows.h>
+
+#include <vector>
+
+#include "quicktime/file.h"
+
+namespace quicktime {
+
+namespace {
+
+error system_error(const std::string& path, const char* doing) {
+    DWORD code = GetLastError();
+    error failure;
+    failure.what = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? error::kind::not_found
+                   : code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL  ? error::kind::no_space
+                                                                                : error::kind::io;
+    failure.reason = std::string(doing) + ": system error " + std::to_string(unsigned(code));
+    failure.path = path;
+    return failure;
+}
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OVERLAPPED at(std::uint64_t offset) {
+    OVERLAPPED place = {};
+    place.Offset = DWORD(offset);
+    place.OffsetHigh = DWORD(offset >> 32);
+    return place;
+}
+
+bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+file::file(file&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)), end_(other.end_) {
+    other.handle_ = -1;
+    other.path_.clear();
+}
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        if (is_open()) CloseHandle(native(handle_));
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        end_ = other.end_;
+        other.handle_ = -1;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+file::~file() {
+    if (is_open()) CloseHandle(native(handle_));
+}
+
+result<file> file::open_for_reading(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
+    file opened;
+    opened.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    opened.path_ = path;
+    return opened;
+}
+
+result<file> file::create(const std::string& path, bool exclusive) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot create");
+    file created;
+    created.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    created.path_ = path;
+    return created;
+}
+
+bool file::is_open() const { return handle_ != -1; }
+
+result<std::uint64_t> file::size() const {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(native(handle_), &length)) return system_error(path_, "cannot read the size");
+    return std::uint64_t(length.QuadPart);
+}
+
+status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (count > 0) {
+        OVERLAPPED place = at(offset);
+        DWORD want = count > 0x40000000u ? 0x40000000u : DWORD(count), got = 0;
+        if (!ReadFile(native(handle_), bytes, want, &got, &place)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) got = 0;
+            else return system_error(path_, "cannot read");
+        }
+        if (got == 0) return error{error::kind::end_of_file, "unexpected end of file", offset, path_};
+        bytes += got;
+        count -= got;
+        offset += got;
+    }
+    return std::nullopt;
+}
+
+status file::write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
+    auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (count > 0) {
+        OVERLAPPED place = at(offset);
+        DWORD want = count > 0x40000000u ? 0x40000000u : DWORD(count), put = 0;
+        if (!WriteFile(native(handle_), bytes, want, &put, &place)) return system_error(path_, "cannot write");
+        bytes += put;
+        count -= put;
+        offset += put;
+    }
+    if (offset > end_) end_ = offset;
+    return std::nullopt;
+}
+
+status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
+
+status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
+    std::vector<unsigned char> block(std::size_t(1) << 20);
+    while (count > 0) {
+        std::size_t chunk = count > block.size() ? block.size() : std::size_t(count);
+        if (status failed = source.read_at(offset, block.data(), chunk)) return failed;
+        if (status failed = write(block.data(), chunk)) return failed;
+        offset += chunk;
+        count -= chunk;
+    }
+    return std::nullopt;
+}
+
+status file::close() {
+    if (!is_open()) return std::nullopt;
+    HANDLE handle = native(handle_);
+    handle_ = -1;
+    if (!CloseHandle(handle)) return system_error(path_, "cannot close");
+    return std::nullopt;
+}
+
+bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool same_file(const std::string& first, const std::string& second) {
+    BY_HANDLE_FILE_INFORMATION a, b;
+    if (!identity(first, a) || !identity(second, b)) return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+status remove_file(const std::string& path) {
+    if (!DeleteFileA(path.c_str())) return system_error(path, "cannot delete");
+    return std::nullopt;
+}
+
+status replace_file(const std::string& from, const std::string& to) {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return system_error(to, "cannot replace");
+    return std::nullopt;
+}
+
+bool is_path_separator(char letter) { return letter == '\\' || letter == '/'; }
+
+}  // namespace quicktime
