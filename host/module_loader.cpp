@@ -49,16 +49,20 @@ plugin_module::plugin_module(const std::string& path) : path_(path) {
 
 plugin_module::~plugin_module() { dlclose(library_); }
 
-void plugin_module::run_command(host_scene* scene) {
+// The component's type information stays inside the module, so the sanitizer's check of the
+// dynamic type cannot apply to calls through its table.
+__attribute__((no_sanitize("vptr"))) void plugin_module::run_command(host_scene* scene) {
     plugin_interface* component = nullptr;
     auto create = reinterpret_cast<decltype(&create_interface)>(create_interface_);
     create(&host_plugin_interface, 0, &component, 0, 0);
     if (!component) throw module_error(path_ + ": the module made no component");
-    struct release_at_end {
-        plugin_interface* component;
-        ~release_at_end() { component->Release(); }
-    } owner{component};
-    component->run(0, scene, 0);
+    try {
+        component->run(0, scene, 0);
+    } catch (...) {
+        component->Release();
+        throw;
+    }
+    component->Release();
 }
 
 std::string module_beside_executable() {
