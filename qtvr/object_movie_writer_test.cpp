@@ -8,6 +8,7 @@
 #include "quicktime/file.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
+#include "quicktime/movie_test_support.h"
 #include "quicktime/movie_toolbox.h"
 #include "quicktime/test_files.h"
 #include "win32/stand_in_control.h"
@@ -156,6 +157,16 @@ TEST_F(writer_test, writes_an_object_movie_with_the_record_controller_and_times)
     ASSERT_NE(ctyp, nullptr);
     EXPECT_EQ(ctyp->payload, bytes_of({0x73, 0x74, 0x6E, 0x61}));
     EXPECT_EQ(m->tracks[0].content.samples.sample_count, 24u * 13u);
+    auto frames = quicktime_testing::track_samples(output, 0);
+    EXPECT_EQ(frames.size(), 24u * 13u);
+    EXPECT_EQ(frames, quicktime_testing::track_samples(temporary, 0));
+    // Self-contained: the movie atom first, the data after it, in the output's own file.
+    auto bytes = read_bytes(output);
+    ASSERT_GT(bytes.size(), 40u);
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+    EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "moov");
+    EXPECT_EQ(m->tracks[0].content.references.size(), 1u);
+    EXPECT_EQ(m->tracks[0].content.references[0].flags & 1, 1u);
 }
 
 TEST_F(writer_test, a_movie_without_video_gives_no_output_and_still_beeps) {

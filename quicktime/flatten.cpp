@@ -128,11 +128,10 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     // Lay the data out; a track whose offsets pass 4 GiB needs 64-bit offsets, which grow the
     // movie atom and move the data, so repeat until nothing changes.
     std::uint64_t header_size = media_data_header_size(data_bytes);
-    std::vector<std::uint8_t> movie_atom;
+    std::vector<std::uint8_t> movie_atom = build_movie_atom(flat);
     for (;;) {
-        movie_atom = build_movie_atom(flat);
-        std::uint64_t position = file_type_size + header_size + (options.movie_first ? movie_atom.size() : 0);
-        bool grew = false;
+        std::uint64_t movie_size = movie_atom.size();
+        std::uint64_t position = file_type_size + header_size + (options.movie_first ? movie_size : 0);
         for (std::size_t t = 0; t < flat.tracks.size(); ++t) {
             sample_table& table = flat.tracks[t].content.samples;
             for_each_chunk(sources[t].original->content.samples, [&](const chunk_span& chunk) {
@@ -140,12 +139,10 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
                 position += chunk.bytes;
                 return true;
             });
-            if (!table.wide_offsets && !table.chunk_offsets.empty() && table.chunk_offsets.back() > 0xffffffffu) {
-                table.wide_offsets = true;
-                grew = true;
-            }
+            if (!table.chunk_offsets.empty() && table.chunk_offsets.back() > 0xffffffffu) table.wide_offsets = true;
         }
-        if (!grew) break;
+        movie_atom = build_movie_atom(flat);
+        if (movie_atom.size() == movie_size) break;
     }
 
     auto temporary = create_free_file(output_path + ".partial", output_path);
