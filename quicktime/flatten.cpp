@@ -82,6 +82,35 @@ error located(error failure, const std::string& path) {
 
 }  // namespace
 
+std::vector<std::uint8_t> lay_out_flattened(movie& flat, const std::vector<const sample_table*>& originals,
+                                            bool movie_first) {
+    std::uint64_t data_bytes = 0;
+    for (const sample_table* table : originals)
+        for_each_chunk(*table, [&](const chunk_span& chunk) {
+            data_bytes += chunk.bytes;
+            return true;
+        });
+    std::uint64_t header_size = media_data_header_size(data_bytes);
+    // A track whose offsets pass 4 GiB needs 64-bit offsets, which grow the movie atom and
+    // move the data after it: repeat until the movie atom keeps its size.
+    std::vector<std::uint8_t> movie_atom = build_movie_atom(flat);
+    for (;;) {
+        std::uint64_t movie_size = movie_atom.size();
+        std::uint64_t position = file_type_size + header_size + (movie_first ? movie_size : 0);
+        for (std::size_t t = 0; t < flat.tracks.size(); ++t) {
+            sample_table& table = flat.tracks[t].content.samples;
+            for_each_chunk(*originals[t], [&](const chunk_span& chunk) {
+                table.chunk_offsets[chunk.index] = position;
+                position += chunk.bytes;
+                return true;
+            });
+            table.wide_offsets = !table.chunk_offsets.empty() && table.chunk_offsets.back() > 0xffffffffu;
+        }
+        movie_atom = build_movie_atom(flat);
+        if (movie_atom.size() == movie_size) return movie_atom;
+    }
+}
+
 result<movie> flatten_movie(const movie& source, const std::string& output_path, const flatten_options& options) {
     source_files files;
     movie flat = source;
@@ -125,25 +154,9 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
         sources.push_back(std::move(origin));
     }
 
-    // Lay the data out; a track whose offsets pass 4 GiB needs 64-bit offsets, which grow the
-    // movie atom and move the data, so repeat until nothing changes.
-    std::uint64_t header_size = media_data_header_size(data_bytes);
-    std::vector<std::uint8_t> movie_atom = build_movie_atom(flat);
-    for (;;) {
-        std::uint64_t movie_size = movie_atom.size();
-        std::uint64_t position = file_type_size + header_size + (options.movie_first ? movie_size : 0);
-        for (std::size_t t = 0; t < flat.tracks.size(); ++t) {
-            sample_table& table = flat.tracks[t].content.samples;
-            for_each_chunk(sources[t].original->content.samples, [&](const chunk_span& chunk) {
-                table.chunk_offsets[chunk.index] = position;
-                position += chunk.bytes;
-                return true;
-            });
-            if (!table.chunk_offsets.empty() && table.chunk_offsets.back() > 0xffffffffu) table.wide_offsets = true;
-        }
-        movie_atom = build_movie_atom(flat);
-        if (movie_atom.size() == movie_size) break;
-    }
+    std::vector<const sample_table*> originals;
+    for (const track_sources& origin : sources) originals.push_back(&origin.original->content.samples);
+    std::vector<std::uint8_t> movie_atom = lay_out_flattened(flat, originals, options.movie_first);
 
     auto temporary = create_free_file(output_path + ".partial", output_path);
     if (!temporary) return located(temporary.failure(), output_path);
