@@ -5,6 +5,8 @@ namespace gyrolume_cli {
 
 const std::vector<subcommand>& subcommands() {
     static const std::vector<subcommand> table = {
+        {"convert", "turn a linear movie into a QuickTime VR object movie", attach_convert},
+        {"info", "show a movie's tracks and its object-movie record", attach_info},
     };
     return table;
 }
