@@ -130,7 +130,11 @@
         } else {
           this.cache.request(frame).then(
             (bitmap) => { if (this.wanted === frame) this.draw(frame, bitmap); },
-            (error) => { if (this.wanted === frame) this.draw_blank(reason_of(error)); });
+            (error) => {
+              this.message.textContent = `A view cannot be shown: ${reason_of(error)}.`;
+              this.message.hidden = false;
+              if (this.wanted === frame) this.draw_blank('This view cannot be decoded');
+            });
         }
       }
       this.cache.prefetch(this.controller.views_by_distance().map((v) => this.controller.frame_of(v.column, v.row)));
@@ -160,7 +164,11 @@
         this.stop_spin();
         drag = { id: event.pointerId, x: event.clientX, y: event.clientY,
           start: { column: this.controller.column, row: this.controller.row } };
-        canvas.setPointerCapture(event.pointerId);
+        try {
+          canvas.setPointerCapture(event.pointerId);
+        } catch (error) {
+          // A pointer the browser no longer tracks: the drag then ends when it leaves the canvas.
+        }
         canvas.focus();
         event.preventDefault();
       });
