@@ -27,6 +27,7 @@ struct subcommand {
 };
 
 // The subcommands' attach functions, each defined in its own file.
+handler attach_capture(CLI::App& app);
 handler attach_convert(CLI::App& app);
 handler attach_info(CLI::App& app);
 
