@@ -12,7 +12,7 @@ const { chromium } = require('playwright-core');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
-const page_writer = process.env.GYROLUME_PAGE_WRITER;
+const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
 const jpeg_tolerance = 4;
@@ -69,14 +69,17 @@ function navg({ columns, rows, start_pan = 0, end_pan = 360, start_tilt = 90, en
   return [['NAVG', record], ['ctyp', Buffer.from('stna')]];
 }
 
-// Opens the page written for `movie`; the returned errors collect every exception the page leaves uncaught.
+// Opens the page that `gyrolume view` writes for `movie`; the returned errors collect every exception
+// the page leaves uncaught and every request it makes beyond its own file.
 async function open(movie) {
   const html = `${movie}.html`;
-  run(page_writer, [movie, html]);
+  run(gyrolume, ['view', movie, '-o', html]);
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   const errors = [];
+  const url = `file://${html}`;
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(`file://${html}`);
+  page.on('request', (request) => { if (request.url() !== url) errors.push(`request for ${request.url()}`); });
+  await page.goto(url);
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');
   return { page, errors };
 }
@@ -150,7 +153,7 @@ async function assert_pixels(page, movie, frame, tolerance, others) {
 }
 
 before(async () => {
-  assert.ok(lqt_writer && page_writer, 'run through ctest, which names the test programs');
+  assert.ok(lqt_writer && gyrolume, 'run through ctest, which names the test programs');
   browser = await chromium.launch({ executablePath: chromium_path, headless: true });
 });
 
