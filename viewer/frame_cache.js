@@ -24,7 +24,9 @@
   }
 
   class frame_cache {
-    constructor(bytes, samples, image_type, frame_bytes) {
+    // on_change: called with the count of decoded frames whenever it changes.
+    constructor(bytes, samples, image_type, frame_bytes, on_change = () => {}) {
+      this.on_change = on_change;
       this.bytes = bytes;
       this.samples = samples;
       this.image_type = image_type;
@@ -51,6 +53,7 @@
       try {
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
         this.decoded.set(frame, bitmap);
+        this.on_change(this.decoded.size);
         return bitmap;
       } catch (error) {
         const message = `frame ${frame} (${sample.size} bytes at offset ${sample.offset}) cannot be decoded as ${this.image_type}`;
@@ -72,6 +75,7 @@
           this.decoded.delete(frame);
         }
       }
+      this.on_change(this.decoded.size);
       this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
       this.pump();
     }

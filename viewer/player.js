@@ -86,7 +86,8 @@
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
         const { width, height } = movie.description;
-        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type, Math.max(width * height * 4, 1));
+        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type, Math.max(width * height * 4, 1),
+          (count) => { this.root.dataset.decoded = count; });
         this.root.dataset.kind = grid.kind;
         this.root.dataset.columns = grid.columns;
         this.root.dataset.rows = grid.rows;

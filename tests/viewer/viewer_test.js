@@ -197,6 +197,31 @@ test('drags step whole columns and rows; a full turn wraps, tilt stops at its en
   await page.close();
 });
 
+test('frames are decoded ahead, so a drag shows each view at once', async () => {
+  const movie = lqt_movie('lqt_ahead.mov', { rows: 3, columns: 8, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.decoded === '24');
+  // Within one task, with no time for a decode: every view the drag passes is on the canvas at once.
+  const passed = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 3, clientX: x, clientY: y,
+      bubbles: true, isPrimary: true }));
+    const shown = [];
+    send('pointerdown', box.left + 1, box.top + 1);
+    for (let column = 1; column <= 7; column++) {
+      send('pointermove', box.left + 1 + (column + 0.5) * box.width / 8, box.top + 1 + (column > 4 ? box.height / 2 : 0));
+      shown.push(document.getElementById('gyrolume-player').dataset.shownFrame);
+    }
+    send('pointerup', box.left, box.top);
+    return shown;
+  });
+  assert.deepStrictEqual(passed, ['1', '2', '3', '4', '13', '14', '15']);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 test('a partial pan range stops at its ends; PNG frames match ffmpeg exactly', async () => {
   const movie = lqt_movie('lqt_half_turn.mov', { rows: 2, columns: 5, codec: 'png', pan: [0, 180, 45], tilt: [-20, 90, 90] });
   const { page, errors } = await open(movie);
