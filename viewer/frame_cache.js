@@ -3,6 +3,7 @@
 'use strict';
 (function (gyrolume) {
   const budget_bytes = 256 * 1024 * 1024;
+  const max_frames = 1024;
   const decodes_at_once = 4;
   const image_types = { 'jpeg': 'image/jpeg', 'png ': 'image/png' };
   const codec_names = {
@@ -30,7 +31,7 @@
       this.bytes = bytes;
       this.samples = samples;
       this.image_type = image_type;
-      this.capacity = Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1)));
+      this.capacity = Math.min(max_frames, Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1))));
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
       this.queue = [];

@@ -138,7 +138,8 @@
             });
         }
       }
-      this.cache.prefetch(this.controller.views_by_distance().map((v) => this.controller.frame_of(v.column, v.row)));
+      this.cache.prefetch(this.controller.views_near(this.cache.capacity)
+        .map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
     draw(frame, bitmap) {
