@@ -44,9 +44,9 @@
       this.message = element('p', 'gyrolume-message');
       this.message.setAttribute('role', 'alert');
       this.message.hidden = true;
-      const controls = element('div', 'gyrolume-controls');
-      controls.append(this.spin_button, this.status);
-      root.replaceChildren(this.title, this.canvas, controls, this.note, this.message);
+      this.controls = element('div', 'gyrolume-controls');
+      this.controls.append(this.spin_button, this.status);
+      root.replaceChildren(this.title, this.canvas, this.controls, this.note, this.message);
     }
 
     fail(error) {
@@ -54,8 +54,8 @@
       this.root.dataset.state = 'error';
       this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
       this.message.hidden = false;
-      this.status.textContent = '';
-      this.spin_button.disabled = true;
+      this.canvas.hidden = true;
+      this.controls.hidden = true;
     }
 
     add_note(text) {
