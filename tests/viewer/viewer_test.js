@@ -349,6 +349,7 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
     assert.strictEqual((await state(page)).state, 'error', movie);
     assert.match(await page.textContent('.gyrolume-message'), expected);
     assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
+    assert.strictEqual(await page.isVisible('canvas'), false);
     assert.deepStrictEqual(errors, [], movie);
     await page.close();
   }
