@@ -112,3 +112,19 @@ test('every truncation of a good movie is refused with a movie_error, never a cr
     assert.throws(() => read_object_grid(cut, read_movie(cut)), movie_error, `cut at ${length}`);
   }
 });
+
+test('damaged bytes anywhere give a movie or a movie_error, never another exception', () => {
+  const bytes = b.movie({ sample_sizes: [3, 4, 5, 6], chunk_samples: [2, 1, 1],
+    user_data: [b.atom('NAVG', b.navg({ columns: 2, rows: 2 })), b.atom('ctyp', b.code('stna'))] });
+  let seed = 12345;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let round = 0; round < 3000; round++) {
+    const copy = new Uint8Array(bytes);
+    for (let flips = 1 + random(3); flips > 0; flips--) copy[random(copy.length)] = random(4) === 0 ? 0xff : random(256);
+    try {
+      read_object_grid(copy, read_movie(copy));
+    } catch (error) {
+      assert.ok(error instanceof movie_error, `round ${round}: ${error.stack}`);
+    }
+  }
+});

@@ -12,7 +12,7 @@ const { chromium } = require('playwright-core');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
-const page_writer = process.env.GYROLUME_PAGE_WRITER;
+const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
 const jpeg_tolerance = 4;
@@ -69,14 +69,17 @@ function navg({ columns, rows, start_pan = 0, end_pan = 360, start_tilt = 90, en
   return [['NAVG', record], ['ctyp', Buffer.from('stna')]];
 }
 
-// Opens the page written for `movie`; the returned errors collect every exception the page leaves uncaught.
+// Opens the page that `gyrolume view` writes for `movie`; the returned errors collect every exception
+// the page leaves uncaught and every request it makes beyond its own file.
 async function open(movie) {
   const html = `${movie}.html`;
-  run(page_writer, [movie, html]);
+  run(gyrolume, ['view', movie, '-o', html]);
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   const errors = [];
+  const url = `file://${html}`;
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(`file://${html}`);
+  page.on('request', (request) => { if (request.url() !== url) errors.push(`request for ${request.url()}`); });
+  await page.goto(url);
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');
   return { page, errors };
 }
@@ -150,7 +153,7 @@ async function assert_pixels(page, movie, frame, tolerance, others) {
 }
 
 before(async () => {
-  assert.ok(lqt_writer && page_writer, 'run through ctest, which names the test programs');
+  assert.ok(lqt_writer && gyrolume, 'run through ctest, which names the test programs');
   browser = await chromium.launch({ executablePath: chromium_path, headless: true });
 });
 
@@ -190,6 +193,31 @@ test('drags step whole columns and rows; a full turn wraps, tilt stops at its en
   await turn(page, 1, 2);
   await shown(page, 8);
   await assert_pixels(page, movie, 8, jpeg_tolerance, [9, 4]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('frames are decoded ahead, so a drag shows each view at once', async () => {
+  const movie = lqt_movie('lqt_ahead.mov', { rows: 3, columns: 8, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.decoded === '24');
+  // Within one task, with no time for a decode: every view the drag passes is on the canvas at once.
+  const passed = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 3, clientX: x, clientY: y,
+      bubbles: true, isPrimary: true }));
+    const shown = [];
+    send('pointerdown', box.left + 1, box.top + 1);
+    for (let column = 1; column <= 7; column++) {
+      send('pointermove', box.left + 1 + (column + 0.5) * box.width / 8, box.top + 1 + (column > 4 ? box.height / 2 : 0));
+      shown.push(document.getElementById('gyrolume-player').dataset.shownFrame);
+    }
+    send('pointerup', box.left, box.top);
+    return shown;
+  });
+  assert.deepStrictEqual(passed, ['1', '2', '3', '4', '13', '14', '15']);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });
@@ -321,6 +349,7 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
     assert.strictEqual((await state(page)).state, 'error', movie);
     assert.match(await page.textContent('.gyrolume-message'), expected);
     assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
+    assert.strictEqual(await page.isVisible('canvas'), false);
     assert.deepStrictEqual(errors, [], movie);
     await page.close();
   }
