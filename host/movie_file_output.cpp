@@ -29,7 +29,16 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         room_.wait(guard, [&] { return waiting_.size() < 2 || !failure_.empty(); });
         if (!failure_.empty()) throw host_error(failure_);
-        waiting_.push_back(frame);
+        // Frames of the same size come and go: their memory is used again.
+        if (spare_.empty()) {
+            waiting_.push_back(frame);
+        } else {
+            waiting_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+            waiting_.back().pixels.assign(frame.pixels.begin(), frame.pixels.end());
+            waiting_.back().width = frame.width;
+            waiting_.back().height = frame.height;
+        }
         ready_.notify_one();
     }
 
@@ -65,6 +74,7 @@ private:
                 failed = error.what();
             }
             guard.lock();
+            spare_.push_back(std::move(waiting_.front()));
             waiting_.pop_front();
             if (!failed.empty() && failure_.empty()) failure_ = failed;
             room_.notify_one();
@@ -77,6 +87,7 @@ private:
     std::mutex lock_;
     std::condition_variable ready_, room_;
     std::deque<image_buffer> waiting_;  // the front one is being encoded
+    std::vector<image_buffer> spare_;
     bool closing_ = false;
     std::string failure_;
     std::thread encoder_;  // last: it starts once everything above exists

@@ -1,5 +1,6 @@
 #include "host/stand_in_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -118,8 +119,14 @@ struct stand_in_host::state {
     // A new current image of the image size, with the rows given rendered and the rest blank.
     void render_rows(int first_row, int row_count) {
         auto start = clock_type::now();
-        auto image = std::make_shared<image_buffer>(image_size.width, image_size.height, setup.rendering.background);
-        render_meshes(meshes(), camera_at(selected()), towards_light, setup.rendering, *image, first_row, row_count);
+        const camera_view view = camera_at(selected());
+        // The last image is reused when no one holds it any more, which spares fresh memory.
+        std::shared_ptr<image_buffer> image = std::move(current_image);
+        if (image && image.use_count() == 1 && image->width == image_size.width && image->height == image_size.height)
+            std::fill(image->pixels.begin(), image->pixels.end(), setup.rendering.background);
+        else
+            image = std::make_shared<image_buffer>(image_size.width, image_size.height, setup.rendering.background);
+        render_meshes(meshes(), view, towards_light, setup.rendering, *image, first_row, row_count);
         current_image = std::move(image);
         statistics.render_seconds += seconds_since(start);
         ++statistics.renders;
@@ -174,20 +181,24 @@ using state = stand_in_host::state;
 class image_service final : public counted<host_image> {
 public:
     image_service(state& s, std::shared_ptr<image_buffer> image) : counted(s.statistics, true), image_(std::move(image)) {}
+    // The module copies stereo pairs through these one pixel at a time: the check stays cheap.
     void get_pixel(std::int32_t x, std::int32_t y, host_pixel* out, std::int32_t) override {
-        check(x, y);
-        *out = image_->at(x, y);
+        const image_buffer& image = *image_;
+        if (std::uint32_t(x) >= std::uint32_t(image.width) || std::uint32_t(y) >= std::uint32_t(image.height))
+            outside(x, y);
+        *out = image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
     }
     void set_pixel(std::int32_t x, std::int32_t y, const host_pixel& pixel, std::int32_t) override {
-        check(x, y);
-        image_->at(x, y) = pixel;
+        image_buffer& image = *image_;
+        if (std::uint32_t(x) >= std::uint32_t(image.width) || std::uint32_t(y) >= std::uint32_t(image.height))
+            outside(x, y);
+        image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] = pixel;
     }
 
 private:
-    void check(std::int32_t x, std::int32_t y) const {
-        if (!image_->contains(x, y))
-            throw host_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
-                             std::to_string(image_->width) + "x" + std::to_string(image_->height) + " image");
+    [[noreturn, gnu::cold, gnu::noinline]] void outside(std::int32_t x, std::int32_t y) const {
+        throw host_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+                         std::to_string(image_->width) + "x" + std::to_string(image_->height) + " image");
     }
     std::shared_ptr<image_buffer> image_;
 };
