@@ -1,0 +1,116 @@
+// gyrolume capture on a terminal: a pseudo-terminal shows what a user would see, the progress
+// redrawn in place (or not), and the dialog asked item by item.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "tests/capture_end_to_end/capture_run.h"
+
+namespace capture_test {
+namespace {
+
+struct terminal_session {
+    int exit_code = -1;
+    std::string screen;  // everything written to the terminal, echoed input included
+};
+
+// Runs gyrolume on a new pseudo-terminal with the environment changed as given ("NAME=value"
+// sets, "NAME" alone removes), typing `typed` at it.
+terminal_session run_on_terminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                                 const std::string& typed) {
+    std::vector<std::string> command{GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        for (const std::string& entry : environment) {
+            std::size_t equals = entry.find('=');
+            if (equals == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    terminal_session session;
+    if (pid < 0) return session;
+    if (!typed.empty()) (void)!write(terminal, typed.data(), typed.size());
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0) session.screen.append(buffer, std::size_t(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // the child is gone: EIO on Linux
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) session.exit_code = WEXITSTATUS(status);
+    return session;
+}
+
+std::vector<std::string> small_capture(const std::string& movie) {
+    return {"capture", "-o", movie, "--columns", "4", "--rows", "2", "--size", "16x12"};
+}
+
+TEST(CaptureOnATerminal, RedrawsTheProgressInPlaceInColourUnlessTold) {
+    scratch_folder folder;
+    terminal_session coloured = run_on_terminal(small_capture(folder.file("a.mov")), {"TERM=xterm", "NO_COLOR"}, "");
+    ASSERT_EQ(coloured.exit_code, 0) << coloured.screen;
+    EXPECT_NE(coloured.screen.find("\r\x1b[36m["), std::string::npos) << coloured.screen;
+    EXPECT_NE(coloured.screen.find("8/8"), std::string::npos);
+    EXPECT_NE(coloured.screen.find("progress  8/8 (remain 0 sec)"), std::string::npos);
+
+    terminal_session plain = run_on_terminal(small_capture(folder.file("b.mov")), {"TERM=xterm", "NO_COLOR=1"}, "");
+    ASSERT_EQ(plain.exit_code, 0) << plain.screen;
+    EXPECT_NE(plain.screen.find("\r["), std::string::npos);
+    EXPECT_NE(plain.screen.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(plain.screen.find("\x1b[36m"), std::string::npos);
+
+    terminal_session dumb = run_on_terminal(small_capture(folder.file("c.mov")), {"TERM=dumb"}, "");
+    ASSERT_EQ(dumb.exit_code, 0) << dumb.screen;
+    EXPECT_EQ(dumb.screen.find('\x1b'), std::string::npos) << dumb.screen;
+    EXPECT_EQ(dumb.screen.find("\r["), std::string::npos);  // the terminal's own \r\n aside, no redraw
+    EXPECT_NE(dumb.screen.find("8/8"), std::string::npos);
+}
+
+TEST(CaptureOnATerminal, AsksTheDialogItemByItemInUtf8) {
+    scratch_folder folder;
+    std::string movie = folder.file("asked.mov");
+    // Columns 3, rows 2, every other item as it stands, then yes.
+    terminal_session session = run_on_terminal({"capture", "-o", movie, "--size", "16x12", "--interactive"},
+                                               {"TERM=dumb"}, "3\n2\n\n\n\n\n\ny\n");
+    ASSERT_EQ(session.exit_code, 0) << session.screen;
+    EXPECT_NE(session.screen.find("横分割 フレーム [24]: "), std::string::npos) << session.screen;
+    EXPECT_NE(session.screen.find("縦分割 フレーム [13]: "), std::string::npos);
+    EXPECT_NE(session.screen.find("視差 度 [4]: "), std::string::npos);
+    libquicktime_view lqt = read_with_libquicktime(movie);
+    EXPECT_EQ(lqt.frames, 6);
+    EXPECT_EQ(lqt.columns, 3);
+    EXPECT_EQ(lqt.rows, 2);
+}
+
+TEST(CaptureOnATerminal, AsksBeforeReplacingAFile) {
+    scratch_folder folder;
+    std::string movie = folder.file("kept.mov");
+    write_text(movie, "mine");
+    terminal_session declined = run_on_terminal(small_capture(movie), {"TERM=dumb"}, "n\n");
+    EXPECT_EQ(declined.exit_code, 1);
+    EXPECT_NE(declined.screen.find(movie + " exists. Replace it? [y/n]"), std::string::npos) << declined.screen;
+    EXPECT_EQ(read_with_libquicktime(movie).opened, false);  // still the user's own file
+
+    terminal_session replaced = run_on_terminal(small_capture(movie), {"TERM=dumb"}, "y\n");
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.screen;
+    EXPECT_EQ(read_with_libquicktime(movie).frames, 8);
+}
+
+}  // namespace
+}  // namespace capture_test
