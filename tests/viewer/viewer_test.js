@@ -328,6 +328,20 @@ test('views that a short movie lacks are shown as missing, with a note', async (
   await page.close();
 });
 
+test('the player runs without a build step: viewer/index.html plays a file chosen in the page', async () => {
+  const movie = lqt_movie('lqt_picked.mov', { rows: 3, columns: 4, pan: [0, 360, 270], tilt: [-20, 90, -20] });
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
+  await page.setInputFiles('#gyrolume-file', movie);
+  const s = await shown(page, 11);
+  assert.deepStrictEqual([s.column, s.row], ['3', '2']);
+  await assert_pixels(page, movie, 11, jpeg_tolerance, [10]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 test('damaged and unsupported movies give a message in the page and no uncaught exception', async () => {
   const good = ffmpeg_movie('ffmpeg_good.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
   const good_bytes = fs.readFileSync(good);
