@@ -1,12 +1,14 @@
 // The table of subcommands: one line per subcommand.
 #include "cli/subcommand.h"
-#include "cli/view_command.h"
 
 namespace gyrolume_cli {
 
 const std::vector<subcommand>& subcommands() {
     static const std::vector<subcommand> table = {
-        {"view", "Write a self-contained HTML page that plays a movie in any browser, offline", attach_view},
+        {"capture", "render a model's views with the plug-in module into an object movie", attach_capture},
+        {"convert", "turn a linear movie into a QuickTime VR object movie", attach_convert},
+        {"info", "show a movie's tracks and its object-movie record", attach_info},
+        {"view", "write a self-contained HTML page that plays a movie in any browser, offline", attach_view},
     };
     return table;
 }

@@ -108,3 +108,14 @@ INSTANTIATE_TEST_SUITE_P(configurations, failure_paths_test,
                          ::testing::Values(configuration{"mono", false, false},
                                            configuration{"stereo_with_the_light", true, true}),
                          [](const ::testing::TestParamInfo<configuration>& info) { return info.param.name; });
+
+TEST_F(capture_test, a_writer_that_throws_leaves_the_temporary_movie_and_gives_everything_back) {
+    answer(1, 2);
+    writer_double::on_call = [] { throw std::runtime_error("writer failed"); };
+    EXPECT_THROW(run(host.scene()), std::runtime_error);
+    EXPECT_EQ(writer_double::calls.size(), 1u);
+    EXPECT_TRUE(file_exists(temp.file("orbit.mov")));
+    EXPECT_TRUE(host.reference_faults().empty());
+    EXPECT_EQ(calls_after(host, "rendering.close_movie_output").back(), "dialog.Release");
+    EXPECT_LT(first_call_index(host, "progress.Release"), first_call_index(host, "dialog.Release"));
+}

@@ -1,0 +1,40 @@
+// gyrolume info: what a movie file holds, for people or, with --json, for programs.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/subcommand.h"
+#include "quicktime/movie_dump.h"
+#include "quicktime/movie_file_reader.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+struct info_arguments {
+    std::string movie;
+    bool json = false;
+};
+
+int run_info(const info_arguments& a) {
+    auto m = quicktime::read_movie_file(a.movie);
+    if (!m) {
+        std::fprintf(stderr, "gyrolume info: %s\n", quicktime::describe(m.failure()).c_str());
+        return exit_failure;
+    }
+    std::string text = quicktime::dump_movie(*m, a.movie, a.json ? quicktime::dump_format::json : quicktime::dump_format::text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return exit_success;
+}
+
+}  // namespace
+
+handler attach_info(CLI::App& app) {
+    auto arguments = std::make_shared<info_arguments>();
+    app.add_option("movie", arguments->movie, "the movie file")->required();
+    app.add_flag("--json", arguments->json, "print one JSON object");
+    return [arguments] { return run_info(*arguments); };
+}
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,303 @@
+#include "qtvr/object_movie_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "qtvr/object_movie_steps.h"
+#include "quicktime/file.h"
+#include "quicktime/linear_movie_writer.h"
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/movie_test_support.h"
+#include "quicktime/movie_toolbox.h"
+#include "quicktime/test_files.h"
+#include "win32/stand_in_control.h"
+
+namespace {
+
+using quicktime_testing::read_bytes;
+using quicktime_testing::scratch_folder;
+
+std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
+    std::vector<std::uint8_t> out;
+    for (int value : values) out.push_back(std::uint8_t(value));
+    return out;
+}
+
+// A linear movie like the host's: frames of distinct bytes, each lasting duration.
+void make_linear_movie(const std::string& path, int frames, std::uint32_t duration, std::uint32_t current_time = 0,
+                       std::uint32_t time_scale = 600) {
+    quicktime::linear_movie_format format;
+    format.width = 64;
+    format.height = 48;
+    format.time_scale = time_scale;
+    auto writer = quicktime::linear_movie_writer::create(path, format);
+    ASSERT_TRUE(writer.ok()) << quicktime::describe(writer.failure());
+    for (int i = 0; i < frames; ++i) {
+        std::vector<std::uint8_t> frame(100 + i, std::uint8_t(i));
+        ASSERT_FALSE(writer->append_sample(frame.data(), frame.size(), duration));
+    }
+    ASSERT_FALSE(writer->finish(current_time));
+}
+
+const quicktime::raw_atom* item(const quicktime::movie& m, quicktime::four_char_code type) {
+    for (const auto& entry : m.items)
+        if (entry.type == type) return &entry;
+    return nullptr;
+}
+
+class writer_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win32_stand_in::set_beep_handler([this](unsigned type) { beeps.push_back(type); });
+        quicktime::clear_injected_failures();
+    }
+    void TearDown() override {
+        win32_stand_in::set_beep_handler(nullptr);
+        quicktime::clear_injected_failures();
+    }
+    std::vector<unsigned> beeps;
+    scratch_folder folder;
+};
+
+TEST(navg_record, the_record_for_24_by_13_at_view_time_0) {
+    float pan = -1, tilt = -1;
+    ASSERT_EQ(view_angles(0, 60, 24, 13, 1, 0.0f, 360.0f, 90.0f, -20.0f, &pan, &tilt), noErr);
+    auto record = navg_record(13, 24, 60, pan, tilt);
+    std::vector<std::uint8_t> expected = bytes_of({
+        0x00, 0x01, 0x00, 0x18, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x01, 0x00, 0x3C, 0x00, 0x01, 0x00, 0x00,
+        0x00, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x68, 0x00, 0x00, 0xFF, 0xEC, 0x00, 0x00,
+        0x00, 0x5A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.end()), expected);
+}
+
+TEST(navg_record, a_frame_duration_of_70000_keeps_its_low_16_bits) {
+    auto record = navg_record(13, 24, 70000, 0, 90);
+    EXPECT_EQ(record[10], 0x11);
+    EXPECT_EQ(record[11], 0x70);
+}
+
+struct view_case {
+    TimeValue time, frame_duration;
+    std::int16_t columns, rows;
+    float pan, tilt;
+    std::uint32_t pan_fixed, tilt_fixed;
+};
+
+class view_angles_test : public ::testing::TestWithParam<view_case> {};
+
+TEST_P(view_angles_test, gives_the_view_at_the_time) {
+    const view_case& c = GetParam();
+    float pan = -1, tilt = -1;
+    ASSERT_EQ(view_angles(c.time, c.frame_duration, c.columns, c.rows, 1, 0.0f, 360.0f, 90.0f, -20.0f, &pan, &tilt),
+              noErr);
+    EXPECT_FLOAT_EQ(pan, c.pan);
+    EXPECT_FLOAT_EQ(tilt, c.tilt);
+    auto record = navg_record(c.rows, c.columns, c.frame_duration, pan, tilt);
+    auto be32 = [&](int at) {
+        return (std::uint32_t(record[at]) << 24) | (std::uint32_t(record[at + 1]) << 16) |
+               (std::uint32_t(record[at + 2]) << 8) | record[at + 3];
+    };
+    EXPECT_EQ(be32(36), c.pan_fixed);
+    EXPECT_EQ(be32(40), c.tilt_fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, view_angles_test,
+    ::testing::Values(
+        // View 25 of 24 × 13: column 1, row 1.
+        view_case{1500, 60, 24, 13, 15.0f, 80.833336f, 0x000F0000, 0x0050D555},
+        // One row: the start tilt whatever the time; one column: the start pan.
+        view_case{1500, 60, 24, 1, 15.0f, 90.0f, 0x000F0000, 0x005A0000},
+        view_case{120, 60, 1, 13, 0.0f, 71.666664f, 0, 0x0047AAAA},
+        // The measured duration decides: 100 units a frame puts time 1500 at view 15.
+        view_case{1500, 100, 24, 13, 225.0f, 90.0f, 0x00E10000, 0x005A0000},
+        // No frame duration, or no columns: view 0.
+        view_case{1500, 0, 24, 13, 0.0f, 90.0f, 0, 0x005A0000},
+        view_case{1500, 60, 0, 13, 0.0f, 90.0f, 0, 0x005A0000}));
+
+TEST(intermediate_name, replaces_the_last_letter) {
+    struct name_case {
+        const char* output;
+        const char* intermediate;
+    };
+    for (name_case c : {name_case{"ball.mov", "ball.mot"}, name_case{"ball.mot", "ball.mo@"},
+                        name_case{"BALL.MOV", "BALL.MOt"}, name_case{"BALL.MOT", "BALL.MOt"}}) {
+        FSSpec spec = {};
+        spec.name[0] = std::uint8_t(std::strlen(c.output));
+        std::memcpy(spec.name + 1, c.output, spec.name[0]);
+        intermediate_name(spec);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), c.intermediate);
+    }
+}
+
+TEST_F(writer_test, writes_an_object_movie_with_the_record_controller_and_times) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 24 * 13, 60, 1500);
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_TRUE(quicktime::file_exists(temporary));
+    EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
+
+    auto m = quicktime::read_movie_file(output);
+    ASSERT_TRUE(m.ok()) << quicktime::describe(m.failure());
+    ASSERT_EQ(m->tracks.size(), 1u);
+    EXPECT_EQ(m->time_scale, 600u);
+    EXPECT_EQ(m->poster_time, 1500u);
+    EXPECT_EQ(m->current_time, 1500u);
+    EXPECT_EQ(m->preview_time, 1500u);
+    EXPECT_EQ(m->preview_duration, 60u);
+    const auto* navg = item(*m, quicktime::codes::NAVG);
+    ASSERT_NE(navg, nullptr);
+    float pan, tilt;
+    view_angles(1500, 60, 24, 13, 1, 0, 360, 90, -20, &pan, &tilt);
+    auto expected = navg_record(13, 24, 60, pan, tilt);
+    EXPECT_EQ(navg->payload, std::vector<std::uint8_t>(expected.begin(), expected.end()));
+    const auto* ctyp = item(*m, quicktime::codes::ctyp);
+    ASSERT_NE(ctyp, nullptr);
+    EXPECT_EQ(ctyp->payload, bytes_of({0x73, 0x74, 0x6E, 0x61}));
+    EXPECT_EQ(m->tracks[0].content.samples.sample_count, 24u * 13u);
+    auto frames = quicktime_testing::track_samples(output, 0);
+    EXPECT_EQ(frames.size(), 24u * 13u);
+    EXPECT_EQ(frames, quicktime_testing::track_samples(temporary, 0));
+    // Self-contained: the movie atom first, the data after it, in the output's own file.
+    auto bytes = read_bytes(output);
+    ASSERT_GT(bytes.size(), 40u);
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+    EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "moov");
+    EXPECT_EQ(m->tracks[0].content.references.size(), 1u);
+    EXPECT_EQ(m->tracks[0].content.references[0].flags & 1, 1u);
+}
+
+TEST_F(writer_test, a_movie_without_video_gives_no_output_and_still_beeps) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 3, 60);
+    // Turn the video track into a sound track by its handler.
+    auto bytes = read_bytes(temporary);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], "mhlrvide", 8) == 0) std::memcpy(&bytes[i + 4], "soun", 4);
+    quicktime_testing::write_bytes(temporary, bytes);
+
+    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_EQ(last_conversion_outcome().code, paramErr);
+    EXPECT_STREQ(last_conversion_outcome().failed_step, "copy_first_video_track");
+    EXPECT_FALSE(quicktime::file_exists(output));
+    EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
+}
+
+TEST_F(writer_test, a_short_movie_after_a_cancel_names_the_full_grid) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 5, 60);
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    auto m = quicktime::read_movie_file(output);
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->tracks[0].content.samples.sample_count, 5u);
+    const auto* navg = item(*m, quicktime::codes::NAVG);
+    ASSERT_NE(navg, nullptr);
+    EXPECT_EQ(navg->payload[3], 24);
+    EXPECT_EQ(navg->payload[5], 13);
+}
+
+TEST_F(writer_test, an_existing_output_is_replaced) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    EXPECT_TRUE(quicktime::read_movie_file(output).ok());
+}
+
+TEST_F(writer_test, a_file_with_the_intermediate_name_is_left_alone) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime_testing::write_bytes(folder / "ball.mot", bytes_of({7, 7, 7}));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    EXPECT_EQ(read_bytes(folder / "ball.mot"), bytes_of({7, 7, 7}));
+    EXPECT_TRUE(quicktime::read_movie_file(output).ok());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
+TEST_F(writer_test, an_intermediate_name_that_is_the_output_under_another_name_is_passed_over) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
+    // As a file system that ignores case would show "ball.moT" for "ball.mot".
+    std::filesystem::create_hard_link(output, folder / "ball.mot");
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    EXPECT_EQ(read_bytes(folder / "ball.mot"), bytes_of({1, 2, 3}));
+    EXPECT_TRUE(quicktime::read_movie_file(output).ok());
+}
+
+TEST_F(writer_test, measures_the_frame_duration_of_video_in_its_own_time_units) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 6, 100, 300, 1000);
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 3));
+    auto m = quicktime::read_movie_file(output);
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->time_scale, 1000u);
+    const auto* navg = item(*m, quicktime::codes::NAVG);
+    ASSERT_NE(navg, nullptr);
+    EXPECT_EQ(navg->payload[11], 100);
+    // Time 300 at 100 a frame is view 3: row 1, column 0, tilt -20.
+    float pan, tilt;
+    view_angles(300, 100, 3, 2, 1, 0, 360, 90, -20, &pan, &tilt);
+    EXPECT_FLOAT_EQ(tilt, -20.0f);
+    auto expected = navg_record(2, 3, 100, pan, tilt);
+    EXPECT_EQ(navg->payload, std::vector<std::uint8_t>(expected.begin(), expected.end()));
+}
+
+struct failing_step {
+    const char* operation;
+    OSErr code;
+    const char* step;
+};
+
+class failing_step_test : public writer_test, public ::testing::WithParamInterface<failing_step> {};
+
+TEST_P(failing_step_test, leaves_an_existing_output_and_no_other_file) {
+    const failing_step& c = GetParam();
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
+    quicktime::inject_failure(c.operation, c.code);
+    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    EXPECT_EQ(last_conversion_outcome().code, c.code);
+    EXPECT_STREQ(last_conversion_outcome().failed_step, c.step);
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_EQ(read_bytes(output), bytes_of({1, 2, 3}));
+    EXPECT_TRUE(quicktime::file_exists(temporary));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    steps, failing_step_test,
+    ::testing::Values(failing_step{"CreateMovieFile", dskFulErr, "CreateMovieFile"},
+                      failing_step{"OpenMovieFile", fnfErr, "OpenMovieFile"},
+                      failing_step{"NewMovieFromFile", badPublicMovieAtom, "NewMovieFromFile"},
+                      failing_step{"InsertTrackSegment", memFullErr, "copy_first_video_track"},
+                      failing_step{"NewPtr", memFullErr, "NewPtr"},
+                      failing_step{"SetUserDataItem", memFullErr, "SetUserDataItem"},
+                      failing_step{"AddMovieResource", dskFulErr, "AddMovieResource"},
+                      failing_step{"FlattenMovieData", dskFulErr, "FlattenMovieData"},
+                      failing_step{"FlattenMovieData:write", dskFulErr, "FlattenMovieData"}));
+
+TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime::inject_failure("OpenMovieFile", ioErr, 1);
+    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    EXPECT_EQ(last_conversion_outcome().code, ioErr);
+    EXPECT_FALSE(quicktime::file_exists(output));
+    EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
+}
+
+TEST_F(writer_test, a_missing_temporary_movie_gives_file_not_found) {
+    std::string output = folder / "ball.mov";
+    EXPECT_FALSE(write_object_movie((folder / "none.mov").c_str(), output.c_str(), 2, 2));
+    EXPECT_EQ(last_conversion_outcome().code, fnfErr);
+    EXPECT_STREQ(last_conversion_outcome().failed_step, "OpenMovieFile");
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Flattening: one self-contained movie file holding the movie and every sample it uses.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "quicktime/error.h"
+#include "quicktime/movie.h"
+
+namespace quicktime {
+
+struct flatten_options {
+    bool movie_first = true;           // the movie atom before the media data
+    bool enabled_tracks_only = false;  // leave disabled tracks out
+    // Called after each block of sample data is written, with the bytes written so far; a
+    // failure it returns stops the flatten.
+    std::function<status(std::uint64_t)> after_block;
+};
+
+// Writes the movie to output_path, a track's chunks after another's, samples copied byte for
+// byte in large blocks. The file is written under a free name beside output_path and renamed
+// over it only when complete; a failure leaves output_path as it was. Atom sizes and chunk
+// offsets are 32-bit wherever they fit. Returns the flattened movie.
+// Sets the chunk offsets of flat, whose tracks hold the chunks of originals, for a file of
+// ftyp, then moov and mdat (or mdat and moov); answers the movie atom.
+std::vector<std::uint8_t> lay_out_flattened(movie& flat, const std::vector<const sample_table*>& originals,
+                                            bool movie_first);
+
+result<movie> flatten_movie(const movie& source, const std::string& output_path, const flatten_options& options);
+
+}  // namespace quicktime

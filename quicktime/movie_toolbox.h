@@ -1,0 +1,86 @@
+#pragma once
+// The Movie Toolbox operations this library serves, by their published names and with their
+// published meaning, over the library's own movie files. Every operation sets the result that
+// GetMoviesError reports; the first failure since ClearMoviesStickyError stays in
+// GetMoviesStickyError.
+#include <string>
+
+#include "quicktime/error.h"
+#include "quicktime/movie_toolbox_types.h"
+
+extern "C" {
+
+OSErr NativePathNameToFSSpec(char* path, FSSpec* spec, long flags);
+
+OSErr CreateMovieFile(const FSSpec* fileSpec, OSType creator, ScriptCode scriptTag, long createMovieFileFlags,
+                      short* resRefNum, Movie* newMovie);
+OSErr OpenMovieFile(const FSSpec* fileSpec, short* resRefNum, SInt8 permission);
+OSErr CloseMovieFile(short resRefNum);
+OSErr DeleteMovieFile(const FSSpec* fileSpec);
+OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* resId, StringPtr resName, short newMovieFlags,
+                       Boolean* dataRefWasChanged);
+OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param resName);
+void DisposeMovie(Movie theMovie);
+Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* theFile, OSType creator,
+                       ScriptCode scriptTag, long createMovieFileFlags);
+
+OSErr GetMoviesError(void);
+OSErr GetMoviesStickyError(void);
+void ClearMoviesStickyError(void);
+
+void SetMoviePlayHints(Movie theMovie, long flags, long flagsMask);
+TimeScale GetMovieTimeScale(Movie theMovie);
+TimeValue GetMovieDuration(Movie theMovie);
+TimeValue GetMovieTime(Movie theMovie, TimeRecord* currentTime);
+void SetMovieTimeValue(Movie theMovie, TimeValue newtime);
+TimeValue GetMoviePosterTime(Movie theMovie);
+void SetMoviePosterTime(Movie theMovie, TimeValue posterTime);
+void GetMoviePreviewTime(Movie theMovie, TimeValue* previewTime, TimeValue* previewDuration);
+void SetMoviePreviewTime(Movie theMovie, TimeValue previewTime, TimeValue previewDuration);
+void GetMovieNextInterestingTime(Movie theMovie, short interestingTimeFlags, short numMediaTypes,
+                                 const OSType* whichMediaTypes, TimeValue time, Fixed rate,
+                                 TimeValue* interestingTime, TimeValue* interestingDuration);
+
+long GetMovieTrackCount(Movie theMovie);
+Track GetMovieIndTrack(Movie theMovie, long index);
+Track GetMovieIndTrackType(Movie theMovie, long index, OSType trackType, long flags);
+Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short trackVolume);
+Media GetTrackMedia(Track theTrack);
+void GetTrackDimensions(Track theTrack, Fixed* width, Fixed* height);
+short GetTrackVolume(Track theTrack);
+short GetTrackLayer(Track theTrack);
+void SetTrackLayer(Track theTrack, short layer);
+Boolean GetTrackEnabled(Track theTrack);
+void SetTrackEnabled(Track theTrack, Boolean isEnabled);
+TimeValue GetTrackDuration(Track theTrack);
+OSErr InsertTrackSegment(Track srcTrack, Track dstTrack, TimeValue srcIn, TimeValue srcDuration, TimeValue dstIn);
+OSErr CopyTrackSettings(Track srcTrack, Track dstTrack);
+
+Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType dataRefType);
+void GetMediaHandlerDescription(Media theMedia, OSType* mediaType, Str255 creatorName, OSType* creatorManufacturer);
+TimeScale GetMediaTimeScale(Media theMedia);
+long GetMediaSampleCount(Media theMedia);
+
+UserData GetMovieUserData(Movie theMovie);
+OSErr SetUserDataItem(UserData theUserData, void* data, long size, OSType udType, long index);
+OSErr GetUserDataItem(UserData theUserData, void* data, long size, OSType udType, long index);
+short CountUserDataType(UserData theUserData, OSType udType);
+
+// The Memory Manager's blocks.
+typedef char* Ptr;
+Ptr NewPtr(long byteCount);
+void DisposePtr(Ptr p);
+OSErr MemError(void);
+}
+
+namespace quicktime {
+
+// What went wrong in the last failed operation, in words: "file: offset: reason".
+std::string last_failure_detail();
+
+// For tests: the named operation fails with code the next time it runs, after skip
+// successful runs; "FlattenMovieData:write" fails the flatten after its first block of data.
+void inject_failure(const char* operation, OSErr code, int skip = 0);
+void clear_injected_failures();
+
+}  // namespace quicktime

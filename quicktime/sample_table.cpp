@@ -1,0 +1,66 @@
+#include "quicktime/sample_table.h"
+
+namespace quicktime {
+
+std::optional<std::string> sample_table_inconsistency(const sample_table& table) {
+    std::uint64_t chunks = table.chunk_offsets.size();
+    if (table.constant_size == 0 && table.sizes.size() != table.sample_count)
+        return "sample size table has " + std::to_string(table.sizes.size()) + " entries for " +
+               std::to_string(table.sample_count) + " samples";
+    std::uint64_t timed = 0;
+    for (const time_to_sample_run& run : table.times) timed += run.count;
+    if (timed != table.sample_count)
+        return "time-to-sample table covers " + std::to_string(timed) + " samples of " +
+               std::to_string(table.sample_count);
+    if (chunks > 0 && table.chunk_runs.empty()) return "chunk offsets without a sample-to-chunk table";
+    std::uint64_t placed = 0;
+    for (std::size_t i = 0; i < table.chunk_runs.size(); ++i) {
+        const sample_to_chunk_run& run = table.chunk_runs[i];
+        std::uint64_t next = i + 1 < table.chunk_runs.size() ? table.chunk_runs[i + 1].first_chunk : chunks + 1;
+        if (run.first_chunk < 1 || (i == 0 && run.first_chunk != 1) || next <= run.first_chunk || next > chunks + 1)
+            return "sample-to-chunk entry " + std::to_string(i + 1) + " names chunk " +
+                   std::to_string(run.first_chunk) + " out of order or beyond " + std::to_string(chunks);
+        if (run.samples_per_chunk == 0) return "sample-to-chunk entry " + std::to_string(i + 1) + " has no samples";
+        if (run.description_index < 1 || run.description_index > table.descriptions.size())
+            return "sample-to-chunk entry " + std::to_string(i + 1) + " names sample description " +
+                   std::to_string(run.description_index) + " of " + std::to_string(table.descriptions.size());
+        std::uint64_t run_chunks = next - run.first_chunk;
+        if (run.samples_per_chunk > (table.sample_count - placed) / run_chunks)
+            return "chunks hold more samples than the " + std::to_string(table.sample_count) + " there are";
+        placed += run_chunks * run.samples_per_chunk;
+    }
+    if (placed != table.sample_count)
+        return "chunks hold " + std::to_string(placed) + " samples of " + std::to_string(table.sample_count);
+    for (std::size_t i = 0; i < table.descriptions.size(); ++i)
+        if (description_reference_index(table.descriptions[i]) == 0)
+            return "sample description " + std::to_string(i + 1) + " names no data reference";
+    return std::nullopt;
+}
+
+std::uint64_t samples_duration(const sample_table& table) {
+    std::uint64_t total = 0;
+    for (const time_to_sample_run& run : table.times) total += std::uint64_t(run.count) * run.duration;
+    return total;
+}
+
+std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::uint64_t media_time) {
+    std::uint64_t start = 0;
+    for (const time_to_sample_run& run : table.times) {
+        std::uint64_t length = std::uint64_t(run.count) * run.duration;
+        if (run.count > 0 && (media_time < start + length || (run.duration == 0 && media_time == start)))
+            return run.duration;
+        start += length;
+    }
+    return std::nullopt;
+}
+
+std::uint16_t description_reference_index(const std::vector<std::uint8_t>& description) {
+    return std::uint16_t((description[14] << 8) | description[15]);
+}
+
+void set_description_reference_index(std::vector<std::uint8_t>& description, std::uint16_t index) {
+    description[14] = std::uint8_t(index >> 8);
+    description[15] = std::uint8_t(index);
+}
+
+}  // namespace quicktime
