@@ -18,8 +18,9 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 const jpeg_tolerance = 4;
 let browser;
 
+// Every program runs in the scratch folder, far from the sources: gyrolume carries its player inside.
 function run(program, args) {
-  return execFileSync(program, args, { maxBuffer: 64 << 20 });
+  return execFileSync(program, args, { cwd: work, maxBuffer: 64 << 20 });
 }
 
 function movie_path(name) {
