@@ -27,8 +27,10 @@ struct subcommand {
 };
 
 // The subcommands' attach functions, each defined in its own file.
+handler attach_capture(CLI::App& app);
 handler attach_convert(CLI::App& app);
 handler attach_info(CLI::App& app);
+handler attach_view(CLI::App& app);
 
 // The table, in the order the help lists them.
 const std::vector<subcommand>& subcommands();

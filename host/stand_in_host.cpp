@@ -376,8 +376,8 @@ public:
     }
     void step(std::int32_t count, std::int32_t) override {
         if (s_.setup.cancel_requested && s_.setup.cancel_requested()) throw cancelled();
+        // Shown with the next frame or at the end, once the module has retitled the window.
         position_ += count;
-        show();
     }
 
 private:

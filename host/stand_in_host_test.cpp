@@ -236,7 +236,8 @@ private:
 };
 
 TEST(StandInHost, ProgressShowsItsWindowTitleAndThrowsOnceCancelled) {
-    host_setup setup = small_setup();
+    recorded_movie movie;
+    host_setup setup = small_setup(&movie);
     std::vector<std::string> log;
     std::string window_title;
     bool cancel = false;
@@ -249,6 +250,8 @@ TEST(StandInHost, ProgressShowsItsWindowTitleAndThrowsOnceCancelled) {
     setup.windows.text = [&](void* window) { return *static_cast<std::string*>(window); };
     setup.windows.destroy = [&](void* window) { static_cast<std::string*>(window)->assign("gone"); };
     stand_in_host host(std::move(setup));
+    const char* path = "/tmp/unused.mov";
+    counted_ref<host_rendering>(host.scene()->get_rendering(0))->open_movie_output(&path, 0);
     {
         counted_ref<host_progress> progress(host.scene()->create_progress("progress", 0));
         EXPECT_EQ(window_title, "progress");
@@ -256,12 +259,17 @@ TEST(StandInHost, ProgressShowsItsWindowTitleAndThrowsOnceCancelled) {
         progress->set_position(0, 0);
         progress->step(1, 0);
         window_title = "progress  1/3 (remain 2 sec)";
+        // The next frame shows the count with the title the module has just written.
+        counted_ref<host_rendering> rendering(host.scene()->get_rendering(0));
+        rendering->render(0, 0);
+        rendering->add_movie_frame(0);
         cancel = true;
         EXPECT_THROW(progress->step(1, 0), cancelled);
+        window_title = "progress  2/3 (remain 1 sec)";
     }
     EXPECT_EQ(window_title, "gone");
-    EXPECT_EQ(log, (std::vector<std::string>{"range 0 3", "at 0", "show 1 progress",
-                                             "show 1 progress  1/3 (remain 2 sec)", "finish"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"range 0 3", "at 0", "show 1 progress  1/3 (remain 2 sec)",
+                                             "show 1 progress  2/3 (remain 1 sec)", "finish"}));
 }
 
 TEST(StandInHost, RotationBetweenAnswersARotationCarryingOneDirectionOntoTheOther) {

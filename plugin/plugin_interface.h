@@ -92,30 +92,30 @@
 #define GYROLUME_SIGNATURE(name, code, words) \
     GYROLUME_RESULT_##code GYROLUME_MEMBER_CALL name(GYROLUME_WORDS_##words(GYROLUME_FIRST_##code))
 
-#define GYROLUME_DECLARE_OPERATION(position, code, words) GYROLUME_DECLARE_##code(position, words)
+#define GYROLUME_DECLARE_OPERATION(position, code, words) GYROLUME_DECLARE_##code(position, code, words)
 #define GYROLUME_DECLARE_PLAIN(position, code, words) \
     virtual GYROLUME_SIGNATURE(operation_##position, code, words);
-#define GYROLUME_DECLARE_Z(position, words) GYROLUME_DECLARE_PLAIN(position, Z, words)
-#define GYROLUME_DECLARE_O(position, words) GYROLUME_DECLARE_PLAIN(position, O, words)
-#define GYROLUME_DECLARE_V(position, words) GYROLUME_DECLARE_PLAIN(position, V, words)
-#define GYROLUME_DECLARE_A(position, words) GYROLUME_DECLARE_PLAIN(position, A, words)
-#define GYROLUME_DECLARE_F(position, words) GYROLUME_DECLARE_PLAIN(position, F, words)
-#define GYROLUME_DECLARE_T(position, words) GYROLUME_DECLARE_PLAIN(position, T, words)
-#define GYROLUME_DECLARE_B(position, words) GYROLUME_DECLARE_PLAIN(position, B, words)
-#define GYROLUME_DECLARE_N(position, words) GYROLUME_DECLARE_PLAIN(position, N, words)
-#define GYROLUME_DECLARE_X(position, words) GYROLUME_DECLARE_PLAIN(position, X, words)
-#define GYROLUME_DECLARE_E(position, words) GYROLUME_DECLARE_PLAIN(position, E, words)
-#define GYROLUME_DECLARE_U(position, words) GYROLUME_DECLARE_PLAIN(position, U, words)
-#define GYROLUME_DECLARE_E_part(position, words)                                                  \
+#define GYROLUME_DECLARE_Z GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_O GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_V GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_A GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_F GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_T GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_B GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_N GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_X GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_E GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_U GYROLUME_DECLARE_PLAIN
+#define GYROLUME_DECLARE_E_part(position, code, words)                                                  \
     virtual std::uint8_t* GYROLUME_MEMBER_CALL operation_##position(std::uint8_t* first, part_class* part, \
                                                                     std::int32_t, std::int32_t, std::int32_t);
-#define GYROLUME_DECLARE_P(position, words)                                                         \
+#define GYROLUME_DECLARE_P(position, code, words)                                                         \
     virtual std::uint8_t* GYROLUME_MEMBER_CALL operation_##position(                                \
         std::uint8_t* first, shape_class* shape, std::int32_t, std::int32_t fourth, std::int32_t fifth, \
         std::int32_t);
-#define GYROLUME_DECLARE_RUN(position, words) \
+#define GYROLUME_DECLARE_RUN(position, code, words) \
     virtual void GYROLUME_MEMBER_CALL run(std::int32_t ignored1, host_scene* scene, std::int32_t ignored2) = 0;
-#define GYROLUME_DECLARE_UUID(position, words) \
+#define GYROLUME_DECLARE_UUID(position, code, words) \
     virtual uuid_record* GYROLUME_MEMBER_CALL uuid(uuid_record* out, std::int32_t ignored) = 0;
 
 class plugin_interface : public unknown_interface {

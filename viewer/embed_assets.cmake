@@ -22,7 +22,7 @@ endfunction()
 
 file(WRITE "${OUTPUT}.new"
   "// Generated at build time from viewer/ by embed_assets.cmake; edit the sources instead.\n"
-  "#pragma once\n#include <string_view>\n\nnamespace gyrolume::viewer_assets {\n")
+  "#pragma once\n#include <string_view>\n\nnamespace viewer::assets {\n")
 append_bytes(page_template "${TEMPLATE}")
 check_inlinable("${STYLE}" "</style")
 append_bytes(player_style "${STYLE}")

@@ -3,6 +3,7 @@
 'use strict';
 (function (gyrolume) {
   const budget_bytes = 256 * 1024 * 1024;
+  const max_frames = 1024;
   const decodes_at_once = 4;
   const image_types = { 'jpeg': 'image/jpeg', 'png ': 'image/png' };
   const codec_names = {
@@ -24,11 +25,13 @@
   }
 
   class frame_cache {
-    constructor(bytes, samples, image_type, frame_bytes) {
+    // on_change: called with the count of decoded frames whenever it changes.
+    constructor(bytes, samples, image_type, frame_bytes, on_change = () => {}) {
+      this.on_change = on_change;
       this.bytes = bytes;
       this.samples = samples;
       this.image_type = image_type;
-      this.capacity = Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1)));
+      this.capacity = Math.min(max_frames, Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1))));
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
       this.queue = [];
@@ -51,6 +54,7 @@
       try {
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
         this.decoded.set(frame, bitmap);
+        this.on_change(this.decoded.size);
         return bitmap;
       } catch (error) {
         const message = `frame ${frame} (${sample.size} bytes at offset ${sample.offset}) cannot be decoded as ${this.image_type}`;
@@ -72,6 +76,7 @@
           this.decoded.delete(frame);
         }
       }
+      this.on_change(this.decoded.size);
       this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
       this.pump();
     }

@@ -21,8 +21,20 @@ test('co64 offsets and a constant sample size read as stco and per-sample sizes 
 });
 
 test('the first enabled video track is the one read', () => {
-  const movie = read_movie(b.movie({ codec: 'png ' }));
-  assert.strictEqual(movie.description.codec, 'png ');
+  // A disabled 'png ' track before an enabled 'jpeg' one, both over the same media data.
+  const enabled = b.movie({ codec: 'jpeg' });
+  const disabled = b.movie({ codec: 'png ', enabled: false });
+  const trak_of = (bytes) => {
+    const at = Buffer.from(bytes).toString('latin1').indexOf('trak') - 4;
+    return bytes.subarray(at, at + Buffer.from(bytes).readUInt32BE(at));
+  };
+  const moov = Buffer.from(enabled).toString('latin1').indexOf('moov') - 4;
+  const mvhd_end = moov + 8 + Buffer.from(enabled).readUInt32BE(moov + 8);
+  const both = Buffer.concat([enabled.subarray(0, mvhd_end), trak_of(disabled), enabled.subarray(mvhd_end)]);
+  both.writeUInt32BE(both.length - moov, moov);
+  const movie = read_movie(new Uint8Array(both));
+  assert.deepStrictEqual(movie.tracks.map((t) => t.enabled), [false, true]);
+  assert.strictEqual(movie.description.codec, 'jpeg');
   assert.strictEqual(movie.description.width, 16);
   assert.strictEqual(movie.frame_duration, 60);
 });
@@ -110,5 +122,21 @@ test('every truncation of a good movie is refused with a movie_error, never a cr
   for (let length = 0; length < bytes.length; length++) {
     const cut = bytes.subarray(0, length);
     assert.throws(() => read_object_grid(cut, read_movie(cut)), movie_error, `cut at ${length}`);
+  }
+});
+
+test('damaged bytes anywhere give a movie or a movie_error, never another exception', () => {
+  const bytes = b.movie({ sample_sizes: [3, 4, 5, 6], chunk_samples: [2, 1, 1],
+    user_data: [b.atom('NAVG', b.navg({ columns: 2, rows: 2 })), b.atom('ctyp', b.code('stna'))] });
+  let seed = 12345;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let round = 0; round < 3000; round++) {
+    const copy = new Uint8Array(bytes);
+    for (let flips = 1 + random(3); flips > 0; flips--) copy[random(copy.length)] = random(4) === 0 ? 0xff : random(256);
+    try {
+      read_object_grid(copy, read_movie(copy));
+    } catch (error) {
+      assert.ok(error instanceof movie_error, `round ${round}: ${error.stack}`);
+    }
   }
 });

@@ -67,18 +67,32 @@
       return (row * this.grid.columns + column) * this.grid.loop_size;
     }
 
-    // Views ordered by how soon a turn from the current view reaches them, the current one first.
-    views_by_distance() {
+    // The `limit` views that a turn from the current view reaches first, the current one first: a step
+    // across costs 1, a step up or down 2. The work grows with `limit`, never with the grid.
+    views_near(limit) {
       const { columns, rows } = this.grid;
+      const max_across = this.wraps ? Math.floor(columns / 2) : columns - 1;
+      const max_distance = max_across + 2 * (rows - 1);
       const views = [];
-      for (let row = 0; row < rows; row++) {
-        for (let column = 0; column < columns; column++) {
-          let across = Math.abs(column - this.column);
-          if (this.wraps) across = Math.min(across, columns - across);
-          views.push({ column, row, distance: across + 2 * Math.abs(row - this.row) });
+      const seen = new Set();
+      for (let distance = 0; distance <= max_distance && views.length < limit; distance++) {
+        const reach = Math.floor(distance / 2);
+        for (let down = Math.max(-reach, -this.row); down <= Math.min(reach, rows - 1 - this.row); down++) {
+          const across = distance - 2 * Math.abs(down);
+          if (across > max_across) continue;
+          for (const sideways of across === 0 ? [0] : [across, -across]) {
+            let column = this.column + sideways;
+            if (this.wraps) column = this.fit_column(column);
+            else if (column < 0 || column >= columns) continue;
+            const index = (this.row + down) * columns + column;
+            if (!seen.has(index)) {
+              seen.add(index);
+              views.push({ column, row: this.row + down });
+            }
+          }
         }
       }
-      return views.sort((a, b) => a.distance - b.distance);
+      return views.slice(0, limit);
     }
   }
 

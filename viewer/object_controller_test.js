@@ -58,9 +58,25 @@ test('frames: each view holds loop_size frames and shows its first', () => {
 
 test('views nearest the current one decode first, across the seam of a full turn', () => {
   const controller = new object_controller(full_turn);
-  const order = controller.views_by_distance().slice(0, 3).map((v) => [v.column, v.row]);
-  assert.deepStrictEqual(order[0], [0, 0]);
-  assert.deepStrictEqual(order.slice(1).sort(), [[1, 0], [23, 0]]);
+  const near = controller.views_near(5).map((v) => [v.column, v.row]);
+  assert.deepStrictEqual(near[0], [0, 0]);
+  assert.deepStrictEqual(near.slice(1, 3).sort(), [[1, 0], [23, 0]]);
+  assert.deepStrictEqual(near.slice(3).sort(), [[2, 0], [22, 0]]);
+  const all = controller.views_near(1000);
+  assert.strictEqual(all.length, 24 * 13);
+  assert.strictEqual(new Set(all.map((v) => v.row * 24 + v.column)).size, 24 * 13);
+});
+
+test('views near an end of a partial range come from one side only, the next row after two columns', () => {
+  const controller = new object_controller({ ...half_turn, initial_pan: 180 });
+  assert.deepStrictEqual(controller.views_near(4).map((v) => [v.column, v.row]), [[4, 0], [3, 0], [2, 0], [4, 1]]);
+});
+
+test('the views near a huge grid come without visiting the grid', () => {
+  const controller = new object_controller({ ...full_turn, columns: 32767, rows: 32767 });
+  const started = process.hrtime.bigint();
+  assert.strictEqual(controller.views_near(1024).length, 1024);
+  assert.ok(process.hrtime.bigint() - started < 1000000000n);
 });
 
 test('a linear movie is one row of its frames that does not wrap', () => {

@@ -96,12 +96,15 @@
     const default_tilt = r.f32();
     r.skip(4);
     const field_of_view = r.f32();
+    if (columns > 0x7fff || rows > 0x7fff) {
+      throw new movie_error(atom.body, `the ${what} names a grid of ${rows} rows by ${columns} columns, more than 32767 a side`);
+    }
     const angles = [min_pan, max_pan, default_pan, min_tilt, max_tilt, default_tilt];
     if (!angles.every(Number.isFinite)) throw new movie_error(atom.body, `the ${what} holds an angle that is not a number`);
     // The view duration counts movie time; the image track's first sample gives the frame's.
     const loop_size = movie.frame_duration > 0 ? Math.max(1, Math.round(view_duration / movie.frame_duration)) : 1;
     return check_grid({
-      kind: 'QuickTime VR 2 object movie', version, columns: Math.min(columns, 0x7fff), rows: Math.min(rows, 0x7fff),
+      kind: 'QuickTime VR 2 object movie', version, columns, rows,
       loop_size, frame_duration: movie.frame_duration, movie_type, field_of_view,
       start_pan: min_pan, end_pan: max_pan, start_tilt: max_tilt, end_tilt: min_tilt,
       initial_pan: default_pan, initial_tilt: default_tilt,

@@ -44,9 +44,9 @@
       this.message = element('p', 'gyrolume-message');
       this.message.setAttribute('role', 'alert');
       this.message.hidden = true;
-      const controls = element('div', 'gyrolume-controls');
-      controls.append(this.spin_button, this.status);
-      root.replaceChildren(this.title, this.canvas, controls, this.note, this.message);
+      this.controls = element('div', 'gyrolume-controls');
+      this.controls.append(this.spin_button, this.status);
+      root.replaceChildren(this.title, this.canvas, this.controls, this.note, this.message);
     }
 
     fail(error) {
@@ -54,8 +54,8 @@
       this.root.dataset.state = 'error';
       this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
       this.message.hidden = false;
-      this.status.textContent = '';
-      this.spin_button.disabled = true;
+      this.canvas.hidden = true;
+      this.controls.hidden = true;
     }
 
     add_note(text) {
@@ -86,7 +86,8 @@
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
         const { width, height } = movie.description;
-        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type, Math.max(width * height * 4, 1));
+        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type, Math.max(width * height * 4, 1),
+          (count) => { this.root.dataset.decoded = count; });
         this.root.dataset.kind = grid.kind;
         this.root.dataset.columns = grid.columns;
         this.root.dataset.rows = grid.rows;
@@ -130,10 +131,15 @@
         } else {
           this.cache.request(frame).then(
             (bitmap) => { if (this.wanted === frame) this.draw(frame, bitmap); },
-            (error) => { if (this.wanted === frame) this.draw_blank(reason_of(error)); });
+            (error) => {
+              this.message.textContent = `A view cannot be shown: ${reason_of(error)}.`;
+              this.message.hidden = false;
+              if (this.wanted === frame) this.draw_blank('This view cannot be decoded');
+            });
         }
       }
-      this.cache.prefetch(this.controller.views_by_distance().map((v) => this.controller.frame_of(v.column, v.row)));
+      this.cache.prefetch(this.controller.views_near(this.cache.capacity)
+        .map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
     draw(frame, bitmap) {
@@ -160,7 +166,11 @@
         this.stop_spin();
         drag = { id: event.pointerId, x: event.clientX, y: event.clientY,
           start: { column: this.controller.column, row: this.controller.row } };
-        canvas.setPointerCapture(event.pointerId);
+        try {
+          canvas.setPointerCapture(event.pointerId);
+        } catch (error) {
+          // A pointer the browser no longer tracks: the drag then ends when it leaves the canvas.
+        }
         canvas.focus();
         event.preventDefault();
       });

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace gyrolume {
+namespace viewer {
 
 // The page for the movie `movie_bytes`, titled `title` (any text; it is escaped).
 std::string make_view_page(std::string_view movie_bytes, std::string_view title);
@@ -15,4 +15,4 @@ std::string base64_encode(std::string_view bytes);
 // Text made safe inside HTML element content and quoted attribute values.
 std::string html_escape(std::string_view text);
 
-}  // namespace gyrolume
+}  // namespace viewer

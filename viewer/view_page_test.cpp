@@ -4,52 +4,52 @@
 
 #include <string>
 
-namespace gyrolume {
+namespace viewer {
 namespace {
 
 size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-      {std::string("\x00\xff\xfe", 3), "AP/+"},
-  };
-  for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64_encode(bytes), encoded) << bytes;
+    const std::pair<std::string, std::string> cases[] = {
+            {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+            {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+            {std::string("\x00\xff\xfe", 3), "AP/+"},
+    };
+    for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64_encode(bytes), encoded) << bytes;
 }
 
 TEST(HtmlEscape, EscapesEveryCharacterThatEndsTextOrAnAttribute) {
-  EXPECT_EQ(html_escape(R"(<a href="x">Tom & 'Jerry'</a>)"),
+    EXPECT_EQ(html_escape(R"(<a href="x">Tom & 'Jerry'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
 TEST(ViewPage, EmbedsTheMovieAndThePlayerWithNothingToFetch) {
-  const std::string page = make_view_page(std::string("moov\x00\x01", 6), "ball.mov");
-  EXPECT_NE(page.find(R"(<script type="application/octet-stream" id="gyrolume-movie">bW9vdgAB</script>)"),
-            std::string::npos);
-  EXPECT_NE(page.find("<title>ball.mov</title>"), std::string::npos);
-  EXPECT_NE(page.find("function read_movie("), std::string::npos);
-  EXPECT_NE(page.find("class object_controller"), std::string::npos);
-  EXPECT_NE(page.find("gyrolume.start_embedded_player();"), std::string::npos);
-  EXPECT_NE(page.find(".gyrolume-view {"), std::string::npos);
-  // The data element and the one inline script, each closed once: no inlined text closes them early.
-  EXPECT_EQ(count_of(page, "</script"), 2u);
-  EXPECT_EQ(page.find(" src="), std::string::npos);
-  EXPECT_EQ(page.find("<link"), std::string::npos);
-  EXPECT_EQ(page.find("@scripts@"), std::string::npos);
-  EXPECT_EQ(page.find("@movie@"), std::string::npos);
+    const std::string page = make_view_page(std::string("moov\x00\x01", 6), "ball.mov");
+    EXPECT_NE(page.find(R"(<script type="application/octet-stream" id="gyrolume-movie">bW9vdgAB</script>)"),
+              std::string::npos);
+    EXPECT_NE(page.find("<title>ball.mov</title>"), std::string::npos);
+    EXPECT_NE(page.find("function read_movie("), std::string::npos);
+    EXPECT_NE(page.find("class object_controller"), std::string::npos);
+    EXPECT_NE(page.find("gyrolume.start_embedded_player();"), std::string::npos);
+    EXPECT_NE(page.find(".gyrolume-view {"), std::string::npos);
+    // The data element and the one inline script, each closed once: no inlined text closes them early.
+    EXPECT_EQ(count_of(page, "</script"), 2u);
+    EXPECT_EQ(page.find(" src="), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("@scripts@"), std::string::npos);
+    EXPECT_EQ(page.find("@movie@"), std::string::npos);
 }
 
 TEST(ViewPage, ATitleIsEscapedAndNeverTakenForAPlaceholder) {
-  const std::string page = make_view_page("", "<b>@movie@ & \"x\"");
-  EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
-  EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
-  EXPECT_NE(page.find(R"(id="gyrolume-movie"></script>)"), std::string::npos);
+    const std::string page = make_view_page("", "<b>@movie@ & \"x\"");
+    EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
+    EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
+    EXPECT_NE(page.find(R"(id="gyrolume-movie"></script>)"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace gyrolume
+}  // namespace viewer

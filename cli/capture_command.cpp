@@ -1,0 +1,350 @@
+// gyrolume capture: loads the plug-in module as the host does and runs its command on a model
+// (or the default scene), answering its dialogs from the options, so that an object movie
+// comes out of one command line.
+#include <CLI/CLI.hpp>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/subcommand.h"
+#include "host/contact_sheet.h"
+#include "host/default_scene.h"
+#include "host/dialog_answers.h"
+#include "host/framing.h"
+#include "host/model_loader.h"
+#include "host/module_loader.h"
+#include "host/movie_file_output.h"
+#include "host/stand_in_host.h"
+#include "host/terminal_progress.h"
+#include "host/vector_math.h"
+#include "win32/stand_in_control.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+// The command's dialog items, by their own Shift-JIS titles.
+constexpr char divisions_across[] = "\x89\xa1\x95\xaa\x8a\x84";
+constexpr char divisions_down[] = "\x8f\x63\x95\xaa\x8a\x84";
+constexpr char upper_hemisphere_only[] = "\x8f\xe3\x94\xbc\x8b\x85\x82\xcc\x82\xdd";
+constexpr char light_moves[] = "\x8c\xf5\x8c\xb9\x88\xda\x93\xae";
+constexpr char stereoscopic[] = "\x97\xa7\x91\xcc\x8e\x8b";
+constexpr char method_choices[] = "\x8e\xe8\x96\x40/\x95\xbd\x8d\x73\x96\x40/\x8c\xf0\x8d\xb7\x96\x40";
+constexpr char parallax_label[] = "\x8e\x8b\x8d\xb7";
+
+// Beyond these a capture is a mistake rather than a wish.
+constexpr int max_grid_side = 1000;
+constexpr int max_frame_side = 8192;
+constexpr long long max_frame_pixels = 4096LL * 4096;
+
+struct capture_options {
+    std::string model;
+    std::string output;
+    int columns = 24, rows = 13;
+    bool upper_hemisphere = false, light_follows = false;
+    std::string stereo;  // "", "parallel" or "cross"
+    double parallax = 4;
+    std::string size = "320x240";
+    std::string eye, target, light;
+    std::optional<double> zoom;
+    std::string sheet;
+    bool force = false, interactive = false;
+    std::string module;
+    std::string codec = "jpeg";
+    int quality = 90;
+};
+
+struct usage_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool parse_vector(const std::string& text, vec3& out) {
+    float x, y, z;
+    char tail;
+    if (std::sscanf(text.c_str(), "%f,%f,%f%c", &x, &y, &z, &tail) != 3) return false;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    out = {x, y, z};
+    return true;
+}
+
+vec3 vector_option(const std::string& name, const std::string& text) {
+    vec3 value;
+    if (!parse_vector(text, value)) throw usage_error(name + " " + text + ": expected three numbers X,Y,Z");
+    return value;
+}
+
+host_image_size size_option(const std::string& text, bool stereo) {
+    int width = 0, height = 0;
+    char tail;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) != 2)
+        throw usage_error("--size " + text + ": expected WIDTHxHEIGHT, such as 320x240");
+    if (width < 1 || height < 1) throw usage_error("--size " + text + ": width and height must be at least 1");
+    long long frame_width = stereo ? 2LL * width : width;
+    if (frame_width > max_frame_side || height > max_frame_side || frame_width * height > max_frame_pixels)
+        throw usage_error("--size " + text + ": a frame" + (stereo ? " (both eyes side by side)" : "") +
+                          " may be at most " + std::to_string(max_frame_side) + " pixels a side and " +
+                          std::to_string(max_frame_pixels) + " pixels in all");
+    return {width, height};
+}
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The save dialog adds the default extension to a name without one; so does this.
+std::string with_extension(const std::string& path) {
+    std::size_t name = path.rfind('/') + 1;
+    return path.find('.', name) == std::string::npos ? path + ".mov" : path;
+}
+
+bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
+// An output file may be written when its folder exists and it is new, or may be replaced.
+void check_output(const std::string& option, const std::string& path, bool force) {
+    std::string folder = folder_of(path);
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw std::runtime_error(path + ": the folder " + folder + " does not exist");
+    if (path.back() == '/') throw usage_error(option + " " + path + ": names a folder, not a file");
+    if (!exists(path) || force) return;
+    if (on_terminal() && host::ask_yes_no(stdin, stderr, path + " exists. Replace it?")) return;
+    throw std::runtime_error(path + ": exists; give --force to replace it");
+}
+
+std::vector<host::dialog_answer> dialog_answers(const capture_options& options) {
+    auto on_off = [](bool value) { return std::string(value ? "on" : "off"); };
+    char parallax[32];
+    std::snprintf(parallax, sizeof parallax, "%.9g", options.parallax);
+    return {
+        {host_item_int, divisions_across, std::to_string(options.columns)},
+        {host_item_int, divisions_down, std::to_string(options.rows)},
+        {host_item_bool, upper_hemisphere_only, on_off(options.upper_hemisphere)},
+        {host_item_bool, light_moves, on_off(options.light_follows)},
+        {host_item_bool, stereoscopic, on_off(!options.stereo.empty())},
+        {host_item_choice, method_choices, options.stereo == "cross" ? "1" : "0"},
+        {host_item_float, parallax_label, parallax},
+    };
+}
+
+// The first Ctrl-C asks the capture to stop after the view under way; the second ends the
+// process at once.
+std::atomic<int> interrupts{0};
+
+extern "C" void on_interrupt(int) {
+    if (++interrupts >= 2) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+}
+
+// A temporary folder of this run, where the module's temporary movie goes.
+class run_folder {
+public:
+    run_folder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/gyrolume-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error(pattern + ": cannot make a temporary folder");
+        path_ = pattern;
+        const char* old = std::getenv("TMPDIR");
+        if (old) saved_ = old;
+        had_ = old != nullptr;
+        setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~run_folder() {
+        if (had_)
+            setenv("TMPDIR", saved_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    const std::string& path() const { return path_; }
+    // Removes empty files left in the folder, and the folder when nothing else is in it.
+    bool remove_if_empty() const {
+        if (DIR* folder = opendir(path_.c_str())) {
+            while (dirent* entry = readdir(folder)) {
+                std::string file = path_ + "/" + entry->d_name;
+                struct stat status;
+                if (entry->d_name[0] != '.' && stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                    status.st_size == 0)
+                    unlink(file.c_str());
+            }
+            closedir(folder);
+        }
+        return rmdir(path_.c_str()) == 0;
+    }
+
+private:
+    std::string path_, saved_;
+    bool had_ = false;
+};
+
+int capture(const capture_options& options) {
+    const bool stereo = !options.stereo.empty();
+    if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
+        throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
+    if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
+    if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
+        throw usage_error("--zoom must be a positive number");
+    if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
+    if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
+    const host_image_size size = size_option(options.size, stereo);
+    const std::string output = with_extension(options.output);
+    check_output("-o", output, options.force);
+    if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
+
+    std::shared_ptr<host::triangle_mesh> model =
+        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
+    host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
+
+    // The user's camera: as given, or framing the model from the front.
+    const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
+    host::camera_view user = host::front_camera(host::bound(*model), zoom, size);
+    if (!options.target.empty()) {
+        vec3 target = vector_option("--target", options.target);
+        if (options.eye.empty()) user.eye = host::operator+(host::operator-(user.eye, user.target), target);
+        user.target = target;
+    }
+    if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
+
+    host::host_setup setup;
+    setup.preset_cameras = {user};
+    if (!options.light.empty()) setup.towards_light = vector_option("--light", options.light);
+    setup.image_size = size;
+    host::movie_output_settings movie;
+    movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    movie.encoding.jpeg_quality = options.quality;
+    std::string temporary_movie;
+    host::movie_sink_factory open_movie = host::movie_file_output(movie);
+    setup.open_movie = [&](const std::string& path, std::int32_t w, std::int32_t h) {
+        temporary_movie = path;
+        return open_movie(path, w, h);
+    };
+    std::unique_ptr<host::contact_sheet> sheet;
+    if (!options.sheet.empty()) {
+        const int frame_width = stereo ? 2 * size.width : size.width;
+        const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
+        sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
+        setup.on_frame = [&](const host::image_buffer& frame) { sheet->add(frame); };
+    }
+    const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
+    setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
+    setup.cancel_requested = [] { return interrupts.load() > 0; };
+    setup.windows.create = [](const std::string& title) -> void* { return win32_stand_in::create_window(title.c_str()); };
+    setup.windows.destroy = [](void* window) { win32_stand_in::destroy_window(static_cast<HWND>(window)); };
+    setup.windows.text = [](void* window) { return win32_stand_in::window_text(static_cast<HWND>(window)); };
+    const std::vector<host::dialog_answer> answers = dialog_answers(options);
+    setup.answer_dialog = options.interactive ? host::ask_on_terminal(stdin, stderr, answers) : host::answer_with(answers);
+
+    win32_stand_in::set_save_dialog_handler([&](const win32_stand_in::save_dialog_request&) {
+        win32_stand_in::save_dialog_answer answer;
+        answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
+        answer.path = output;
+        answer.replace_existing = true;  // settled above
+        return answer;
+    });
+    win32_stand_in::set_beep_handler([](unsigned) {});
+
+    std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(), options.model.empty() ? "the default scene" : options.model.c_str());
+    run_folder folder;
+    interrupts = 0;
+    std::signal(SIGINT, on_interrupt);
+    int frames = 0;
+    try {
+        host::stand_in_host host(setup);
+        host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
+        module.run_command(host.scene());
+        frames = host.statistics().frames;
+    } catch (...) {
+        std::signal(SIGINT, SIG_DFL);
+        win32_stand_in::set_save_dialog_handler(nullptr);
+        folder.remove_if_empty();
+        throw;
+    }
+    std::signal(SIGINT, SIG_DFL);
+    win32_stand_in::set_save_dialog_handler(nullptr);
+
+    if (temporary_movie.empty()) {
+        folder.remove_if_empty();
+        std::fprintf(stderr, "capture declined: nothing was written\n");
+        return exit_failure;
+    }
+    // The module deletes its temporary movie only once the object movie is made.
+    if (exists(temporary_movie) || !exists(output)) {
+        folder.remove_if_empty();
+        std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
+                     output.c_str(), frames, temporary_movie.c_str());
+        return exit_failure;
+    }
+    folder.remove_if_empty();
+    if (sheet) sheet->write(options.sheet);
+    const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
+    if (interrupts > 0)
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", output.c_str(), frames, rows,
+                    options.columns);
+    else
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", output.c_str(), rows, options.columns,
+                    stereo ? 2 * size.width : size.width, size.height, stereo ? " stereo pairs" : "");
+    if (sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
+    return exit_success;
+}
+
+handler attach(CLI::App& app) {
+    auto options = std::make_shared<capture_options>();
+    app.add_option("MODEL", options->model, "model file (OBJ, PLY, STL, glTF, COLLADA, FBX, ...); none: the default scene");
+    app.add_option("-o,--output", options->output, "object movie to write (.mov added when there is no extension)")
+        ->required();
+    app.add_option("--columns", options->columns, "views around the object")->capture_default_str();
+    app.add_option("--rows", options->rows, "rows from the top view to the bottom view")->capture_default_str();
+    app.add_flag("--upper-hemisphere", options->upper_hemisphere, "capture only the rows from the top to the side");
+    app.add_flag("--light-follows", options->light_follows, "turn the distant light with the camera");
+    app.add_option("--stereo", options->stereo, "side-by-side stereo pairs for parallel or cross viewing")
+        ->check(CLI::IsMember({"parallel", "cross"}));
+    app.add_option("--parallax", options->parallax, "angle between the eyes of a stereo pair, degrees")->capture_default_str();
+    app.add_option("--size", options->size, "size of one view, WIDTHxHEIGHT")->capture_default_str();
+    app.add_option("--eye", options->eye, "the user's camera eye X,Y,Z (default: in front of the model)");
+    app.add_option("--target", options->target, "the point the camera looks at and the orbit turns about");
+    app.add_option("--zoom", options->zoom, "focal length in millimetres of a 35 mm camera (default 35)");
+    app.add_option("--light", options->light, "direction towards the distant light X,Y,Z");
+    app.add_option("--sheet", options->sheet, "also write every view on one PNG contact sheet");
+    app.add_flag("--force", options->force, "replace existing output files");
+    app.add_flag("--interactive", options->interactive, "ask the dialog's items on the terminal");
+    app.add_option("--module", options->module, "plug-in module to load (default: Gyrolume10.so beside gyrolume)");
+    app.add_option("--codec", options->codec, "frame encoding of the movie")
+        ->check(CLI::IsMember({"jpeg", "png"}))
+        ->capture_default_str();
+    app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
+    return [options] {
+        try {
+            return capture(*options);
+        } catch (const usage_error& failure) {
+            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
+            return int(exit_usage);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
+            return int(exit_failure);
+        } catch (const char* failure) {  // the module's own kind of exception
+            std::fprintf(stderr, "gyrolume capture: the module failed: %s\n", failure);
+            return int(exit_failure);
+        }
+    };
+}
+
+}  // namespace
+
+handler attach_capture(CLI::App& app) { return attach(app); }
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,114 @@
+#include "cli/view_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "viewer/view_page.h"
+
+namespace gyrolume_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ViewCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("gyrolume_view_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return (folder / name).string();
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    size_t entries() const { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); }
+    fs::path folder;
+};
+
+TEST_F(ViewCommand, WritesThePageBesideTheMovieByDefault) {
+    const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
+    ASSERT_EQ(run_view({movie, "", false}), exit_success);
+    EXPECT_EQ(read(folder / "ball.html"), viewer::make_view_page(std::string("\0\0\0\x08wide", 8), "ball.mov"));
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(ViewCommand, WritesThePageWhereAsked) {
+    const std::string movie = write("ball.mov", "movie");
+    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false}), exit_success);
+    EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode("movie")), std::string::npos);
+}
+
+TEST_F(ViewCommand, FailsWithoutOutputWhenTheMovieCannotBeRead) {
+    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false}), exit_failure);
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(ViewCommand, NeverReplacesTheMovieWithItsPage) {
+    const std::string movie = write("ball.html", "movie");
+    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(read(movie), "movie");
+}
+
+TEST_F(ViewCommand, FailsWithoutOutputWhenThePageFolderIsMissing) {
+    const std::string movie = write("ball.mov", "movie");
+    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false}), exit_failure);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ViewCommand, LeavesAnExistingPageAsItWasWhenWritingFails) {
+    const std::string movie = write("ball.mov", "movie");
+    fs::create_directory(folder / "page.html");  // a folder where the page should go: the rename fails
+    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_failure);
+    EXPECT_TRUE(fs::is_directory(folder / "page.html"));
+    EXPECT_EQ(entries(), 2u);
+}
+
+// The browser is started through xdg-open with the page's path as one argument, never through a shell.
+TEST_F(ViewCommand, OpensThePageWithThePathPassedWhole) {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path record = folder / "record";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << record.string() << ".new\"\n"
+                                    << "mv \"" << record.string() << ".new\" \"" << record.string() << "\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string movie = write("a b;$(touch pwned)'.mov", "movie");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const int code = run_view({movie, "", true});
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(code, exit_success);
+    for (int wait = 0; wait < 100 && !fs::exists(record); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read(record), "1\n" + (folder / "a b;$(touch pwned)'.html").string() + "\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(folder / "pwned"));
+}
+
+TEST_F(ViewCommand, ReportsABrowserThatCannotBeStarted) {
+    const std::string movie = write("ball.mov", "movie");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", folder.c_str(), 1);
+    const int code = run_view({movie, "", true});
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(code, exit_failure);
+    EXPECT_TRUE(fs::exists(folder / "ball.html"));
+}
+
+}  // namespace
+}  // namespace gyrolume_cli

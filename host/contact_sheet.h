@@ -1,0 +1,39 @@
+#pragma once
+// Every view of a capture on one PNG page: row r, column c of the grid at row r, column c of
+// the sheet, each view scaled down to a thumbnail. Views that never came stay dark.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/image_buffer.h"
+
+namespace host {
+
+class contact_sheet {
+public:
+    // Thumbnails at most max_thumbnail pixels on their longer side, the sheet within
+    // max_sheet_side pixels each way.
+    contact_sheet(int rows, int columns, int frame_width, int frame_height, int max_thumbnail = 160);
+    // The frames in capture order: the k-th goes to row k / columns, column k % columns.
+    void add(const image_buffer& frame);
+    int frames_added() const { return added_; }
+    // Writes the PNG in one piece (a temporary file renamed), so a failure leaves nothing;
+    // throws host_error naming the file.
+    void write(const std::string& path) const;
+
+    const image_buffer& page() const { return page_; }
+    int thumbnail_width() const { return thumb_width_; }
+    int thumbnail_height() const { return thumb_height_; }
+
+    static constexpr int max_sheet_side = 16384;
+    static constexpr int gap = 2;
+
+private:
+    int rows_, columns_;
+    int scale_;
+    int thumb_width_, thumb_height_;
+    int added_ = 0;
+    image_buffer page_;
+};
+
+}  // namespace host

@@ -1,0 +1,113 @@
+#include "host/default_scene.h"
+
+#include <cmath>
+
+#include "host/vector_math.h"
+
+namespace host {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+// Appends a grid of (rows + 1) × (columns + 1) vertices from surface(u, v), u and v in 0..1,
+// with normals from normal(u, v) and colours from colour(u, v).
+template <class Surface, class Normal, class Colour>
+void add_grid(triangle_mesh& mesh, int rows, int columns, Surface surface, Normal normal, Colour colour) {
+    std::uint32_t base = std::uint32_t(mesh.positions.size());
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            float u = float(j) / columns, v = float(i) / rows;
+            mesh.positions.push_back(surface(u, v));
+            mesh.normals.push_back(normal(u, v));
+            mesh.colours.push_back(colour(u, v));
+        }
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            std::uint32_t a = base + i * (columns + 1) + j, b = a + 1, c = a + columns + 1, d = c + 1;
+            mesh.triangles.push_back({a, b, d});
+            mesh.triangles.push_back({a, d, c});
+        }
+}
+
+void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour) {
+    // Each face a 1 × 1 grid along two axes, its colour shaded by the face so edges show.
+    const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float h[3] = {half.x, half.y, half.z};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            vec3 n = axes[axis] * side;
+            vec3 a = axes[(axis + 1) % 3] * h[(axis + 1) % 3], b = axes[(axis + 2) % 3] * h[(axis + 2) % 3];
+            vec3 face_centre = centre + n * h[axis];
+            vec3 tint = colour * (0.85f + 0.05f * float(axis) + 0.05f * side);
+            add_grid(mesh, 1, 1, [&](float u, float v) { return face_centre + a * (2 * u - 1) + b * (2 * v - 1) * side; },
+                     [&](float, float) { return n; }, [&](float, float) { return tint; });
+        }
+}
+
+// A sphere whose colour runs through the hues around its vertical axis.
+void add_sphere(triangle_mesh& mesh, vec3 centre, float radius) {
+    auto point = [](float u, float v) {
+        float theta = 2 * pi * u, phi = pi * v;
+        return vec3{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+    };
+    add_grid(mesh, 24, 48, [&](float u, float v) { return centre + point(u, v) * radius; }, point,
+             [](float u, float v) {
+                 float h = 6 * u;
+                 vec3 hue{std::fabs(h - 3) - 1, 2 - std::fabs(h - 2), 2 - std::fabs(h - 4)};
+                 auto clamp01 = [](float x) { return x < 0 ? 0.0f : x > 1 ? 1.0f : x; };
+                 float light = 0.6f + 0.4f * (1 - v);
+                 return vec3{clamp01(hue.x), clamp01(hue.y), clamp01(hue.z)} * light;
+             });
+}
+
+void add_cone(triangle_mesh& mesh, vec3 base_centre, float radius, float height, vec3 colour) {
+    float slope = radius / height;
+    add_grid(mesh, 1, 32,
+             [&](float u, float v) {
+                 float theta = 2 * pi * u, r = radius * (1 - v);
+                 return base_centre + vec3{r * std::cos(theta), height * v, r * std::sin(theta)};
+             },
+             [&](float u, float) { return unit(vec3{std::cos(2 * pi * u), slope, std::sin(2 * pi * u)}); },
+             [&](float, float v) { return colour * (0.7f + 0.3f * v); });
+    add_grid(mesh, 1, 32,
+             [&](float u, float v) {
+                 float theta = 2 * pi * u, r = radius * v;
+                 return base_centre + vec3{r * std::cos(theta), 0, r * std::sin(theta)};
+             },
+             [](float, float) { return vec3{0, -1, 0}; }, [&](float, float) { return colour * 0.5f; });
+}
+
+void add_torus(triangle_mesh& mesh, vec3 centre, float ring, float tube, vec3 colour) {
+    // Lying in a plane tilted about X, so it reads differently from every side.
+    const float tilt = 0.6f;
+    auto turn = [&](vec3 p) {
+        return vec3{p.x, p.y * std::cos(tilt) - p.z * std::sin(tilt), p.y * std::sin(tilt) + p.z * std::cos(tilt)};
+    };
+    add_grid(mesh, 16, 40,
+             [&](float u, float v) {
+                 float a = 2 * pi * u, b = 2 * pi * v;
+                 return centre + turn({(ring + tube * std::cos(b)) * std::cos(a), tube * std::sin(b),
+                                       (ring + tube * std::cos(b)) * std::sin(a)});
+             },
+             [&](float u, float v) {
+                 float a = 2 * pi * u, b = 2 * pi * v;
+                 return turn({std::cos(b) * std::cos(a), std::sin(b), std::cos(b) * std::sin(a)});
+             },
+             [&](float u, float) { return colour * (0.6f + 0.4f * std::fabs(std::cos(pi * u))); });
+}
+
+}  // namespace
+
+std::shared_ptr<triangle_mesh> make_default_scene() {
+    auto mesh = std::make_shared<triangle_mesh>();
+    add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f});   // the slab
+    add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f});  // red cube, back left
+    add_sphere(*mesh, {0.9f, -0.3f, 0.5f}, 0.7f);                                // rainbow sphere, front right
+    add_cone(*mesh, {-0.9f, -1.0f, 0.9f}, 0.45f, 1.5f, {0.15f, 0.35f, 0.95f});   // blue cone, front left
+    add_torus(*mesh, {0.8f, 0.9f, -0.8f}, 0.55f, 0.16f, {0.95f, 0.8f, 0.1f});    // yellow ring, up at the back
+    add_box(*mesh, {2.0f, -0.8f, -1.2f}, {0.15f, 0.2f, 0.15f}, {0.1f, 0.8f, 0.3f});  // small green block
+    return mesh;
+}
+
+}  // namespace host

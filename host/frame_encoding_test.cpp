@@ -1,0 +1,65 @@
+#include "host/frame_encoding.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+image_buffer gradient(int w, int h) {
+    image_buffer image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.at(x, y) = {x / float(w - 1), y / float(h - 1), 0.5f};
+    return image;
+}
+
+TEST(FrameEncoding, PngIsLossless) {
+    image_buffer image = gradient(37, 21);
+    std::vector<std::uint8_t> png = encode_frame(image, {frame_codec::png, 0});
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, png.data(), png.size()));
+    decoded.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, rgb.data(), 0, nullptr));
+    EXPECT_EQ(decoded.width, 37u);
+    EXPECT_EQ(rgb, to_rgb8(image));
+}
+
+// Mean absolute difference per channel after a JPEG round trip at the given quality.
+double jpeg_error(int quality) {
+    image_buffer image = gradient(64, 48);
+    std::vector<std::uint8_t> jpeg = encode_frame(image, {frame_codec::jpeg, quality});
+    tjhandle decompressor = tjInitDecompress();
+    int w = 0, h = 0, subsampling = 0, colourspace = 0;
+    EXPECT_EQ(tjDecompressHeader3(decompressor, jpeg.data(), jpeg.size(), &w, &h, &subsampling, &colourspace), 0);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+    EXPECT_EQ(tjDecompress2(decompressor, jpeg.data(), jpeg.size(), rgb.data(), w, 0, h, TJPF_RGB, 0), 0);
+    tjDestroy(decompressor);
+    std::vector<std::uint8_t> original = to_rgb8(image);
+    double sum = 0;
+    for (std::size_t i = 0; i < rgb.size(); ++i) sum += std::abs(int(rgb[i]) - int(original[i]));
+    return sum / rgb.size();
+}
+
+TEST(FrameEncoding, JpegKeepsTheImageCloserAtHigherQuality) {
+    double fine = jpeg_error(95), coarse = jpeg_error(5);
+    EXPECT_LT(fine, 2.0);
+    EXPECT_GT(coarse, fine);
+}
+
+TEST(ImageBuffer, ConvertsToBytesRoundedAndClamped) {
+    image_buffer image(3, 1);
+    image.at(0, 0) = {-0.5f, 0.0f, 0.5f};
+    image.at(1, 0) = {1.0f, 2.0f, 0.25f};
+    image.at(2, 0) = {0.999f, 0.002f, 1.0f};
+    EXPECT_EQ(to_rgb8(image), (std::vector<std::uint8_t>{0, 0, 128, 255, 255, 64, 255, 1, 255}));
+}
+
+}  // namespace
+}  // namespace host

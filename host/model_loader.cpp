@@ -1,0 +1,74 @@
+#include "host/model_loader.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <sys/stat.h>
+
+#include <assimp/Importer.hpp>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+vec3 material_colour(const aiScene& scene, const aiMesh& mesh) {
+    aiColor4D diffuse(0.8f, 0.8f, 0.8f, 1.0f);
+    if (mesh.mMaterialIndex < scene.mNumMaterials)
+        aiGetMaterialColor(scene.mMaterials[mesh.mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &diffuse);
+    return {diffuse.r, diffuse.g, diffuse.b};
+}
+
+}  // namespace
+
+std::shared_ptr<triangle_mesh> load_model(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) throw model_error(path + ": " + std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) throw model_error(path + ": is a folder, not a model file");
+
+    Assimp::Importer importer;
+    // Lines and points are dropped; every triangle ends in world coordinates of the file.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const aiScene* scene = importer.ReadFile(
+        path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
+                  aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+        throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
+
+    auto mesh = std::make_shared<triangle_mesh>();
+    std::size_t triangles = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
+    if (triangles > max_model_triangles)
+        throw model_error(path + ": " + std::to_string(triangles) + " triangles, more than the " +
+                          std::to_string(max_model_triangles) + " this host renders");
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& source = *scene->mMeshes[m];
+        if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+        const std::uint32_t base = std::uint32_t(mesh->positions.size());
+        const vec3 flat = material_colour(*scene, source);
+        for (unsigned v = 0; v < source.mNumVertices; ++v) {
+            const aiVector3D& p = source.mVertices[v];
+            mesh->positions.push_back({p.x, p.y, p.z});
+            mesh->normals.push_back(source.mNormals ? vec3{source.mNormals[v].x, source.mNormals[v].y,
+                                                           source.mNormals[v].z}
+                                                    : vec3{0, 0, 0});
+            if (source.mColors[0])
+                mesh->colours.push_back({source.mColors[0][v].r, source.mColors[0][v].g, source.mColors[0][v].b});
+            else
+                mesh->colours.push_back(flat);
+        }
+        for (unsigned f = 0; f < source.mNumFaces; ++f) {
+            const aiFace& face = source.mFaces[f];
+            if (face.mNumIndices != 3) continue;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) inside = inside && face.mIndices[k] < source.mNumVertices;
+            if (!inside) continue;
+            mesh->triangles.push_back({base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
+        }
+    }
+    if (mesh->triangles.empty()) throw model_error(path + ": the model has no triangles");
+    return mesh;
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#pragma once
+// The host's movie output: a linear QuickTime movie, one encoded sample per frame, written
+// with the movie-file library as the frames come.
+#include <cstdint>
+
+#include "host/frame_encoding.h"
+#include "host/stand_in_host.h"
+
+namespace host {
+
+struct movie_output_settings {
+    frame_encoding encoding;
+    std::uint32_t time_scale = 600;     // units per second
+    std::uint32_t frame_duration = 60;  // units per frame: ten frames a second
+};
+
+// Opening fails, and each frame or the finish fails, with host_error naming the file.
+movie_sink_factory movie_file_output(movie_output_settings settings);
+
+}  // namespace host

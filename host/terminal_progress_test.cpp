@@ -1,0 +1,72 @@
+#include "host/terminal_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+// What a progress run writes, with a clock that advances one second per view.
+std::string run(terminal_style style, int views) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    double now = 100;
+    {
+        terminal_progress progress(out, style, [&] { return now; });
+        progress.set_range(0, views);
+        progress.set_position(0);
+        for (int i = 1; i <= views; ++i) {
+            now += 1;
+            progress.show(i, "progress  " + std::to_string(i) + "/" + std::to_string(views));
+        }
+        progress.finish();
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TEST(TerminalProgress, ShowsCountRateTimeLeftAndTheWindowTitle) {
+    double now = 0;
+    terminal_progress progress(stdout, {}, [&] { return now; });
+    progress.set_range(0, 40);
+    progress.set_position(0);
+    now = 5;
+    EXPECT_EQ(progress.line(10, "progress  10/40 (remain 15 sec)"),
+              "[######------------------] 10/40  2.0 views/s  0:15 left  progress  10/40 (remain 15 sec)");
+}
+
+TEST(TerminalProgress, RedrawsOneLineInPlaceOnATerminal) {
+    std::string text = run({true, false}, 3);
+    EXPECT_EQ(text.find('\n'), text.size() - 1);  // a single line, ended once at the finish
+    EXPECT_NE(text.find("\r[#"), std::string::npos);
+    EXPECT_NE(text.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(text.find("\x1b[36m"), std::string::npos);  // no colour asked
+    EXPECT_NE(run({true, true}, 3).find("\x1b[36m"), std::string::npos);
+}
+
+TEST(TerminalProgress, PrintsAFewPlainLinesElsewhere) {
+    std::string text = run({false, false}, 100);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, 11);  // the first view, then one line per tenth of the run
+    EXPECT_NE(text.find("100/100"), std::string::npos);
+}
+
+TEST(TerminalProgress, DetectsWhatTheStreamCanShow) {
+    setenv("TERM", "xterm", 1);
+    // A pipe is no terminal, whatever TERM says.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_FALSE(detect_terminal_style(fds[1]).redraw_in_place);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,184 @@
+#include "tests/capture_end_to_end/capture_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <lqt.h>
+#include <lqt_qtvr.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace capture_test {
+
+namespace {
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(n));
+    return text;
+}
+
+// Runs a program with stdout through a pipe and stderr into a file, so neither can fill up
+// and stall the other. With interrupts > 0, stderr comes through a pipe instead, and once it
+// shows `interrupt_after` the program gets that many SIGINTs.
+process_result run(const std::vector<std::string>& command, const std::vector<std::string>& extra_environment,
+                   int interrupts = 0, const std::string& interrupt_after = "") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+    for (const std::string& entry : extra_environment) environment.push_back(entry);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    char out_path[] = "/tmp/capture_test_out_XXXXXX";
+    int out_fd = mkstemp(out_path);
+    int err_pipe[2];
+    if (out_fd < 0 || pipe(err_pipe) != 0) throw std::runtime_error("cannot make pipes");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    pid_t pid;
+    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(err_pipe[1]);
+    if (failed) throw std::runtime_error("cannot start " + command[0]);
+    process_result result;
+    char buffer[4096];
+    ssize_t n;
+    bool interrupted = interrupts == 0;
+    while ((n = read(err_pipe[0], buffer, sizeof buffer)) > 0) {
+        result.err.append(buffer, std::size_t(n));
+        if (!interrupted && result.err.find(interrupt_after) != std::string::npos) {
+            interrupted = true;
+            for (int i = 0; i < interrupts; ++i) {
+                kill(pid, SIGINT);
+                usleep(1000);
+            }
+        }
+    }
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    lseek(out_fd, 0, SEEK_SET);
+    result.out = read_all(out_fd);
+    close(out_fd);
+    unlink(out_path);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace
+
+process_result run_gyrolume(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment) {
+    std::vector<std::string> command{GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, extra_environment);
+}
+
+process_result run_gyrolume_interrupted(const std::vector<std::string>& arguments, int interrupts,
+                                        const std::string& after) {
+    std::vector<std::string> command{GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {}, interrupts, after);
+}
+
+decoded_movie decode_with_ffmpeg(const std::string& path, int width, int height) {
+    decoded_movie movie;
+    movie.width = width;
+    movie.height = height;
+    process_result decoded =
+        run({"/usr/bin/ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, {});
+    movie.error = decoded.err;
+    if (decoded.exit_code != 0) return movie;
+    std::size_t frame_size = std::size_t(width) * height * 3;
+    for (std::size_t at = 0; at + frame_size <= decoded.out.size(); at += frame_size)
+        movie.frames.emplace_back(decoded.out.begin() + at, decoded.out.begin() + at + frame_size);
+    if (decoded.out.size() % frame_size) movie.error += "trailing bytes after the last whole frame";
+    return movie;
+}
+
+libquicktime_view read_with_libquicktime(const std::string& path) {
+    libquicktime_view view;
+    quicktime_t* file = quicktime_open(path.c_str(), 1, 0);
+    if (!file) return view;
+    view.opened = true;
+    view.video_tracks = quicktime_video_tracks(file);
+    if (view.video_tracks > 0) {
+        view.frames = quicktime_video_length(file, 0);
+        view.width = quicktime_video_width(file, 0);
+        view.height = quicktime_video_height(file, 0);
+        if (const char* compressor = quicktime_video_compressor(file, 0)) view.compressor = compressor;
+    }
+    view.object_movie = lqt_is_qtvr(file) == QTVR_OBJ;
+    if (view.object_movie) {
+        view.rows = lqt_qtvr_get_rows(file);
+        view.columns = lqt_qtvr_get_columns(file);
+    }
+    quicktime_close(file);
+    return view;
+}
+
+scratch_folder::scratch_folder() {
+    char pattern[] = "/tmp/capture_test_XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+}
+
+scratch_folder::~scratch_folder() {
+    std::function<void(const std::string&)> remove_tree = [&](const std::string& path) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0) return;
+        if (S_ISDIR(status.st_mode)) {
+            if (DIR* folder = opendir(path.c_str())) {
+                while (dirent* entry = readdir(folder)) {
+                    std::string name = entry->d_name;
+                    if (name != "." && name != "..") remove_tree(path + "/" + name);
+                }
+                closedir(folder);
+            }
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
+        }
+    };
+    remove_tree(path_);
+}
+
+std::vector<std::string> scratch_folder::entries() const {
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path_.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(folder);
+    }
+    return names;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace capture_test

@@ -1,0 +1,59 @@
+#pragma once
+// Running gyrolume capture and reading what it wrote with readers that are not ours.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace capture_test {
+
+struct process_result {
+    int exit_code = -1;      // when it exited
+    int signal = 0;          // when a signal ended it
+    std::string out, err;
+};
+
+// Runs gyrolume with the arguments; extra_environment entries are "NAME=value".
+process_result run_gyrolume(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& extra_environment = {});
+
+// Runs gyrolume and sends it `interrupts` SIGINTs once its stderr shows `after`.
+process_result run_gyrolume_interrupted(const std::vector<std::string>& arguments, int interrupts,
+                                        const std::string& after);
+
+// Each frame of the movie's video as 8-bit RGB, decoded by ffmpeg.
+struct decoded_movie {
+    int width = 0, height = 0;
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::string error;  // what ffmpeg said when it failed
+};
+decoded_movie decode_with_ffmpeg(const std::string& path, int width, int height);
+
+// What libquicktime reads in the file.
+struct libquicktime_view {
+    bool opened = false;
+    int video_tracks = 0;
+    long frames = 0;
+    int width = 0, height = 0;
+    std::string compressor;
+    bool object_movie = false;
+    int rows = 0, columns = 0;
+};
+libquicktime_view read_with_libquicktime(const std::string& path);
+
+// A fresh folder for one test, removed with everything in it at the end.
+class scratch_folder {
+public:
+    scratch_folder();
+    ~scratch_folder();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+bool file_exists(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+
+}  // namespace capture_test

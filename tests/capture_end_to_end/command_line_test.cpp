@@ -1,0 +1,236 @@
+// gyrolume capture from the outside: what it writes, read back by ffmpeg, libquicktime and
+// gyrolume info, compared with renders made directly from where each view should be.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+#include "host/vector_math.h"
+#include "tests/capture_end_to_end/capture_run.h"
+#include "tests/capture_end_to_end/expected_views.h"
+
+namespace capture_test {
+namespace {
+
+// The user's camera and light for every capture here, so the expected views are known.
+const vec3 eye{0.5f, 0.4f, 9.0f}, target{0.0f, -0.3f, 0.0f}, light{0.3f, 1.0f, 0.6f};
+const std::vector<std::string> scene_options = {"--eye", "0.5,0.4,9", "--target", "0,-0.3,0",
+                                                "--zoom", "40", "--light", "0.3,1,0.6"};
+
+orbit orbit_for(int rows, int columns) {
+    return {target, host::length(host::operator-(eye, target)), 180.0 / (rows - 1), 360.0 / columns, 40};
+}
+
+std::vector<std::string> capture_args(const std::string& output, std::vector<std::string> more) {
+    std::vector<std::string> args = {"capture", "-o", output};
+    args.insert(args.end(), scene_options.begin(), scene_options.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(CaptureCommand, WritesAnObjectMovieOfRowsByColumnsThatEveryReaderAgreesOn) {
+    scratch_folder folder;
+    std::string movie = folder.file("small.mov"), sheet = folder.file("small.png");
+    process_result run = run_gyrolume(capture_args(movie, {"--columns", "5", "--rows", "3", "--size", "40x30",
+                                                           "--sheet", sheet}));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find(movie + ": 3 rows x 5 columns of 40x30"), std::string::npos) << run.out;
+
+    libquicktime_view lqt = read_with_libquicktime(movie);
+    ASSERT_TRUE(lqt.opened);
+    EXPECT_EQ(lqt.video_tracks, 1);
+    EXPECT_EQ(lqt.frames, 15);
+    EXPECT_EQ(lqt.width, 40);
+    EXPECT_EQ(lqt.height, 30);
+    EXPECT_EQ(lqt.compressor, "jpeg");
+    EXPECT_TRUE(lqt.object_movie);
+    EXPECT_EQ(lqt.rows, 3);
+    EXPECT_EQ(lqt.columns, 5);
+
+    process_result info = run_gyrolume({"info", movie});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("frames 15, width 40, height 30, time scale 600, frame duration 60"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("columns 5, rows 3"), std::string::npos) << info.out;
+
+    decoded_movie decoded = decode_with_ffmpeg(movie, 40, 30);
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.frames.size(), 15u);
+    EXPECT_TRUE(file_exists(sheet));
+}
+
+TEST(CaptureCommand, EachFrameIsTheViewFromItsPlaceOnTheOrbit) {
+    scratch_folder folder;
+    const int rows = 4, columns = 6, w = 48, h = 36;
+    std::string movie = folder.file("orbit.mov");
+    process_result run = run_gyrolume(capture_args(movie, {"--columns", "6", "--rows", "4", "--size", "48x36",
+                                                           "--codec", "png"}));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    decoded_movie decoded = decode_with_ffmpeg(movie, w, h);
+    ASSERT_EQ(decoded.frames.size(), std::size_t(rows * columns)) << decoded.error;
+    orbit o = orbit_for(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const auto& frame = decoded.frames[r * columns + c];
+            double here = mean_difference(frame, render_default_scene(rig_camera(o, r, c), light, w, h));
+            double next = mean_difference(frame, render_default_scene(rig_camera(o, r, c + 1), light, w, h));
+            EXPECT_LT(here, 1.0) << "row " << r << " column " << c;
+            EXPECT_GT(next, 4 * here + 1) << "row " << r << " column " << c;
+        }
+    // A row closes on itself: its last column stands one column step before its first.
+    for (int r = 0; r < rows; ++r) {
+        const auto& first = decoded.frames[r * columns];
+        const auto& last = decoded.frames[r * columns + columns - 1];
+        EXPECT_LT(mean_difference(last, render_default_scene(rig_camera(o, r, -1), light, w, h)), 1.0) << r;
+        EXPECT_LT(mean_difference(first, render_default_scene(rig_camera(o, r, columns), light, w, h)), 1.0) << r;
+    }
+}
+
+TEST(CaptureCommand, StereoFramesAreTwiceAsWideWithOneEyeInEachHalf) {
+    const int rows = 3, columns = 3, w = 32, h = 24;
+    orbit o = orbit_for(rows, columns);
+    for (std::string method : {"parallel", "cross"}) {
+        scratch_folder folder;
+        std::string movie = folder.file("stereo.mov");
+        process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "3", "--size", "32x24",
+                                                               "--codec", "png", "--stereo", method, "--parallax", "30"}));
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(read_with_libquicktime(movie).width, 2 * w);
+        decoded_movie decoded = decode_with_ffmpeg(movie, 2 * w, h);
+        ASSERT_EQ(decoded.frames.size(), std::size_t(rows * columns)) << decoded.error;
+        // Parallel viewing puts the eye turned towards -X on the left; cross viewing swaps them.
+        double left_offset = method == "parallel" ? 15 : -15;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const auto& frame = decoded.frames[r * columns + c];
+                auto left = render_default_scene(rig_camera(o, r, c, left_offset), light, w, h);
+                auto right = render_default_scene(rig_camera(o, r, c, -left_offset), light, w, h);
+                double left_error = mean_difference(half_of(frame, 2 * w, h, 0), left);
+                double right_error = mean_difference(half_of(frame, 2 * w, h, 1), right);
+                EXPECT_LT(left_error, 1.0) << method << " " << r << "," << c;
+                EXPECT_LT(right_error, 1.0) << method << " " << r << "," << c;
+                // Each half is far nearer its own eye's view than the other eye's.
+                EXPECT_LT(3 * left_error, mean_difference(half_of(frame, 2 * w, h, 0), right)) << method;
+                EXPECT_LT(3 * right_error, mean_difference(half_of(frame, 2 * w, h, 1), left)) << method;
+            }
+    }
+}
+
+TEST(CaptureCommand, LeavesNoTemporaryMovieAfterSuccess) {
+    scratch_folder folder;
+    std::string temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    process_result run = run_gyrolume(capture_args(folder.file("out.mov"), {"--columns", "2", "--rows", "2", "--size", "16x12"}),
+                                      {"TMPDIR=" + temporary});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
+}
+
+TEST(CaptureCommand, KeepsTheRenderedViewsWhenTheObjectMovieCannotBeWritten) {
+    // A folder that exists but takes no new files, whoever runs the test.
+    std::string movie = "/proc/gyrolume-capture-test.mov";
+    process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "2", "--size", "16x12"}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_FALSE(file_exists(movie));
+    const std::string said = movie + ": the object movie could not be written; the 6 rendered views are kept in ";
+    std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    std::string kept = run.err.substr(at + said.size());
+    kept = kept.substr(0, kept.find('\n'));
+    libquicktime_view lqt = read_with_libquicktime(kept);
+    EXPECT_TRUE(lqt.opened) << kept;
+    EXPECT_EQ(lqt.frames, 6);
+    std::remove(kept.c_str());
+    rmdir(kept.substr(0, kept.rfind('/')).c_str());
+}
+
+TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
+    scratch_folder folder;
+    std::string movie = folder.file("cancelled.mov");
+    // The default grid, slow enough at this size to be interrupted in the middle.
+    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "200x150"}), 1, "/312");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    libquicktime_view lqt = read_with_libquicktime(movie);
+    ASSERT_TRUE(lqt.opened);
+    EXPECT_GE(lqt.frames, 1);
+    EXPECT_LT(lqt.frames, 312);
+    EXPECT_EQ(lqt.rows, 13);  // the record still names the whole grid
+    EXPECT_EQ(lqt.columns, 24);
+    EXPECT_NE(run.out.find("cancelled: " + movie + " holds the " + std::to_string(lqt.frames) + " views rendered of 13 x 24"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(CaptureCommand, TheSecondInterruptAbortsAtOnce) {
+    scratch_folder folder;
+    std::string movie = folder.file("aborted.mov");
+    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "200x150"}), 2, "/312");
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_FALSE(file_exists(movie));
+}
+
+struct bad_input {
+    const char* what;
+    std::vector<std::string> args;  // a model, then options that replace the defaults; FOLDER is the test's folder
+    std::string message;            // with the same stand-ins
+    int exit_code;
+};
+
+TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
+    const std::vector<bad_input> cases = {
+        {"missing model", {"FOLDER/none.obj"}, "FOLDER/none.obj: No such file or directory", 1},
+        {"unreadable model", {"FOLDER/garbage.stl"}, "FOLDER/garbage.stl: cannot read the model: ", 1},
+        {"no triangles", {"FOLDER/lines.obj"}, "FOLDER/lines.obj: ", 1},
+        {"output folder missing", {"-o", "FOLDER/missing/out.mov"}, "FOLDER/missing/out.mov: the folder FOLDER/missing does not exist", 1},
+        {"sheet folder missing", {"--sheet", "FOLDER/missing/sheet.png"}, "the folder FOLDER/missing does not exist", 1},
+        {"zero size", {"--size", "0x10"}, "--size 0x10: width and height must be at least 1", 2},
+        {"absurd size", {"--size", "9000x10"}, "--size 9000x10: a frame may be at most 8192 pixels a side", 2},
+        {"absurd stereo size", {"--size", "5000x10", "--stereo", "cross"}, "(both eyes side by side) may be at most", 2},
+        {"size not a size", {"--size", "big"}, "--size big: expected WIDTHxHEIGHT", 2},
+        {"zero columns", {"--columns", "0"}, "--columns and --rows must be 1 to 1000", 2},
+        {"absurd rows", {"--rows", "100000"}, "--columns and --rows must be 1 to 1000", 2},
+        {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
+        {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
+        {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
+    };
+    for (const bad_input& c : cases) {
+        scratch_folder folder;
+        auto place = [&](std::string text) {
+            for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, folder.path());
+            return text;
+        };
+        write_text(folder.file("garbage.stl"), std::string("\x01\x02\x03 no model here", 18));
+        write_text(folder.file("lines.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
+        write_text(folder.file("existing.mov"), "old");
+        std::string temporary = folder.file("tmp");
+        mkdir(temporary.c_str(), 0700);
+        std::vector<std::pair<std::string, std::string>> options = {
+            {"-o", folder.file("out.mov")}, {"--sheet", folder.file("sheet.png")}, {"--columns", "2"}, {"--rows", "2"},
+            {"--size", "16x12"}};
+        std::vector<std::string> args = {"capture"};
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            if (c.args[i][0] != '-') {
+                args.push_back(place(c.args[i]));
+                continue;
+            }
+            auto given = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == c.args[i]; });
+            if (given == options.end()) given = options.insert(options.end(), {c.args[i], ""});
+            given->second = place(c.args[++i]);
+        }
+        for (const auto& [name, value] : options) {
+            args.push_back(name);
+            args.push_back(value);
+        }
+        process_result run = run_gyrolume(args, {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(place(c.message)), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(file_exists(folder.file("out.mov"))) << c.what;
+        EXPECT_FALSE(file_exists(folder.file("sheet.png"))) << c.what;
+        EXPECT_EQ(rmdir(temporary.c_str()), 0) << c.what << ": something left in the temporary folder";
+    }
+}
+
+}  // namespace
+}  // namespace capture_test

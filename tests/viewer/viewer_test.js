@@ -1,0 +1,416 @@
+// The player in Debian's chromium: pages written for object movies from libquicktime's QuickTime VR
+// writer and for movies made here with ffmpeg open at the initial view, turn by the expected
+// columns and rows, show the pixels ffmpeg decodes, and report every damaged movie in the page.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
+const lqt_writer = process.env.GYROLUME_LQT_WRITER;
+const gyrolume = process.env.GYROLUME;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
+// Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
+const jpeg_tolerance = 4;
+let browser;
+
+function run(program, args) {
+  return execFileSync(program, args, { maxBuffer: 64 << 20 });
+}
+
+function movie_path(name) {
+  return path.join(work, name);
+}
+
+// An object movie from libquicktime's writer; pan and tilt are [min, max, default].
+function lqt_movie(name, { rows, columns, codec = 'jpeg', width = 160, height = 120, pan, tilt }) {
+  const file = movie_path(name);
+  run(lqt_writer, [file, rows, columns, codec, width, height, ...pan, ...tilt].map(String));
+  return file;
+}
+
+function ffmpeg_movie(name, args) {
+  const file = movie_path(name);
+  // The hue turns 30° a frame, so that every frame differs from its neighbours everywhere.
+  run('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=160x120:rate=10,hue=h=t*300,gblur=sigma=1', ...args,
+    '-an', '-fflags', '+bitexact', '-map_metadata', '-1', file]);
+  return file;
+}
+
+// Adds a user data atom to a movie whose movie atom comes last, as ffmpeg writes it.
+function with_user_data(source, name, items) {
+  const bytes = fs.readFileSync(source);
+  const moov = bytes.lastIndexOf(Buffer.from('moov')) - 4;
+  assert.strictEqual(moov + bytes.readUInt32BE(moov), bytes.length, 'the movie atom must end the file');
+  const atom = (type, body) => {
+    const header = Buffer.alloc(8);
+    header.writeUInt32BE(8 + body.length);
+    header.write(type, 4, 'latin1');
+    return Buffer.concat([header, body]);
+  };
+  const udta = atom('udta', Buffer.concat(items.map(([type, body]) => atom(type, body))));
+  const out = Buffer.concat([bytes, udta]);
+  out.writeUInt32BE(bytes.readUInt32BE(moov) + udta.length, moov);
+  const file = movie_path(name);
+  fs.writeFileSync(file, out);
+  return file;
+}
+
+function navg({ columns, rows, start_pan = 0, end_pan = 360, start_tilt = 90, end_tilt = -20, initial_pan = 0,
+  initial_tilt = 90 }) {
+  const record = Buffer.alloc(48);
+  [1, columns, rows, 0, 1, 60, 1, 0].forEach((v, i) => record.writeInt16BE(v, 2 * i));
+  [180, start_pan, end_pan, end_tilt, start_tilt, initial_pan, initial_tilt].forEach((v, i) =>
+    record.writeInt32BE(Math.trunc(v * 65536), 16 + 4 * i));
+  return [['NAVG', record], ['ctyp', Buffer.from('stna')]];
+}
+
+// Opens the page that `gyrolume view` writes for `movie`; the returned errors collect every exception
+// the page leaves uncaught and every request it makes beyond its own file.
+async function open(movie) {
+  const html = `${movie}.html`;
+  run(gyrolume, ['view', movie, '-o', html]);
+  const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  const errors = [];
+  const url = `file://${html}`;
+  page.on('pageerror', (error) => errors.push(error));
+  page.on('request', (request) => { if (request.url() !== url) errors.push(`request for ${request.url()}`); });
+  await page.goto(url);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');
+  return { page, errors };
+}
+
+async function state(page) {
+  return page.evaluate(() => ({ ...document.getElementById('gyrolume-player').dataset }));
+}
+
+// Waits until the canvas shows `frame`, then returns the player's state.
+async function shown(page, frame) {
+  await page.waitForFunction((f) => document.getElementById('gyrolume-player').dataset.shownFrame === String(f), frame,
+    { timeout: 5000 });
+  return state(page);
+}
+
+async function drag(page, dx, dy) {
+  const box = await page.locator('canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps: 8 });
+  await page.mouse.up();
+}
+
+// One step of a column (or row) is the displayed width (height) over the columns (rows); aim mid-step.
+async function step_pixels(page, columns, rows) {
+  const box = await page.locator('canvas').boundingBox();
+  const s = await state(page);
+  return { dx: (columns + Math.sign(columns) * 0.5) * box.width / Number(s.columns),
+    dy: (rows + Math.sign(rows) * 0.5) * box.height / Number(s.rows) };
+}
+
+async function turn(page, columns, rows) {
+  const { dx, dy } = await step_pixels(page, columns, rows);
+  await drag(page, dx, dy);
+}
+
+async function canvas_pixels(page) {
+  return Buffer.from(await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return Array.from(data);
+  }));
+}
+
+function ffmpeg_frame(movie, frame) {
+  return run('ffmpeg', ['-v', 'error', '-i', movie, '-map', '0:v:0', '-vf', `select=eq(n\\,${frame})`,
+    '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-']);
+}
+
+// Mean difference per colour channel between two RGBA images of the same size.
+function mean_difference(a, b) {
+  assert.strictEqual(a.length, b.length, 'the canvas and the decoded frame differ in size');
+  let sum = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    sum += Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]);
+  }
+  return sum / (a.length / 4 * 3);
+}
+
+// The canvas shows `frame` as ffmpeg decodes it, and differs clearly from the other frames named.
+async function assert_pixels(page, movie, frame, tolerance, others) {
+  const canvas = await canvas_pixels(page);
+  const difference = mean_difference(canvas, ffmpeg_frame(movie, frame));
+  assert.ok(difference <= tolerance, `frame ${frame}: mean difference ${difference} above ${tolerance}`);
+  for (const other of others) {
+    const apart = mean_difference(canvas, ffmpeg_frame(movie, other));
+    assert.ok(apart > 2 * tolerance, `frame ${other} is as close (${apart}) as the frame shown`);
+  }
+}
+
+before(async () => {
+  assert.ok(lqt_writer && gyrolume, 'run through ctest, which names the test programs');
+  browser = await chromium.launch({ executablePath: chromium_path, headless: true });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('a libquicktime object movie opens at its initial view and shows the frame ffmpeg decodes', async () => {
+  const movie = lqt_movie('lqt_full_turn.mov', { rows: 3, columns: 4, pan: [0, 360, 90], tilt: [-20, 90, 35] });
+  const { page, errors } = await open(movie);
+  const s = await shown(page, 5);
+  assert.deepStrictEqual([s.column, s.row, s.wraps, s.kind], ['1', '1', 'true', 'QuickTime VR 2 object movie']);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 90\.0°\s+tilt 35\.0°\s+row 2 of 3\s+column 2 of 4/);
+  await assert_pixels(page, movie, 5, jpeg_tolerance, [4, 6, 1]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('drags step whole columns and rows; a full turn wraps, tilt stops at its ends', async () => {
+  const movie = lqt_movie('lqt_drag.mov', { rows: 3, columns: 4, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  await turn(page, 2, 0);
+  assert.deepStrictEqual((({ column, row }) => [column, row])(await shown(page, 2)), ['2', '0']);
+  await turn(page, 3, 0); // 2 + 3 wraps to column 1
+  await shown(page, 1);
+  await turn(page, -2, 0); // 1 - 2 wraps to column 3
+  await shown(page, 3);
+  await turn(page, 0, 1);
+  await shown(page, 7);
+  await turn(page, 0, 5); // rows stop at the last
+  const s = await shown(page, 11);
+  assert.deepStrictEqual([s.column, s.row], ['3', '2']);
+  await turn(page, 0, -9);
+  await shown(page, 3);
+  await turn(page, 1, 2);
+  await shown(page, 8);
+  await assert_pixels(page, movie, 8, jpeg_tolerance, [9, 4]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('frames are decoded ahead, so a drag shows each view at once', async () => {
+  const movie = lqt_movie('lqt_ahead.mov', { rows: 3, columns: 8, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.decoded === '24');
+  // Within one task, with no time for a decode: every view the drag passes is on the canvas at once.
+  const passed = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 3, clientX: x, clientY: y,
+      bubbles: true, isPrimary: true }));
+    const shown = [];
+    send('pointerdown', box.left + 1, box.top + 1);
+    for (let column = 1; column <= 7; column++) {
+      send('pointermove', box.left + 1 + (column + 0.5) * box.width / 8, box.top + 1 + (column > 4 ? box.height / 2 : 0));
+      shown.push(document.getElementById('gyrolume-player').dataset.shownFrame);
+    }
+    send('pointerup', box.left, box.top);
+    return shown;
+  });
+  assert.deepStrictEqual(passed, ['1', '2', '3', '4', '13', '14', '15']);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('a partial pan range stops at its ends; PNG frames match ffmpeg exactly', async () => {
+  const movie = lqt_movie('lqt_half_turn.mov', { rows: 2, columns: 5, codec: 'png', pan: [0, 180, 45], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  let s = await shown(page, 1);
+  assert.strictEqual(s.wraps, 'false');
+  await turn(page, -3, 0);
+  await shown(page, 0);
+  await turn(page, 9, 0);
+  s = await shown(page, 4);
+  assert.deepStrictEqual([s.column, s.row], ['4', '0']);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 180\.0°/);
+  await turn(page, 0, 1);
+  await shown(page, 9);
+  await assert_pixels(page, movie, 9, 0.5, [8, 4]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('arrow keys step one view, touch swipes turn, auto-spin turns until stopped', async () => {
+  const movie = lqt_movie('lqt_keys.mov', { rows: 3, columns: 4, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  await page.focus('canvas');
+  await page.keyboard.press('ArrowLeft');
+  await shown(page, 3);
+  await page.keyboard.press('ArrowDown');
+  await shown(page, 7);
+  await page.keyboard.press('ArrowRight');
+  await shown(page, 4);
+  await page.keyboard.press('ArrowUp');
+  await shown(page, 0);
+
+  // A touch swipe arrives as pointer events of the touch kind.
+  const box = await page.locator('canvas').boundingBox();
+  await page.evaluate(({ x, y, dx }) => {
+    const canvas = document.querySelector('canvas');
+    const send = (type, cx) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 7, pointerType: 'touch',
+      clientX: cx, clientY: y, bubbles: true, isPrimary: true }));
+    send('pointerdown', x);
+    send('pointermove', x + dx / 2);
+    send('pointermove', x + dx);
+    send('pointerup', x + dx);
+  }, { x: box.x + 10, y: box.y + box.height / 2, dx: box.width * 2.5 / 4 });
+  await shown(page, 2);
+
+  await page.click('.gyrolume-spin');
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.shownFrame !== '2');
+  await page.click('.gyrolume-spin');
+  const stopped = (await state(page)).shownFrame;
+  await page.waitForTimeout(400);
+  assert.strictEqual((await state(page)).shownFrame, stopped);
+  assert.strictEqual((await state(page)).spinning, 'false');
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('double-width stereo frames are shown whole', async () => {
+  const movie = lqt_movie('lqt_stereo.mov', { rows: 1, columns: 4, width: 320, height: 120, pan: [0, 360, 180], tilt: [0, 0, 0] });
+  const { page, errors } = await open(movie);
+  await shown(page, 2);
+  assert.deepStrictEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [320, 120]);
+  await assert_pixels(page, movie, 2, jpeg_tolerance, [1, 3]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('a QuickTime VR 1.0 record in an ffmpeg movie: initial view, turning, pixels', async () => {
+  const linear = ffmpeg_movie('ffmpeg_jpeg.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = with_user_data(linear, 'navg_jpeg.mov', navg({ columns: 4, rows: 3, initial_pan: 270, initial_tilt: -20 }));
+  const { page, errors } = await open(movie);
+  const s = await shown(page, 11);
+  assert.deepStrictEqual([s.column, s.row, s.kind], ['3', '2', 'QuickTime VR 1.0 object movie']);
+  await assert_pixels(page, movie, 11, jpeg_tolerance, [10, 7]);
+  await turn(page, 1, -1);
+  await shown(page, 4);
+  await assert_pixels(page, movie, 4, jpeg_tolerance, [3, 5]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('an object movie from gyrolume convert opens at its initial view and turns around', async () => {
+  const temporary = ffmpeg_movie('convert_temporary.mov',
+    ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg', '-video_track_timescale', '600']);
+  const movie = movie_path('converted.mov');
+  run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '4']);
+  const { page, errors } = await open(movie);
+  let s = await shown(page, 0);
+  assert.deepStrictEqual([s.column, s.row, s.kind, s.wraps], ['0', '0', 'QuickTime VR 1.0 object movie', 'true']);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°\s+tilt 90\.0°\s+row 1 of 3\s+column 1 of 4/);
+  await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 4]);
+  await turn(page, -1, 2);
+  s = await shown(page, 11);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 270\.0°\s+tilt -20\.0°/);
+  await assert_pixels(page, movie, 11, jpeg_tolerance, [10, 7]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('the embedded default scene from gyrolume capture, mono and stereo', async () => {
+  const movie = movie_path('captured.mov');
+  run(gyrolume, ['capture', '-o', movie, '--columns', '8', '--rows', '3', '--size', '160x120', '--force']);
+  let { page, errors } = await open(movie);
+  await shown(page, 0);
+  await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 7, 8]);
+  await turn(page, 5, 2);
+  await shown(page, 21);
+  await assert_pixels(page, movie, 21, jpeg_tolerance, [5]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+
+  const stereo = movie_path('captured_stereo.mov');
+  run(gyrolume, ['capture', '-o', stereo, '--columns', '4', '--rows', '2', '--size', '160x120', '--stereo', 'parallel',
+    '--force']);
+  ({ page, errors } = await open(stereo));
+  await shown(page, 0);
+  assert.deepStrictEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [320, 120]);
+  await assert_pixels(page, stereo, 0, jpeg_tolerance, [4]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('a movie without a record plays as a linear movie, with a note', async () => {
+  const movie = ffmpeg_movie('ffmpeg_png.mov', ['-frames:v', '6', '-c:v', 'png']);
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.match(await page.textContent('.gyrolume-note'), /no object-movie record \('NAVG'\), so it is shown as a linear movie: its 6 frames/);
+  await turn(page, 4, 0);
+  await shown(page, 4);
+  assert.match(await page.textContent('.gyrolume-status'), /frame 5 of 6/);
+  await assert_pixels(page, movie, 4, 0.5, [3, 5]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('views that a short movie lacks are shown as missing, with a note', async () => {
+  const linear = ffmpeg_movie('ffmpeg_short.mov', ['-frames:v', '10', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const movie = with_user_data(linear, 'navg_short.mov', navg({ columns: 4, rows: 3 }));
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.match(await page.textContent('.gyrolume-note'), /holds 10 frames of the 12 that its 3 × 4 views need/);
+  await turn(page, -1, 2);
+  await shown(page, 'none');
+  assert.deepStrictEqual([(await state(page)).column, (await state(page)).row], ['3', '2']);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('the player runs without a build step: viewer/index.html plays a file chosen in the page', async () => {
+  const movie = lqt_movie('lqt_picked.mov', { rows: 3, columns: 4, pan: [0, 360, 270], tilt: [-20, 90, -20] });
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
+  await page.setInputFiles('#gyrolume-file', movie);
+  const s = await shown(page, 11);
+  assert.deepStrictEqual([s.column, s.row], ['3', '2']);
+  await assert_pixels(page, movie, 11, jpeg_tolerance, [10]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('damaged and unsupported movies give a message in the page and no uncaught exception', async () => {
+  const good = ffmpeg_movie('ffmpeg_good.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const good_bytes = fs.readFileSync(good);
+  const fast_start = ffmpeg_movie('ffmpeg_fast_start.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg', '-movflags', '+faststart']);
+  const fast_bytes = fs.readFileSync(fast_start);
+  const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  const damaged_frame = Buffer.from(good_bytes);
+  damaged_frame.fill(0x55, 40, 400); // inside the first JPEG sample
+  const cases = [
+    [write('empty.mov', Buffer.alloc(0)), /no movie atom \('moov'\)/],
+    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /atom .* (below 8|truncated)|stray bytes/],
+    [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
+    [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /the movie is truncated/],
+    [ffmpeg_movie('mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
+    [with_user_data(good, 'short_navg.mov', [['NAVG', Buffer.alloc(20)]]), /record \('NAVG'\) has 20 bytes, 48 needed/],
+  ];
+  for (const [movie, expected] of cases) {
+    const { page, errors } = await open(movie);
+    assert.strictEqual((await state(page)).state, 'error', movie);
+    assert.match(await page.textContent('.gyrolume-message'), expected);
+    assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
+    assert.strictEqual(await page.isVisible('canvas'), false);
+    assert.deepStrictEqual(errors, [], movie);
+    await page.close();
+  }
+  const { page, errors } = await open(write('damaged_frame.mov', damaged_frame));
+  await page.waitForFunction(() => document.querySelector('.gyrolume-message').textContent !== '');
+  assert.match(await page.textContent('.gyrolume-message'), /cannot be decoded as image\/jpeg/);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
