@@ -166,7 +166,8 @@ TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
 TEST(CaptureCommand, TheSecondInterruptAbortsAtOnce) {
     scratch_folder folder;
     std::string movie = folder.file("aborted.mov");
-    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "200x150"}), 2, "/312");
+    // Views large enough that both interrupts arrive while one is still being rendered.
+    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "1600x1200"}), 2, "/312");
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_FALSE(file_exists(movie));
 }

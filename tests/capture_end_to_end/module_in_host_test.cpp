@@ -174,6 +174,7 @@ TEST(ModuleInHost, StereoPairsComeFromBothRigCamerasAndTheSceneIsRestored) {
     capture.run(nullptr, [&](host::stand_in_host& host) { expect_scene_restored(host, 0, {32, 24}, capture.setup.towards_light); });
     ASSERT_EQ(capture.frames.size(), 6u);
     orbit o = orbit_of(capture.setup.preset_cameras[0], 2, 3);
+    int views_that_differ = 0;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
             const auto& frame = capture.frames[r * 3 + c];
@@ -184,9 +185,13 @@ TEST(ModuleInHost, StereoPairsComeFromBothRigCamerasAndTheSceneIsRestored) {
             double right_error = mean_difference(half_of(frame, 64, 24, 1), right);
             EXPECT_LT(left_error, 1.0);
             EXPECT_LT(right_error, 1.0);
+            // Where the eyes see differently, each half is far nearer its own eye's view.
+            if (mean_difference(left, right) == 0) continue;
+            ++views_that_differ;
             EXPECT_LT(3 * left_error, mean_difference(half_of(frame, 64, 24, 0), right));
             EXPECT_LT(3 * right_error, mean_difference(half_of(frame, 64, 24, 1), left));
         }
+    EXPECT_GE(views_that_differ, 3);
 }
 
 TEST(ModuleInHost, ACancelAfterSomeViewsGivesAMovieOfThoseViewsWithTheWholeGrid) {
