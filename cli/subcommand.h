@@ -30,6 +30,7 @@ struct subcommand {
 handler attach_capture(CLI::App& app);
 handler attach_convert(CLI::App& app);
 handler attach_info(CLI::App& app);
+handler attach_view(CLI::App& app);
 
 // The table, in the order the help lists them.
 const std::vector<subcommand>& subcommands();

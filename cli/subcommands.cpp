@@ -1,6 +1,5 @@
 // The table of subcommands: one line per subcommand.
 #include "cli/subcommand.h"
-#include "cli/view_command.h"
 
 namespace gyrolume_cli {
 

@@ -16,6 +16,4 @@ struct view_options {
 // Writes the page (whole, or not at all) and returns an exit code; faults go to stderr.
 int run_view(const view_options& options);
 
-handler attach_view(CLI::App& app);
-
 }  // namespace gyrolume_cli

@@ -11,7 +11,6 @@ namespace {
 // The media data start with a 'wide' atom so that a header of 16 bytes fits when the data
 // pass 4 GiB; otherwise the 8-byte mdat header after it is enough.
 constexpr std::uint64_t mdat_start = 8;
-constexpr std::uint64_t first_sample_offset = 16;
 
 std::vector<std::uint8_t> video_sample_description(const linear_movie_format& format) {
     byte_writer out;

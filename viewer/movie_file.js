@@ -120,18 +120,11 @@
     return found;
   }
 
-  function read_track_header(bytes, tkhd) {
+  function read_track_enabled(bytes, tkhd) {
     const r = reader_of(bytes, tkhd);
-    const version = r.u8();
+    r.skip(1);
     const flags = (r.u8() << 16) | (r.u8() << 8) | r.u8();
-    // Times are 32-bit in version 0 and 64-bit in version 1; the layout is otherwise the same.
-    r.skip(version === 1 ? 16 : 8);
-    const track_id = r.u32();
-    r.skip(version === 1 ? 12 : 8);
-    r.skip(8 + 36); // layer, alternate group, volume, reserved; the matrix
-    const width = r.u32() / 65536;
-    const height = r.u32() / 65536;
-    return { enabled: (flags & 1) !== 0, track_id, width, height };
+    return (flags & 1) !== 0;
   }
 
   function read_handler_type(bytes, hdlr) {
@@ -160,7 +153,7 @@
     const codec = entry.code();
     let width = 0;
     let height = 0;
-    if (entry.left() >= 8 + 24 + 4) {
+    if (entry.left() >= 8 + 16 + 4) {
       entry.skip(8 + 16); // reserved, data reference index; version, revision, vendor, qualities
       width = entry.u16();
       height = entry.u16();
@@ -246,11 +239,11 @@
   }
 
   function read_track(bytes, trak) {
-    const header = read_track_header(bytes, require_child(trak, 'tkhd'));
+    const enabled = read_track_enabled(bytes, require_child(trak, 'tkhd'));
     const mdia = require_child(trak, 'mdia');
     const handler = read_handler_type(bytes, require_child(mdia, 'hdlr'));
     const time_scale = read_media_time_scale(bytes, require_child(mdia, 'mdhd'));
-    return { ...header, handler, time_scale, atom: trak, mdia };
+    return { enabled, handler, time_scale, atom: trak, mdia };
   }
 
   function sample_table_of(bytes, track) {

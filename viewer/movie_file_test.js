@@ -21,8 +21,20 @@ test('co64 offsets and a constant sample size read as stco and per-sample sizes 
 });
 
 test('the first enabled video track is the one read', () => {
-  const movie = read_movie(b.movie({ codec: 'png ' }));
-  assert.strictEqual(movie.description.codec, 'png ');
+  // A disabled 'png ' track before an enabled 'jpeg' one, both over the same media data.
+  const enabled = b.movie({ codec: 'jpeg' });
+  const disabled = b.movie({ codec: 'png ', enabled: false });
+  const trak_of = (bytes) => {
+    const at = Buffer.from(bytes).toString('latin1').indexOf('trak') - 4;
+    return bytes.subarray(at, at + Buffer.from(bytes).readUInt32BE(at));
+  };
+  const moov = Buffer.from(enabled).toString('latin1').indexOf('moov') - 4;
+  const mvhd_end = moov + 8 + Buffer.from(enabled).readUInt32BE(moov + 8);
+  const both = Buffer.concat([enabled.subarray(0, mvhd_end), trak_of(disabled), enabled.subarray(mvhd_end)]);
+  both.writeUInt32BE(both.length - moov, moov);
+  const movie = read_movie(new Uint8Array(both));
+  assert.deepStrictEqual(movie.tracks.map((t) => t.enabled), [false, true]);
+  assert.strictEqual(movie.description.codec, 'jpeg');
   assert.strictEqual(movie.description.width, 16);
   assert.strictEqual(movie.frame_duration, 60);
 });
