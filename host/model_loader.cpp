@@ -28,13 +28,13 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path) {
     if (S_ISDIR(status.st_mode)) throw model_error(path + ": is a folder, not a model file");
 
     Assimp::Importer importer;
-    // Lines and points are dropped; every triangle ends in world coordinates of the file.
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(
-        path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
-                  aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
-    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
-        throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
+    // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
+    // their own, skipped below, so that a file of nothing else is told apart from a bad one.
+    // Indices are checked below rather than by assimp's validation, which refuses such files.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                                       aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
+                                                       aiProcess_SortByPType);
+    if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
     auto mesh = std::make_shared<triangle_mesh>();
     std::size_t triangles = 0;
@@ -44,7 +44,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path) {
                           std::to_string(max_model_triangles) + " this host renders");
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& source = *scene->mMeshes[m];
-        if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+        if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !source.mVertices) continue;
         const std::uint32_t base = std::uint32_t(mesh->positions.size());
         const vec3 flat = material_colour(*scene, source);
         for (unsigned v = 0; v < source.mNumVertices; ++v) {

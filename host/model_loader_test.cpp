@@ -58,10 +58,13 @@ TEST(ModelLoader, NamesTheFileAndWhatIsWrong) {
     std::string garbage = write_file("garbage.stl", std::string("\x01\x02\x03 not a model", 16));
     EXPECT_EQ(message_of(garbage).rfind(garbage + ": cannot read the model: ", 0), 0u) << message_of(garbage);
     std::string lines = write_file("lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nl 2 3\n");
-    EXPECT_EQ(message_of(lines).find(": the model has no triangles") != std::string::npos ||
-                  message_of(lines).find(": cannot read the model") != std::string::npos,
-              true)
-        << message_of(lines);
+    EXPECT_EQ(message_of(lines), lines + ": the model has no triangles");
+    std::string points = write_file("points.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                                  "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+    // Points alone: assimp itself refuses to place them, and says why.
+    EXPECT_EQ(message_of(points).rfind(points + ": cannot read the model: ", 0), 0u) << message_of(points);
+    std::string bad_index = write_file("bad_index.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n");
+    EXPECT_NE(message_of(bad_index), "no failure");  // refused, one way or another, without a crash
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ std::string terminal_progress::line(std::int32_t position, const std::string& wi
 }
 
 void terminal_progress::show(std::int32_t position, const std::string& window_title) {
-    if (position >= 0) position_ = position;
+    position_ = position;
     if (!window_title.empty()) title_ = window_title;
     std::string text = line(position_, title_);
     if (style_.redraw_in_place) {

@@ -118,6 +118,14 @@ TEST(CaptureCommand, StereoFramesAreTwiceAsWideWithOneEyeInEachHalf) {
     }
 }
 
+TEST(CaptureCommand, NamesTheMovieAsTheSaveDialogDoes) {
+    scratch_folder folder;
+    process_result run = run_gyrolume(capture_args(folder.file("plain"), {"--columns", "2", "--rows", "2", "--size", "16x12"}));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain.mov"});
+    EXPECT_EQ(read_with_libquicktime(folder.file("plain.mov")).frames, 4);
+}
+
 TEST(CaptureCommand, LeavesNoTemporaryMovieAfterSuccess) {
     scratch_folder folder;
     std::string temporary = folder.file("tmp");
@@ -183,7 +191,7 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
     const std::vector<bad_input> cases = {
         {"missing model", {"FOLDER/none.obj"}, "FOLDER/none.obj: No such file or directory", 1},
         {"unreadable model", {"FOLDER/garbage.stl"}, "FOLDER/garbage.stl: cannot read the model: ", 1},
-        {"no triangles", {"FOLDER/lines.obj"}, "FOLDER/lines.obj: ", 1},
+        {"no triangles", {"FOLDER/lines.obj"}, "FOLDER/lines.obj: the model has no triangles", 1},
         {"output folder missing", {"-o", "FOLDER/missing/out.mov"}, "FOLDER/missing/out.mov: the folder FOLDER/missing does not exist", 1},
         {"sheet folder missing", {"--sheet", "FOLDER/missing/sheet.png"}, "the folder FOLDER/missing does not exist", 1},
         {"zero size", {"--size", "0x10"}, "--size 0x10: width and height must be at least 1", 2},
