@@ -4,6 +4,7 @@
 #include "qtvr/object_movie_writer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -52,8 +53,16 @@ void put32(std::uint8_t* at, std::int64_t value) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(std::uint32_t(value) >> (24 - 8 * i));
 }
 
-// Degrees as signed 16.16 fixed point, truncated toward zero.
-std::int32_t fixed_degrees(float angle) { return std::int32_t(std::trunc(double(angle) * 65536.0)); }
+// Degrees as signed 16.16 fixed point, truncated toward zero. The views of an odd grid (no
+// rows, a view time far past the frames) lie beyond what 16.16 holds: they saturate, and a
+// non-number is 0, rather than converting out of range.
+std::int32_t fixed_degrees(float angle) {
+    const double fixed = std::trunc(double(angle) * 65536.0);
+    if (std::isnan(fixed)) return 0;
+    if (fixed >= 2147483647.0) return INT32_MAX;
+    if (fixed <= -2147483648.0) return INT32_MIN;
+    return std::int32_t(fixed);
+}
 
 std::string spec_path(const FSSpec& spec) {
     return std::string(spec.folder, strnlen(spec.folder, sizeof spec.folder)) +
