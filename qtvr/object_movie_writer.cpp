@@ -211,7 +211,8 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
     auto reserved = quicktime::create_free_file(spec_path(intermediate), spec_path(*output));
     if (!reserved) return step(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr,
                                "CreateMovieFile");
-    std::string reserved_path = *reserved;
+    std::string reserved_path = reserved->path();
+    reserved->close();
     if (reserved_path.size() >= path_buffer_size) {
         quicktime::remove_file(reserved_path);
         return step(paramErr, "NativePathNameToFSSpec");
