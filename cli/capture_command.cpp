@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -57,7 +58,7 @@ struct capture_options {
     std::string eye, target, light;
     std::optional<double> zoom;
     std::string sheet;
-    bool force = false, interactive = false;
+    bool force = false, interactive = false, timing = false;
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;
@@ -263,11 +264,16 @@ int capture(const capture_options& options) {
     interrupts = 0;
     std::signal(SIGINT, on_interrupt);
     int frames = 0;
+    host::host_statistics statistics;
+    double run_seconds = 0;
     try {
         host::stand_in_host host(setup);
         host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
+        auto start = std::chrono::steady_clock::now();
         module.run_command(host.scene());
-        frames = host.statistics().frames;
+        run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        statistics = host.statistics();
+        frames = statistics.frames;
     } catch (...) {
         std::signal(SIGINT, SIG_DFL);
         win32_stand_in::set_save_dialog_handler(nullptr);
@@ -299,6 +305,15 @@ int capture(const capture_options& options) {
         std::printf("%s: %d rows x %d columns of %dx%d%s\n", output.c_str(), rows, options.columns,
                     stereo ? 2 * size.width : size.width, size.height, stereo ? " stereo pairs" : "");
     if (sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
+    if (options.timing) {
+        // What is neither rendering nor movie output is the module's own work, with the
+        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
+        double module_seconds = run_seconds - statistics.render_seconds - statistics.movie_seconds;
+        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
+                    "movie output %.3f s\n",
+                    frames, run_seconds, run_seconds > 0 ? frames / run_seconds : 0.0, statistics.renders,
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
+    }
     return exit_success;
 }
 
@@ -327,6 +342,7 @@ handler attach(CLI::App& app) {
         ->check(CLI::IsMember({"jpeg", "png"}))
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
+    app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
     return [options] {
         try {
             return capture(*options);

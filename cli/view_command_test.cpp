@@ -59,6 +59,13 @@ TEST_F(ViewCommand, FailsWithoutOutputWhenTheMovieCannotBeRead) {
     EXPECT_EQ(entries(), 0u);
 }
 
+TEST_F(ViewCommand, RefusesAMovieTooLargeForAPage) {
+    const std::string movie = write("huge.mov", "");
+    fs::resize_file(movie, (256u << 20) + 1);  // sparse: nothing is written to disk
+    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(ViewCommand, NeverReplacesTheMovieWithItsPage) {
     const std::string movie = write("ball.html", "movie");
     EXPECT_EQ(run_view({movie, "", false}), exit_failure);

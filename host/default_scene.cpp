@@ -45,6 +45,13 @@ void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour) {
         }
 }
 
+// Full saturation around the colour wheel, t from 0 to 1.
+vec3 hue(float t) {
+    float h = 6 * t;
+    auto clamp01 = [](float x) { return x < 0 ? 0.0f : x > 1 ? 1.0f : x; };
+    return {clamp01(std::fabs(h - 3) - 1), clamp01(2 - std::fabs(h - 2)), clamp01(2 - std::fabs(h - 4))};
+}
+
 // A sphere whose colour runs through the hues around its vertical axis.
 void add_sphere(triangle_mesh& mesh, vec3 centre, float radius) {
     auto point = [](float u, float v) {
@@ -52,13 +59,7 @@ void add_sphere(triangle_mesh& mesh, vec3 centre, float radius) {
         return vec3{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
     };
     add_grid(mesh, 24, 48, [&](float u, float v) { return centre + point(u, v) * radius; }, point,
-             [](float u, float v) {
-                 float h = 6 * u;
-                 vec3 hue{std::fabs(h - 3) - 1, 2 - std::fabs(h - 2), 2 - std::fabs(h - 4)};
-                 auto clamp01 = [](float x) { return x < 0 ? 0.0f : x > 1 ? 1.0f : x; };
-                 float light = 0.6f + 0.4f * (1 - v);
-                 return vec3{clamp01(hue.x), clamp01(hue.y), clamp01(hue.z)} * light;
-             });
+             [](float u, float v) { return hue(u) * (0.6f + 0.4f * (1 - v)); });
 }
 
 void add_cone(triangle_mesh& mesh, vec3 base_centre, float radius, float height, vec3 colour) {
@@ -102,6 +103,11 @@ void add_torus(triangle_mesh& mesh, vec3 centre, float ring, float tube, vec3 co
 std::shared_ptr<triangle_mesh> make_default_scene() {
     auto mesh = std::make_shared<triangle_mesh>();
     add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f});   // the slab
+    // Its underside runs through the hues from left to right and darkens towards the back, so
+    // the views from below differ too.
+    add_grid(*mesh, 4, 12, [](float u, float v) { return vec3{-2.2f + 4.4f * u, -1.201f, -1.6f + 3.2f * v}; },
+             [](float, float) { return vec3{0, -1, 0}; },
+             [](float u, float v) { return hue(u * 0.8f) * (1.2f + 1.3f * v); });
     add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f});  // red cube, back left
     add_sphere(*mesh, {0.9f, -0.3f, 0.5f}, 0.7f);                                // rainbow sphere, front right
     add_cone(*mesh, {-0.9f, -1.0f, 0.9f}, 0.45f, 1.5f, {0.15f, 0.35f, 0.95f});   // blue cone, front left

@@ -1,13 +1,13 @@
 #include "host/image_buffer.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace host {
 
 namespace {
+// Rounds half up; a value that is not a number comes out as 0.
 std::uint8_t to_byte(float value) {
-    return std::uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    float scaled = value * 255.0f + 0.5f;
+    return scaled >= 255.0f ? 255 : scaled >= 0.0f ? std::uint8_t(scaled) : 0;
 }
 }  // namespace
 

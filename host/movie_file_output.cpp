@@ -1,6 +1,10 @@
 #include "host/movie_file_output.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "quicktime/linear_movie_writer.h"
 
@@ -8,26 +12,74 @@ namespace host {
 
 namespace {
 
+// Frames are encoded and written on a thread of the sink's own while the host renders the
+// next view; at most two frames wait. A failure there surfaces at the next frame or at the
+// finish.
 class movie_file_sink : public movie_sink {
 public:
     movie_file_sink(quicktime::linear_movie_writer writer, movie_output_settings settings, std::int32_t width,
                     std::int32_t height)
-        : writer_(std::move(writer)), settings_(settings), width_(width), height_(height) {}
+        : writer_(std::move(writer)), settings_(settings), width_(width), height_(height),
+          encoder_([this] { encode_frames(); }) {}
+
+    ~movie_file_sink() override { stop(); }
 
     void add_frame(const image_buffer& frame) override {
         if (frame.width != width_ || frame.height != height_) throw host_error("frame size differs from the movie's");
-        std::vector<std::uint8_t> sample = encode_frame(frame, settings_.encoding);
-        if (quicktime::status failed = writer_->append_sample(sample.data(), sample.size(), settings_.frame_duration))
-            throw host_error(quicktime::describe(*failed));
+        std::unique_lock<std::mutex> guard(lock_);
+        room_.wait(guard, [&] { return waiting_.size() < 2 || !failure_.empty(); });
+        if (!failure_.empty()) throw host_error(failure_);
+        waiting_.push_back(frame);
+        ready_.notify_one();
     }
+
     void finish() override {
+        stop();
+        if (!failure_.empty()) throw host_error(failure_);
         if (quicktime::status failed = writer_->finish(0)) throw host_error(quicktime::describe(*failed));
     }
 
 private:
+    void stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            closing_ = true;
+        }
+        ready_.notify_one();
+        if (encoder_.joinable()) encoder_.join();
+    }
+
+    void encode_frames() {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            ready_.wait(guard, [&] { return !waiting_.empty() || closing_; });
+            if (waiting_.empty()) return;
+            const image_buffer& frame = waiting_.front();
+            guard.unlock();
+            std::string failed;
+            try {
+                std::vector<std::uint8_t> sample = encode_frame(frame, settings_.encoding);
+                if (quicktime::status status = writer_->append_sample(sample.data(), sample.size(), settings_.frame_duration))
+                    failed = quicktime::describe(*status);
+            } catch (const std::exception& error) {
+                failed = error.what();
+            }
+            guard.lock();
+            waiting_.pop_front();
+            if (!failed.empty() && failure_.empty()) failure_ = failed;
+            room_.notify_one();
+        }
+    }
+
     std::optional<quicktime::linear_movie_writer> writer_;
     movie_output_settings settings_;
     std::int32_t width_, height_;
+    std::mutex lock_;
+    std::condition_variable ready_, room_;
+    std::deque<image_buffer> waiting_;  // the front one is being encoded
+    bool closing_ = false;
+    std::string failure_;
+    std::thread encoder_;  // last: it starts once everything above exists
 };
 
 }  // namespace

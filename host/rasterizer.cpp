@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "host/processor_count.h"
 #include "host/vector_math.h"
+#include "host/worker_pool.h"
 
 namespace host {
 
@@ -100,20 +100,6 @@ void add_screen_triangle(const screen_vertex& a, const screen_vertex& b, const s
     out.push_back(t);
 }
 
-// Runs body(index, count) on `count` threads and waits for them.
-template <class Body>
-void in_parallel(int count, Body body) {
-    if (count <= 1) {
-        body(0, 1);
-        return;
-    }
-    std::vector<std::thread> threads;
-    threads.reserve(count - 1);
-    for (int i = 1; i < count; ++i) threads.emplace_back(body, i, count);
-    body(0, count);
-    for (std::thread& thread : threads) thread.join();
-}
-
 struct mesh_job {
     const triangle_mesh* mesh;
     mat4 placement;
@@ -201,36 +187,38 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
     const vec3 light = unit(towards_light);
     int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
 
-    // Shade and project: each thread takes every threads-th slice of every mesh.
+    // Shade and project in slices of every mesh, each slice a task of its own.
     std::vector<mesh_job> jobs;
-    std::size_t triangle_count = 0;
     for (const placed_mesh& m : meshes)
-        if (m.mesh) {
-            jobs.push_back({m.mesh.get(), m.placement});
-            triangle_count += m.mesh->triangles.size();
-        }
-    int setup_threads = int(std::min<std::size_t>(threads, std::max<std::size_t>(1, triangle_count / 2048)));
-    std::vector<std::vector<screen_triangle>> chunks(std::size_t(setup_threads) * jobs.size());
-    in_parallel(setup_threads, [&](int index, int count) {
-        for (std::size_t j = 0; j < jobs.size(); ++j) {
-            std::size_t n = jobs[j].mesh->triangles.size();
-            std::vector<screen_triangle>& out = chunks[j * count + index];
-            out.reserve(n / count + 1);
-            shade_and_project(jobs[j], view, p, light, settings, n * index / count, n * (index + 1) / count, out);
-        }
+        if (m.mesh && !m.mesh->triangles.empty()) jobs.push_back({m.mesh.get(), m.placement});
+    constexpr std::size_t slice = 4096;
+    std::vector<std::pair<std::size_t, std::size_t>> slices;  // job, first triangle
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        for (std::size_t first = 0; first < jobs[j].mesh->triangles.size(); first += slice) slices.push_back({j, first});
+    std::vector<std::vector<screen_triangle>> chunks(slices.size());
+    worker_pool& pool = worker_pool::shared();
+    pool.run(int(slices.size()), threads, [&](int index) {
+        const auto [j, first] = slices[index];
+        std::size_t end = std::min(first + slice, jobs[j].mesh->triangles.size());
+        chunks[index].reserve(end - first);
+        shade_and_project(jobs[j], view, p, light, settings, first, end, chunks[index]);
     });
 
-    // Rasterize bands of whole output rows, then resolve each band's s × s samples.
-    int rows = last_row - first_row;
-    int band_threads = std::min(threads, rows);
-    in_parallel(band_threads, [&](int index, int count) {
-        int row_begin = first_row + rows * index / count, row_end = first_row + rows * (index + 1) / count;
-        if (row_end <= row_begin) return;
+    // Rasterize bands of a few output rows, taken by whichever thread is free, then resolve
+    // each band's s × s samples into its pixels.
+    constexpr int band_rows = 8;
+    const int rows = last_row - first_row;
+    const int bands = (rows + band_rows - 1) / band_rows;
+    pool.run(bands, threads, [&](int band) {
+        int row_begin = first_row + band * band_rows, row_end = std::min(last_row, row_begin + band_rows);
         int y0 = row_begin * s, y1 = row_end * s;
         std::size_t samples = std::size_t(y1 - y0) * raster_width;
-        std::vector<float> depth(samples, -INFINITY);
+        // Each thread keeps its buffers from band to band.
+        thread_local std::vector<float> depth;
+        thread_local std::vector<vec3> colour;
         const host_pixel& bg = settings.background;
-        std::vector<vec3> colour(samples, vec3{bg.r, bg.g, bg.b});
+        depth.assign(samples, -INFINITY);
+        colour.assign(samples, vec3{bg.r, bg.g, bg.b});
         rasterize_band(chunks, raster_width, y0, y1, depth, colour);
         const float weight = 1.0f / float(s * s);
         for (int y = row_begin; y < row_end; ++y)

@@ -115,9 +115,12 @@ struct stand_in_host::state {
         return all;
     }
 
-    void render_rows(const camera_view& view, image_buffer& image, int first_row, int row_count) {
+    // A new current image of the image size, with the rows given rendered and the rest blank.
+    void render_rows(int first_row, int row_count) {
         auto start = clock_type::now();
-        render_meshes(meshes(), view, towards_light, setup.rendering, image, first_row, row_count);
+        auto image = std::make_shared<image_buffer>(image_size.width, image_size.height, setup.rendering.background);
+        render_meshes(meshes(), camera_at(selected()), towards_light, setup.rendering, *image, first_row, row_count);
+        current_image = std::move(image);
         statistics.render_seconds += seconds_since(start);
         ++statistics.renders;
     }
@@ -229,18 +232,10 @@ public:
         movie->finish();
         s_.statistics.movie_seconds += seconds_since(start);
     }
-    void render(std::int32_t, std::int32_t) override {
-        auto image = std::make_shared<image_buffer>(s_.image_size.width, s_.image_size.height,
-                                                    s_.setup.rendering.background);
-        s_.render_rows(s_.camera_at(s_.selected()), *image, 0, image->height);
-        s_.current_image = std::move(image);
-    }
+    void render(std::int32_t, std::int32_t) override { s_.render_rows(0, s_.image_size.height); }
     void render_region(const host_rect& region, std::int32_t, std::int32_t) override {
         if (region.width < 0 || region.height < 0) throw host_error("render region of negative size");
-        auto image = std::make_shared<image_buffer>(s_.image_size.width, s_.image_size.height,
-                                                    s_.setup.rendering.background);
-        s_.render_rows(s_.camera_at(s_.selected()), *image, region.y, region.height);
-        s_.current_image = std::move(image);
+        s_.render_rows(region.y, region.height);
     }
     host_image* rendered_image(std::int32_t) override {
         return (new image_service(s_, s_.current_image))->handed_out();

@@ -26,16 +26,21 @@
 
   class frame_cache {
     // on_change: called with the count of decoded frames whenever it changes.
-    constructor(bytes, samples, image_type, frame_bytes, on_change = () => {}) {
+    constructor(bytes, samples, image_type, on_change = () => {}) {
       this.on_change = on_change;
       this.bytes = bytes;
       this.samples = samples;
       this.image_type = image_type;
-      this.capacity = Math.min(max_frames, Math.max(16, Math.floor(budget_bytes / Math.max(frame_bytes, 1))));
+      this.capacity = 16;
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
       this.queue = [];
       this.failures = new Map(); // frame → message
+    }
+
+    // Sizes the cache once a decoded frame shows how large frames are; the sample description may not say.
+    fit_budget(width, height) {
+      this.capacity = Math.min(max_frames, Math.max(16, Math.floor(budget_bytes / Math.max(width * height * 4, 1))));
     }
 
     get(frame) { return this.decoded.get(frame); }

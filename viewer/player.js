@@ -85,8 +85,7 @@
         this.grid = grid;
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
-        const { width, height } = movie.description;
-        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type, Math.max(width * height * 4, 1),
+        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type,
           (count) => { this.root.dataset.decoded = count; });
         this.root.dataset.kind = grid.kind;
         this.root.dataset.columns = grid.columns;
@@ -109,6 +108,7 @@
       const bitmap = await this.cache.request(first);
       this.canvas.width = bitmap.width;
       this.canvas.height = bitmap.height;
+      this.cache.fit_budget(bitmap.width, bitmap.height);
     }
 
     show() {

@@ -1,6 +1,7 @@
 // The real module run in this process by the stand-in host: what each host operation has to
 // mean for the capture to come out right, shown through the calls the module itself makes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -90,6 +91,9 @@ struct capture_in_process {
             return answer;
         });
         win32_stand_in::set_beep_handler([](unsigned) {});
+        // The module's temporary movie goes into this test's own folder, away from other tests'.
+        mkdir(folder.file("tmp").c_str(), 0700);
+        setenv("TMPDIR", folder.file("tmp").c_str(), 1);
         host::plugin_module module(GYROLUME_MODULE);
         host::stand_in_host host(setup);
         host.add_mesh("default scene", host::make_default_scene());

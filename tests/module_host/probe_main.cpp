@@ -1,26 +1,6 @@
-// Loads the module like a host, asks it everything, prints the transcript and compares it
-// with the one every build must give. Usage: module_probe MODULE EXPECTED_TRANSCRIPT
-#include <cstdio>
-
-#include "tests/module_host/module_probe.h"
-#include "tests/module_host/transcript_compare.h"
+// The native host: the probe alone.
+#include "tests/module_host/probe_program.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s MODULE EXPECTED_TRANSCRIPT\n", argv[0]);
-        return 2;
-    }
-    module_exports exports;
-    std::string error;
-    if (!load_module(argv[1], exports, error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
-    probe_log log;
-    probe_module(exports, log);
-    for (const std::string& line : log.transcript) std::printf("%s\n", line.c_str());
-    for (const std::string& failure : compare_transcript(log.transcript, argv[2])) log.failures.push_back(failure);
-    for (const std::string& failure : log.failures) std::fprintf(stderr, "FAIL %s\n", failure.c_str());
-    std::fprintf(stderr, "%zu failures\n", log.failures.size());
-    return log.failures.empty() ? 0 : 1;
+    return run_probe_program(argc, argv, nullptr);
 }

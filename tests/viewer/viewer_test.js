@@ -18,8 +18,9 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 const jpeg_tolerance = 4;
 let browser;
 
+// Every program runs in the scratch folder, far from the sources: gyrolume carries its player inside.
 function run(program, args) {
-  return execFileSync(program, args, { maxBuffer: 64 << 20 });
+  return execFileSync(program, args, { cwd: work, maxBuffer: 64 << 20 });
 }
 
 function movie_path(name) {
@@ -389,11 +390,14 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
   const fast_start = ffmpeg_movie('ffmpeg_fast_start.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg', '-movflags', '+faststart']);
   const fast_bytes = fs.readFileSync(fast_start);
   const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  // The third JPEG sample, found by its start-of-image marker, loses its headers.
   const damaged_frame = Buffer.from(good_bytes);
-  damaged_frame.fill(0x55, 40, 400); // inside the first JPEG sample
+  let third = -1;
+  for (let k = 0; k < 3; k++) third = good_bytes.indexOf(Buffer.from([0xff, 0xd8, 0xff]), third + 1);
+  damaged_frame.fill(0x55, third, third + 300);
   const cases = [
     [write('empty.mov', Buffer.alloc(0)), /no movie atom \('moov'\)/],
-    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /atom .* (below 8|truncated)|stray bytes/],
+    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /the file ends inside atom ' is ' \(1952999795 bytes, 43 left\)/],
     [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
     [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /the movie is truncated/],
     [ffmpeg_movie('mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
@@ -409,8 +413,16 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
     await page.close();
   }
   const { page, errors } = await open(write('damaged_frame.mov', damaged_frame));
-  await page.waitForFunction(() => document.querySelector('.gyrolume-message').textContent !== '');
-  assert.match(await page.textContent('.gyrolume-message'), /cannot be decoded as image\/jpeg/);
+  await shown(page, 0);
+  await page.focus('canvas');
+  await page.keyboard.press('ArrowRight');
+  await shown(page, 1);
+  await page.keyboard.press('ArrowRight');
+  await shown(page, 'none');
+  assert.match(await page.textContent('.gyrolume-message'),
+    /^A view cannot be shown: frame 2 \(\d+ bytes at offset \d+\) cannot be decoded as image\/jpeg\.$/);
+  await page.keyboard.press('ArrowRight');
+  await shown(page, 3);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });

@@ -1,0 +1,45 @@
+#pragma once
+// A fixed set of worker threads that the renderer hands its bands to, so a frame costs no
+// thread start-ups. The caller works too; each job's tasks are taken one by one as workers
+// come free, which keeps them busy however unevenly the work is spread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+class worker_pool {
+public:
+    explicit worker_pool(int workers);
+    ~worker_pool();
+    worker_pool(const worker_pool&) = delete;
+    worker_pool& operator=(const worker_pool&) = delete;
+
+    // Runs task(i) for every i in [0, count) on at most `threads` threads, the caller's
+    // included, and returns when all are done. Tasks must not throw.
+    void run(int count, int threads, const std::function<void(int)>& task);
+
+    // One worker fewer than the usable processors, started at first use.
+    static worker_pool& shared();
+
+private:
+    void work();
+
+    std::mutex run_lock_;  // one job at a time
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* task_ = nullptr;
+    std::atomic<int> next_{0};
+    int count_ = 0;
+    int joinable_ = 0;  // workers that may still join the job under way
+    int busy_ = 0;      // workers inside it
+    std::uint64_t job_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace host
