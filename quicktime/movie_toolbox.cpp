@@ -286,8 +286,8 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     *theMovie = nullptr;
     if (auto code = injected("NewMovieFromFile")) return report_injected("NewMovieFromFile", *code);
     open_movie_file* opened = find_file(resRefNum);
-    if (!opened) return report(paramErr, "no movie file " + std::to_string(resRefNum));
-    auto model = quicktime::read_movie_file(opened->path);
+    if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
+    auto model = quicktime::read_movie_file(opened->opened);
     if (!model) {
         bool no_movie = model.failure().reason == "no movie atom in the file";
         return report(model.failure(), no_movie ? noMovieFound : badPublicMovieAtom);
