@@ -30,6 +30,22 @@ std::string read_all(int fd) {
     return text;
 }
 
+// Waits, at most five seconds, until the process has taken a signal sent to it: two signals
+// that are pending at once arrive as one.
+void wait_until_delivered(pid_t pid, int signal_number) {
+    const unsigned long long bit = 1ull << (signal_number - 1);
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        bool pending = false;
+        while (std::getline(status, line))
+            if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+                pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit);
+        if (!pending) return;
+        usleep(1000);
+    }
+}
+
 // Runs a program with stdout through a pipe and stderr into a file, so neither can fill up
 // and stall the other. With interrupts > 0, stderr comes through a pipe instead, and once it
 // shows `interrupt_after` the program gets that many SIGINTs.
@@ -69,7 +85,7 @@ process_result run(const std::vector<std::string>& command, const std::vector<st
             interrupted = true;
             for (int i = 0; i < interrupts; ++i) {
                 kill(pid, SIGINT);
-                usleep(1000);
+                wait_until_delivered(pid, SIGINT);
             }
         }
     }
