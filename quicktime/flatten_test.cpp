@@ -92,6 +92,24 @@ TEST(flatten_movie, copies_every_sample_into_one_file_with_the_movie_first) {
     EXPECT_EQ(flat_movie->tracks[0].content.samples.chunk_offsets[0] % 4096, 28u);
 }
 
+TEST(flatten_movie, can_put_the_movie_after_the_data) {
+    quicktime_testing::scratch_folder folder;
+    quicktime_forge::forged_movie forged;
+    forged.movie_first = true;
+    quicktime_testing::write_bytes(folder / "source.mov", forged.file());
+    auto source = quicktime::read_movie_file(folder / "source.mov");
+    ASSERT_TRUE(source.ok());
+    quicktime::flatten_options options;
+    options.movie_first = false;
+    ASSERT_TRUE(quicktime::flatten_movie(*source, folder / "flat.mov", options).ok());
+    auto bytes = quicktime_testing::read_bytes(folder / "flat.mov");
+    auto movie_atom = quicktime::build_movie_atom(*quicktime::read_movie_file(folder / "flat.mov"));
+    ASSERT_GT(bytes.size(), movie_atom.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(movie_atom.size()), bytes.end()), movie_atom);
+    EXPECT_EQ(quicktime_testing::track_samples(folder / "flat.mov", 0),
+              quicktime_testing::track_samples(folder / "source.mov", 0));
+}
+
 TEST(flatten_movie, a_chunk_beyond_its_file_leaves_the_output_alone) {
     quicktime_testing::scratch_folder folder;
     quicktime_forge::forged_movie forged;
