@@ -220,7 +220,8 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
     auto reserved = quicktime::create_free_file(spec_path(intermediate), spec_path(*output));
     if (!reserved) return step(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr,
                                "CreateMovieFile");
-    std::string reserved_path = *reserved;
+    std::string reserved_path = reserved->path();
+    reserved->close();
     if (reserved_path.size() >= path_buffer_size) {
         quicktime::remove_file(reserved_path);
         return step(paramErr, "NativePathNameToFSSpec");
@@ -249,11 +250,11 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
 bool write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
                         std::int16_t columns) {
     outcome = conversion_outcome{};
-    char temporary_buffer[path_buffer_size] = {}, output_buffer[path_buffer_size] = {};
-    bool fits = std::strlen(temporary_path) < path_buffer_size && std::strlen(output_path) < path_buffer_size;
-    OSErr code = step(paramErr, "NativePathNameToFSSpec");
-    if (fits) {
-        outcome = conversion_outcome{};
+    OSErr code = noErr;
+    char temporary_buffer[path_buffer_size], output_buffer[path_buffer_size];
+    if (std::strlen(temporary_path) >= path_buffer_size || std::strlen(output_path) >= path_buffer_size) {
+        code = step(paramErr, "NativePathNameToFSSpec");
+    } else {
         std::strcpy(temporary_buffer, temporary_path);
         std::strcpy(output_buffer, output_path);
         set_conversion_grid(rows, columns);

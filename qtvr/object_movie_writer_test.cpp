@@ -301,6 +301,14 @@ TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
 }
 
+TEST_F(writer_test, a_path_beyond_the_buffers_is_refused_and_still_beeps) {
+    std::string long_path = folder / (std::string(300, 'a') + ".mov");
+    EXPECT_FALSE(write_object_movie(long_path.c_str(), (folder / "ball.mov").c_str(), 2, 2));
+    EXPECT_EQ(last_conversion_outcome().code, paramErr);
+    EXPECT_STREQ(last_conversion_outcome().failed_step, "NativePathNameToFSSpec");
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+}
+
 TEST_F(writer_test, a_missing_temporary_movie_gives_file_not_found) {
     std::string output = folder / "ball.mov";
     EXPECT_FALSE(write_object_movie((folder / "none.mov").c_str(), output.c_str(), 2, 2));
