@@ -4,6 +4,7 @@
 #include "qtvr/object_movie_writer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -52,8 +53,16 @@ void put32(std::uint8_t* at, std::int64_t value) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(std::uint32_t(value) >> (24 - 8 * i));
 }
 
-// Degrees as signed 16.16 fixed point, truncated toward zero.
-std::int32_t fixed_degrees(float angle) { return std::int32_t(std::trunc(double(angle) * 65536.0)); }
+// Degrees as signed 16.16 fixed point, truncated toward zero. The views of an odd grid (no
+// rows, a view time far past the frames) lie beyond what 16.16 holds: they saturate, and a
+// non-number is 0, rather than converting out of range.
+std::int32_t fixed_degrees(float angle) {
+    const double fixed = std::trunc(double(angle) * 65536.0);
+    if (std::isnan(fixed)) return 0;
+    if (fixed >= 2147483647.0) return INT32_MAX;
+    if (fixed <= -2147483648.0) return INT32_MIN;
+    return std::int32_t(fixed);
+}
 
 std::string spec_path(const FSSpec& spec) {
     return std::string(spec.folder, strnlen(spec.folder, sizeof spec.folder)) +
@@ -211,7 +220,8 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
     auto reserved = quicktime::create_free_file(spec_path(intermediate), spec_path(*output));
     if (!reserved) return step(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr,
                                "CreateMovieFile");
-    std::string reserved_path = *reserved;
+    std::string reserved_path = reserved->path();
+    reserved->close();
     if (reserved_path.size() >= path_buffer_size) {
         quicktime::remove_file(reserved_path);
         return step(paramErr, "NativePathNameToFSSpec");
@@ -240,11 +250,11 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
 bool write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
                         std::int16_t columns) {
     outcome = conversion_outcome{};
-    char temporary_buffer[path_buffer_size] = {}, output_buffer[path_buffer_size] = {};
-    bool fits = std::strlen(temporary_path) < path_buffer_size && std::strlen(output_path) < path_buffer_size;
-    OSErr code = step(paramErr, "NativePathNameToFSSpec");
-    if (fits) {
-        outcome = conversion_outcome{};
+    OSErr code = noErr;
+    char temporary_buffer[path_buffer_size], output_buffer[path_buffer_size];
+    if (std::strlen(temporary_path) >= path_buffer_size || std::strlen(output_path) >= path_buffer_size) {
+        code = step(paramErr, "NativePathNameToFSSpec");
+    } else {
         std::strcpy(temporary_buffer, temporary_path);
         std::strcpy(output_buffer, output_path);
         set_conversion_grid(rows, columns);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "qtvr/object_movie_steps.h"
@@ -75,6 +76,15 @@ TEST(navg_record, a_frame_duration_of_70000_keeps_its_low_16_bits) {
     auto record = navg_record(13, 24, 70000, 0, 90);
     EXPECT_EQ(record[10], 0x11);
     EXPECT_EQ(record[11], 0x70);
+}
+
+TEST(navg_record, angles_beyond_sixteen_sixteen_saturate) {
+    auto record = navg_record(0, 1, 60, 1.0e11f, -1.0e11f);
+    EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 36, record.begin() + 44),
+              bytes_of({0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}));
+    auto not_a_number = navg_record(0, 1, 60, std::nanf(""), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(not_a_number.begin() + 36, not_a_number.begin() + 40),
+              bytes_of({0, 0, 0, 0}));
 }
 
 struct view_case {
@@ -289,6 +299,14 @@ TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
     EXPECT_EQ(last_conversion_outcome().code, ioErr);
     EXPECT_FALSE(quicktime::file_exists(output));
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
+}
+
+TEST_F(writer_test, a_path_beyond_the_buffers_is_refused_and_still_beeps) {
+    std::string long_path = folder / (std::string(300, 'a') + ".mov");
+    EXPECT_FALSE(write_object_movie(long_path.c_str(), (folder / "ball.mov").c_str(), 2, 2));
+    EXPECT_EQ(last_conversion_outcome().code, paramErr);
+    EXPECT_STREQ(last_conversion_outcome().failed_step, "NativePathNameToFSSpec");
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
 }
 
 TEST_F(writer_test, a_missing_temporary_movie_gives_file_not_found) {

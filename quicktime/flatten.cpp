@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint64_t file_type_size = 20;
 constexpr std::uint32_t qt_version = 0x20050300;
+constexpr std::uint64_t page_size = 4096;
 
 struct source_file {
     file opened;
@@ -82,21 +83,30 @@ error located(error failure, const std::string& path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> lay_out_flattened(movie& flat, const std::vector<const sample_table*>& originals,
-                                            bool movie_first) {
+flattened_layout lay_out_flattened(movie& flat, const std::vector<const sample_table*>& originals,
+                                   bool movie_first) {
     std::uint64_t data_bytes = 0;
+    std::optional<std::uint64_t> first_source_offset;
     for (const sample_table* table : originals)
         for_each_chunk(*table, [&](const chunk_span& chunk) {
+            if (!first_source_offset && chunk.bytes > 0) first_source_offset = chunk.offset;
             data_bytes += chunk.bytes;
             return true;
         });
     std::uint64_t header_size = media_data_header_size(data_bytes);
     // A track whose offsets pass 4 GiB needs 64-bit offsets, which grow the movie atom and
     // move the data after it: repeat until the movie atom keeps its size.
-    std::vector<std::uint8_t> movie_atom = build_movie_atom(flat);
+    flattened_layout layout;
+    layout.movie_atom = build_movie_atom(flat);
     for (;;) {
-        std::uint64_t movie_size = movie_atom.size();
-        std::uint64_t position = file_type_size + header_size + (movie_first ? movie_size : 0);
+        std::uint64_t movie_size = layout.movie_atom.size();
+        std::uint64_t unpadded = file_type_size + header_size + (movie_first ? movie_size : 0);
+        layout.padding = 0;
+        if (first_source_offset) {
+            layout.padding = (*first_source_offset - unpadded) % page_size;
+            if (layout.padding != 0 && layout.padding < 8) layout.padding += page_size;
+        }
+        std::uint64_t position = unpadded + layout.padding;
         for (std::size_t t = 0; t < flat.tracks.size(); ++t) {
             sample_table& table = flat.tracks[t].content.samples;
             for_each_chunk(*originals[t], [&](const chunk_span& chunk) {
@@ -106,8 +116,8 @@ std::vector<std::uint8_t> lay_out_flattened(movie& flat, const std::vector<const
             });
             table.wide_offsets = !table.chunk_offsets.empty() && table.chunk_offsets.back() > 0xffffffffu;
         }
-        movie_atom = build_movie_atom(flat);
-        if (movie_atom.size() == movie_size) return movie_atom;
+        layout.movie_atom = build_movie_atom(flat);
+        if (layout.movie_atom.size() == movie_size) return layout;
     }
 }
 
@@ -156,24 +166,28 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
 
     std::vector<const sample_table*> originals;
     for (const track_sources& origin : sources) originals.push_back(&origin.original->content.samples);
-    std::vector<std::uint8_t> movie_atom = lay_out_flattened(flat, originals, options.movie_first);
+    flattened_layout layout = lay_out_flattened(flat, originals, options.movie_first);
 
-    auto temporary = create_free_file(output_path + ".partial", output_path);
-    if (!temporary) return located(temporary.failure(), output_path);
-    auto created = file::create(*temporary, false);
-    if (!created) {
-        remove_file(*temporary);
-        return located(created.failure(), output_path);
-    }
+    // Written beside the output (a rename stays on one file system) under a name of its own.
+    auto created = create_free_file(output_path + ".partial", output_path);
+    if (!created) return located(created.failure(), output_path);
     file out = std::move(*created);
+    const std::string temporary = out.path();
     auto abandon = [&](error failure) {
         out.close();
-        remove_file(*temporary);
+        remove_file(temporary);
         return located(std::move(failure), output_path);
     };
 
     std::vector<std::uint8_t> head = file_type_atom();
-    if (options.movie_first) head.insert(head.end(), movie_atom.begin(), movie_atom.end());
+    if (options.movie_first) head.insert(head.end(), layout.movie_atom.begin(), layout.movie_atom.end());
+    if (layout.padding > 0) {
+        byte_writer padding;
+        padding.begin_atom(codes::free);
+        padding.zeros(std::size_t(layout.padding) - 8);
+        padding.end_atom();
+        head.insert(head.end(), padding.data().begin(), padding.data().end());
+    }
     std::vector<std::uint8_t> data_header = media_data_header(data_bytes);
     head.insert(head.end(), data_header.begin(), data_header.end());
     if (status failed = out.write(head.data(), head.size())) return abandon(*failed);
@@ -219,10 +233,10 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     if (copy_failure) return abandon(*copy_failure);
 
     if (!options.movie_first)
-        if (status failed = out.write(movie_atom.data(), movie_atom.size())) return abandon(*failed);
+        if (status failed = out.write(layout.movie_atom.data(), layout.movie_atom.size())) return abandon(*failed);
     if (status failed = out.close()) return abandon(*failed);
-    if (status failed = replace_file(*temporary, output_path)) {
-        remove_file(*temporary);
+    if (status failed = replace_file(temporary, output_path)) {
+        remove_file(temporary);
         return located(*failed, output_path);
     }
     for (track& t : flat.tracks) t.content.home_path = output_path;

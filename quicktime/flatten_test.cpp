@@ -34,10 +34,13 @@ TEST(lay_out_flattened, uses_64_bit_offsets_only_for_the_track_past_4_gib) {
     flat.tracks.push_back(track_of_chunks(2, 100));
     std::vector<quicktime::track> originals_kept = flat.tracks;
     std::vector<const sample_table*> originals = {&originals_kept[0].content.samples, &originals_kept[1].content.samples};
-    std::vector<std::uint8_t> movie_atom = quicktime::lay_out_flattened(flat, originals, true);
+    quicktime::flattened_layout layout = quicktime::lay_out_flattened(flat, originals, true);
+    const std::vector<std::uint8_t>& movie_atom = layout.movie_atom;
 
-    // ftyp (20), the movie atom, then a 16-byte mdat header: the data pass 4 GiB.
-    std::uint64_t data_start = 20 + movie_atom.size() + 16;
+    // ftyp (20), the movie atom, padding, then a 16-byte mdat header: the data pass 4 GiB.
+    // The source's first chunk is at 0, so the data start on a page.
+    std::uint64_t data_start = 20 + movie_atom.size() + layout.padding + 16;
+    EXPECT_EQ(data_start % 4096, 0u);
     const auto& first = flat.tracks[0].content.samples;
     const auto& second = flat.tracks[1].content.samples;
     EXPECT_FALSE(first.wide_offsets);
@@ -58,8 +61,16 @@ TEST(lay_out_flattened, puts_the_data_first_when_the_movie_goes_last) {
     movie flat;
     flat.tracks.push_back(track_of_chunks(2, 50));
     std::vector<quicktime::track> originals_kept = flat.tracks;
-    quicktime::lay_out_flattened(flat, {&originals_kept[0].content.samples}, false);
+    originals_kept[0].content.samples.chunk_offsets = {4096 + 28, 4096 + 78};
+    auto layout = quicktime::lay_out_flattened(flat, {&originals_kept[0].content.samples}, false);
+    // Already where the source has it within its page: no padding.
+    EXPECT_EQ(layout.padding, 0u);
     EXPECT_EQ(flat.tracks[0].content.samples.chunk_offsets, (std::vector<std::uint64_t>{28, 78}));
+    originals_kept[0].content.samples.chunk_offsets = {30, 80};
+    layout = quicktime::lay_out_flattened(flat, {&originals_kept[0].content.samples}, false);
+    // Two bytes on is too little for a free atom: a page and two bytes.
+    EXPECT_EQ(layout.padding, 4098u);
+    EXPECT_EQ(flat.tracks[0].content.samples.chunk_offsets, (std::vector<std::uint64_t>{4096 + 30, 4096 + 80}));
 }
 
 TEST(flatten_movie, copies_every_sample_into_one_file_with_the_movie_first) {
@@ -75,7 +86,28 @@ TEST(flatten_movie, copies_every_sample_into_one_file_with_the_movie_first) {
     EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "moov");
     EXPECT_EQ(quicktime_testing::track_samples(folder / "flat.mov", 0),
               quicktime_testing::track_samples(folder / "source.mov", 0));
-    EXPECT_EQ(bytes.size(), 20 + forged.movie_atom(0).size() + 8 + forged.sample_data.size());
+    auto flat_movie = quicktime::read_movie_file(folder / "flat.mov");
+    ASSERT_TRUE(flat_movie.ok());
+    // Where the source has its first sample within a page.
+    EXPECT_EQ(flat_movie->tracks[0].content.samples.chunk_offsets[0] % 4096, 28u);
+}
+
+TEST(flatten_movie, can_put_the_movie_after_the_data) {
+    quicktime_testing::scratch_folder folder;
+    quicktime_forge::forged_movie forged;
+    forged.movie_first = true;
+    quicktime_testing::write_bytes(folder / "source.mov", forged.file());
+    auto source = quicktime::read_movie_file(folder / "source.mov");
+    ASSERT_TRUE(source.ok());
+    quicktime::flatten_options options;
+    options.movie_first = false;
+    ASSERT_TRUE(quicktime::flatten_movie(*source, folder / "flat.mov", options).ok());
+    auto bytes = quicktime_testing::read_bytes(folder / "flat.mov");
+    auto movie_atom = quicktime::build_movie_atom(*quicktime::read_movie_file(folder / "flat.mov"));
+    ASSERT_GT(bytes.size(), movie_atom.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(movie_atom.size()), bytes.end()), movie_atom);
+    EXPECT_EQ(quicktime_testing::track_samples(folder / "flat.mov", 0),
+              quicktime_testing::track_samples(folder / "source.mov", 0));
 }
 
 TEST(flatten_movie, a_chunk_beyond_its_file_leaves_the_output_alone) {

@@ -4,7 +4,7 @@
 
 namespace quicktime {
 
-result<std::string> create_free_file(const std::string& wanted, const std::string& avoid) {
+result<file> create_free_file(const std::string& wanted, const std::string& avoid) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = attempt == 0 ? wanted : wanted + "-" + std::to_string(attempt);
         auto created = file::create(candidate, true);
@@ -12,13 +12,13 @@ result<std::string> create_free_file(const std::string& wanted, const std::strin
             if (file_exists(candidate)) continue;
             return created.failure();
         }
-        created->close();
         // On a file system that ignores case, a new name may still be the avoided file's.
         if (same_file(candidate, avoid)) {
+            created->close();
             remove_file(candidate);
             continue;
         }
-        return candidate;
+        return std::move(*created);
     }
     return error{error::kind::io, "no free file name beside it", 0, wanted};
 }

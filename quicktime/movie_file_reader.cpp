@@ -421,12 +421,16 @@ result<movie> read_movie_bytes(const std::vector<std::uint8_t>& bytes, const std
     return read_movie(memory_source(bytes), home_path);
 }
 
+result<movie> read_movie_file(const file& opened) {
+    auto length = opened.size();
+    if (!length) return length.failure();
+    return read_movie(file_source(opened, *length), opened.path());
+}
+
 result<movie> read_movie_file(const std::string& path) {
     auto opened = file::open_for_reading(path);
     if (!opened) return opened.failure();
-    auto length = opened->size();
-    if (!length) return length.failure();
-    return read_movie(file_source(*opened, *length), path);
+    return read_movie_file(*opened);
 }
 
 }  // namespace quicktime

@@ -7,6 +7,7 @@
 
 #include "quicktime/atom_reader.h"
 #include "quicktime/error.h"
+#include "quicktime/file.h"
 #include "quicktime/movie.h"
 
 namespace quicktime {
@@ -15,6 +16,8 @@ namespace quicktime {
 constexpr std::uint64_t max_movie_atom_size = std::uint64_t(256) << 20;
 
 result<movie> read_movie_file(const std::string& path);
+// The same from a file already open for reading.
+result<movie> read_movie_file(const file& opened);
 // The same from a file's bytes in memory; home_path is what self references name.
 result<movie> read_movie_bytes(const std::vector<std::uint8_t>& bytes, const std::string& home_path);
 result<movie> read_movie(const byte_source& source, const std::string& home_path);

@@ -238,9 +238,11 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
     if (!fileSpec) return report(paramErr, "no file specification");
     if (auto code = injected("CreateMovieFile")) return report_injected("CreateMovieFile", *code);
     std::string path = spec_path(*fileSpec);
-    if (!(createMovieFileFlags & createMovieFileDeleteCurFile) && quicktime::file_exists(path))
-        return report(dupFNErr, path + ": the file exists");
-    auto created = quicktime::file::create(path, false);
+    if (quicktime::file_exists(path)) {
+        if (!(createMovieFileFlags & createMovieFileDeleteCurFile)) return report(dupFNErr, path + ": the file exists");
+        if (status failed = quicktime::remove_file(path)) return report(*failed, ioErr);
+    }
+    auto created = quicktime::file::create(path, true);
     if (!created) return report(created.failure(), ioErr);
     if (resRefNum && !(createMovieFileFlags & createMovieFileDontOpenFile)) {
         *resRefNum = add_file(open_movie_file{path, std::move(*created), true});
@@ -284,8 +286,8 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     *theMovie = nullptr;
     if (auto code = injected("NewMovieFromFile")) return report_injected("NewMovieFromFile", *code);
     open_movie_file* opened = find_file(resRefNum);
-    if (!opened) return report(paramErr, "no movie file " + std::to_string(resRefNum));
-    auto model = quicktime::read_movie_file(opened->path);
+    if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
+    auto model = quicktime::read_movie_file(opened->opened);
     if (!model) {
         bool no_movie = model.failure().reason == "no movie atom in the file";
         return report(model.failure(), no_movie ? noMovieFound : badPublicMovieAtom);
