@@ -216,7 +216,8 @@ int capture(const capture_options& options) {
     host::camera_view user = host::front_camera(host::bound(*model), zoom, size);
     if (!options.target.empty()) {
         vec3 target = vector_option("--target", options.target);
-        if (options.eye.empty()) user.eye = host::operator+(host::operator-(user.eye, user.target), target);
+        using host::operator+, host::operator-;
+        if (options.eye.empty()) user.eye = user.eye - user.target + target;  // the same view, moved
         user.target = target;
     }
     if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
