@@ -6,6 +6,7 @@
 
 #include "capture/camera_rig.h"
 #include "capture/capture_records.h"
+#include "capture/dialog_texts.h"
 #include "capture/geometry.h"
 #include "capture/output_path.h"
 #include "capture/progress_step.h"
@@ -15,17 +16,6 @@
 #include "win32/windows_api.h"
 
 namespace {
-
-// The dialog's texts are code page 932 (Shift-JIS) bytes.
-constexpr char divisions_across[] = "\x89\xa1\x95\xaa\x8a\x84";
-constexpr char divisions_down[] = "\x8f\x63\x95\xaa\x8a\x84";
-constexpr char upper_hemisphere_only[] = "\x8f\xe3\x94\xbc\x8b\x85\x82\xcc\x82\xdd";
-constexpr char light_moves[] = "\x8c\xf5\x8c\xb9\x88\xda\x93\xae";
-constexpr char stereoscopic[] = "\x97\xa7\x91\xcc\x8e\x8b";
-constexpr char method_choices[] = "\x8e\xe8\x96\x40/\x95\xbd\x8d\x73\x96\x40/\x8c\xf0\x8d\xb7\x96\x40";
-constexpr char parallax_label[] = "\x8e\x8b\x8d\xb7";
-constexpr char frames_unit[] = "\x83\x74\x83\x8c\x81\x5b\x83\x80";
-constexpr char degrees_unit[] = "\x93\x78";
 
 // The handles of the seven items read back.
 struct dialog_items {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/dialog_texts.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
 #include "host/default_scene.h"
@@ -32,15 +33,6 @@
 namespace gyrolume_cli {
 
 namespace {
-
-// The command's dialog items, by their own Shift-JIS titles.
-constexpr char divisions_across[] = "\x89\xa1\x95\xaa\x8a\x84";
-constexpr char divisions_down[] = "\x8f\x63\x95\xaa\x8a\x84";
-constexpr char upper_hemisphere_only[] = "\x8f\xe3\x94\xbc\x8b\x85\x82\xcc\x82\xdd";
-constexpr char light_moves[] = "\x8c\xf5\x8c\xb9\x88\xda\x93\xae";
-constexpr char stereoscopic[] = "\x97\xa7\x91\xcc\x8e\x8b";
-constexpr char method_choices[] = "\x8e\xe8\x96\x40/\x95\xbd\x8d\x73\x96\x40/\x8c\xf0\x8d\xb7\x96\x40";
-constexpr char parallax_label[] = "\x8e\x8b\x8d\xb7";
 
 // Beyond these a capture is a mistake rather than a wish.
 constexpr int max_grid_side = 1000;
