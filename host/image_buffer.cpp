@@ -12,12 +12,14 @@ std::uint8_t to_byte(float value) {
 }  // namespace
 
 std::vector<std::uint8_t> to_rgb8(const image_buffer& image) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(image.pixels.size() * 3);
+    // Sized once and written by index: push_back would check the capacity at every byte.
+    std::vector<std::uint8_t> bytes(image.pixels.size() * 3);
+    std::uint8_t* out = bytes.data();
     for (const host_pixel& p : image.pixels) {
-        bytes.push_back(to_byte(p.r));
-        bytes.push_back(to_byte(p.g));
-        bytes.push_back(to_byte(p.b));
+        out[0] = to_byte(p.r);
+        out[1] = to_byte(p.g);
+        out[2] = to_byte(p.b);
+        out += 3;
     }
     return bytes;
 }

@@ -191,7 +191,12 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
     std::vector<mesh_job> jobs;
     for (const placed_mesh& m : meshes)
         if (m.mesh && !m.mesh->triangles.empty()) jobs.push_back({m.mesh.get(), m.placement});
-    constexpr std::size_t slice = 4096;
+    // A few slices per thread even for a small scene, so that shading is shared out too;
+    // the chunks keep the triangles' order, which decides ties in the depth test.
+    std::size_t triangle_count = 0;
+    for (const mesh_job& job : jobs) triangle_count += job.mesh->triangles.size();
+    const std::size_t slice =
+        std::clamp<std::size_t>(triangle_count / (std::size_t(std::max(1, threads)) * 4) + 1, 256, 4096);
     std::vector<std::pair<std::size_t, std::size_t>> slices;  // job, first triangle
     for (std::size_t j = 0; j < jobs.size(); ++j)
         for (std::size_t first = 0; first < jobs[j].mesh->triangles.size(); first += slice) slices.push_back({j, first});
@@ -213,20 +218,24 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
         int row_begin = first_row + band * band_rows, row_end = std::min(last_row, row_begin + band_rows);
         int y0 = row_begin * s, y1 = row_end * s;
         std::size_t samples = std::size_t(y1 - y0) * raster_width;
-        // Each thread keeps its buffers from band to band.
+        // Each thread keeps its buffers from band to band. Only the depth is cleared: a sample
+        // is written exactly when its depth leaves -infinity, and the others are background.
         thread_local std::vector<float> depth;
         thread_local std::vector<vec3> colour;
         const host_pixel& bg = settings.background;
+        const vec3 background{bg.r, bg.g, bg.b};
         depth.assign(samples, -INFINITY);
-        colour.assign(samples, vec3{bg.r, bg.g, bg.b});
+        if (colour.size() < samples) colour.resize(samples);
         rasterize_band(chunks, raster_width, y0, y1, depth, colour);
         const float weight = 1.0f / float(s * s);
         for (int y = row_begin; y < row_end; ++y)
             for (int x = 0; x < image.width; ++x) {
                 vec3 sum{0, 0, 0};
                 for (int sy = 0; sy < s; ++sy)
-                    for (int sx = 0; sx < s; ++sx)
-                        sum = sum + colour[std::size_t((y - row_begin) * s + sy) * raster_width + x * s + sx];
+                    for (int sx = 0; sx < s; ++sx) {
+                        std::size_t at = std::size_t((y - row_begin) * s + sy) * raster_width + x * s + sx;
+                        sum = sum + (depth[at] == -INFINITY ? background : colour[at]);
+                    }
                 image.at(x, y) = {sum.x * weight, sum.y * weight, sum.z * weight};
             }
     });

@@ -122,9 +122,17 @@ struct stand_in_host::state {
         const camera_view view = camera_at(selected());
         // The last image is reused when no one holds it any more, which spares fresh memory.
         std::shared_ptr<image_buffer> image = std::move(current_image);
-        if (image && image.use_count() == 1 && image->width == image_size.width && image->height == image_size.height)
-            std::fill(image->pixels.begin(), image->pixels.end(), setup.rendering.background);
-        else
+        if (image && image.use_count() == 1 && image->width == image_size.width && image->height == image_size.height) {
+            // Only the rows left out of the render need the background again.
+            const std::size_t width = std::size_t(image->width);
+            // The rows render_meshes draws: [first_row, first_row + row_count) after moving
+            // first_row into the image.
+            const int begin = std::clamp(first_row, 0, image->height);
+            const int end = int(std::min<long long>(image->height, (long long)begin + std::max(0, row_count)));
+            const auto pixels = image->pixels.begin();
+            std::fill(pixels, pixels + begin * width, setup.rendering.background);
+            std::fill(pixels + end * width, image->pixels.end(), setup.rendering.background);
+        } else
             image = std::make_shared<image_buffer>(image_size.width, image_size.height, setup.rendering.background);
         render_meshes(meshes(), view, towards_light, setup.rendering, *image, first_row, row_count);
         current_image = std::move(image);
