@@ -1,7 +1,9 @@
 #include "host/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "host/processor_count.h"
 #include "host/vector_math.h"
@@ -105,30 +107,54 @@ struct mesh_job {
     mat4 placement;
 };
 
-// Shade: transform to view space, light with the side of the normal that faces the viewer
-// (models disagree on winding), project and clip. One chunk of triangles per thread.
+// Shade one corner: light with the side of the normal that faces the viewer (models disagree
+// on winding), then move it to view space.
+view_vertex shade_corner(vec3 world, vec3 normal, vec3 base, const view_basis& view, const projection& p,
+                         vec3 towards_light, const render_settings& settings) {
+    vec3 to_viewer = p.perspective ? view.eye - world : -view.forward;
+    if (dot(normal, to_viewer) < 0) normal = -normal;
+    float lambert = std::max(0.0f, dot(normal, towards_light));
+    return {view.to_view(world), base * (settings.ambient + settings.diffuse * lambert)};
+}
+
+bool has_vertex_normals(const triangle_mesh& mesh) { return mesh.normals.size() == mesh.positions.size(); }
+
+vec3 base_colour(const triangle_mesh& mesh, std::uint32_t index) {
+    return mesh.colours.size() == mesh.positions.size() ? mesh.colours[index] : vec3{0.8f, 0.8f, 0.8f};
+}
+
+// Shade vertices [begin, end) of a mesh with vertex normals: such a vertex is lit the same in
+// every triangle it belongs to, so it is lit once.
+void shade_vertices(const mesh_job& job, const view_basis& view, const projection& p, vec3 towards_light,
+                    const render_settings& settings, std::size_t begin, std::size_t end, view_vertex* out) {
+    const triangle_mesh& mesh = *job.mesh;
+    for (std::size_t v = begin; v < end; ++v) {
+        vec3 world = apply_to_point(job.placement, mesh.positions[v]);
+        vec3 normal = unit(apply_to_direction(job.placement, mesh.normals[v]));
+        out[v] = shade_corner(world, normal, base_colour(mesh, std::uint32_t(v)), view, p, towards_light, settings);
+    }
+}
+
+// Shade (or take the shaded vertices `lit` of a mesh with vertex normals), project and clip
+// triangles [begin, end); without vertex normals a triangle is lit by its face normal.
 void shade_and_project(const mesh_job& job, const view_basis& view, const projection& p, vec3 towards_light,
-                       const render_settings& settings, std::size_t begin, std::size_t end,
+                       const render_settings& settings, const view_vertex* lit, std::size_t begin, std::size_t end,
                        std::vector<screen_triangle>& out) {
     const triangle_mesh& mesh = *job.mesh;
     std::size_t vertex_count = mesh.positions.size();
-    bool has_normals = mesh.normals.size() == vertex_count;
-    bool has_colours = mesh.colours.size() == vertex_count;
     for (std::size_t t = begin; t < end; ++t) {
         const auto& indices = mesh.triangles[t];
         if (indices[0] >= vertex_count || indices[1] >= vertex_count || indices[2] >= vertex_count) continue;
-        vec3 world[3];
-        for (int k = 0; k < 3; ++k) world[k] = apply_to_point(job.placement, mesh.positions[indices[k]]);
-        vec3 face_normal = unit(cross(world[1] - world[0], world[2] - world[0]));
         view_vertex corners[3];
-        for (int k = 0; k < 3; ++k) {
-            std::uint32_t index = indices[k];
-            vec3 normal = has_normals ? unit(apply_to_direction(job.placement, mesh.normals[index])) : face_normal;
-            vec3 to_viewer = p.perspective ? view.eye - world[k] : -view.forward;
-            if (dot(normal, to_viewer) < 0) normal = -normal;
-            float lambert = std::max(0.0f, dot(normal, towards_light));
-            vec3 base = has_colours ? mesh.colours[index] : vec3{0.8f, 0.8f, 0.8f};
-            corners[k] = {view.to_view(world[k]), base * (settings.ambient + settings.diffuse * lambert)};
+        if (lit) {
+            for (int k = 0; k < 3; ++k) corners[k] = lit[indices[k]];
+        } else {
+            vec3 world[3];
+            for (int k = 0; k < 3; ++k) world[k] = apply_to_point(job.placement, mesh.positions[indices[k]]);
+            vec3 face_normal = unit(cross(world[1] - world[0], world[2] - world[0]));
+            for (int k = 0; k < 3; ++k)
+                corners[k] = shade_corner(world[k], face_normal, base_colour(mesh, indices[k]), view, p, towards_light,
+                                          settings);
         }
         view_vertex clipped[4];
         int count = clip_near(corners, p.near, clipped);
@@ -187,34 +213,65 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
     const vec3 light = unit(towards_light);
     int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
 
-    // Shade and project in slices of every mesh, each slice a task of its own.
+    // Shade the vertices of meshes with vertex normals, then shade and project triangles, in
+    // slices of every mesh, each slice a task of its own.
     std::vector<mesh_job> jobs;
     for (const placed_mesh& m : meshes)
         if (m.mesh && !m.mesh->triangles.empty()) jobs.push_back({m.mesh.get(), m.placement});
     // A few slices per thread even for a small scene, so that shading is shared out too;
     // the chunks keep the triangles' order, which decides ties in the depth test.
-    std::size_t triangle_count = 0;
-    for (const mesh_job& job : jobs) triangle_count += job.mesh->triangles.size();
-    const std::size_t slice =
-        std::clamp<std::size_t>(triangle_count / (std::size_t(std::max(1, threads)) * 4) + 1, 256, 4096);
-    std::vector<std::pair<std::size_t, std::size_t>> slices;  // job, first triangle
-    for (std::size_t j = 0; j < jobs.size(); ++j)
+    std::size_t triangle_count = 0, vertex_count = 0;
+    std::vector<std::vector<view_vertex>> lit(jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        triangle_count += jobs[j].mesh->triangles.size();
+        if (has_vertex_normals(*jobs[j].mesh)) {
+            lit[j].resize(jobs[j].mesh->positions.size());
+            vertex_count += lit[j].size();
+        }
+    }
+    const std::size_t per_thread = std::size_t(std::max(1, threads)) * 4;
+    const std::size_t slice = std::clamp<std::size_t>(triangle_count / per_thread + 1, 256, 4096);
+    const std::size_t vertex_slice = std::clamp<std::size_t>(vertex_count / per_thread + 1, 256, 4096);
+    std::vector<std::pair<std::size_t, std::size_t>> vertex_slices, slices;  // job, first vertex or triangle
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        for (std::size_t first = 0; first < lit[j].size(); first += vertex_slice) vertex_slices.push_back({j, first});
         for (std::size_t first = 0; first < jobs[j].mesh->triangles.size(); first += slice) slices.push_back({j, first});
+    }
     std::vector<std::vector<screen_triangle>> chunks(slices.size());
-    worker_pool& pool = worker_pool::shared();
-    pool.run(int(slices.size()), threads, [&](int index) {
-        const auto [j, first] = slices[index];
-        std::size_t end = std::min(first + slice, jobs[j].mesh->triangles.size());
-        chunks[index].reserve(end - first);
-        shade_and_project(jobs[j], view, p, light, settings, first, end, chunks[index]);
-    });
+    const int vertex_slice_count = int(vertex_slices.size());
+    const int slice_count = vertex_slice_count + int(slices.size());
+    std::atomic<int> vertices_shaded{0}, shaded{0};
+    // Every task of an earlier step was taken before this one, by a thread doing it now.
+    auto wait_for = [](const std::atomic<int>& done, int count) {
+        while (done.load(std::memory_order_acquire) < count) std::this_thread::yield();
+    };
 
     // Rasterize bands of a few output rows, taken by whichever thread is free, then resolve
-    // each band's s × s samples into its pixels.
+    // each band's s × s samples into its pixels. Shading and bands are one job, in that order,
+    // so a thread that wakes late still finds work and none sleeps between the steps.
     constexpr int band_rows = 8;
     const int rows = last_row - first_row;
     const int bands = (rows + band_rows - 1) / band_rows;
-    pool.run(bands, threads, [&](int band) {
+    worker_pool::shared().run(slice_count + bands, threads, [&](int index) {
+        if (index < vertex_slice_count) {
+            const auto [j, first] = vertex_slices[index];
+            std::size_t end = std::min(first + vertex_slice, lit[j].size());
+            shade_vertices(jobs[j], view, p, light, settings, first, end, lit[j].data());
+            vertices_shaded.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        if (index < slice_count) {
+            wait_for(vertices_shaded, vertex_slice_count);
+            const int chunk = index - vertex_slice_count;
+            const auto [j, first] = slices[chunk];
+            std::size_t end = std::min(first + slice, jobs[j].mesh->triangles.size());
+            chunks[chunk].reserve(end - first);
+            shade_and_project(jobs[j], view, p, light, settings, lit[j].empty() ? nullptr : lit[j].data(), first, end,
+                              chunks[chunk]);
+            shaded.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        const int band = index - slice_count;
         int row_begin = first_row + band * band_rows, row_end = std::min(last_row, row_begin + band_rows);
         int y0 = row_begin * s, y1 = row_end * s;
         std::size_t samples = std::size_t(y1 - y0) * raster_width;
@@ -226,6 +283,7 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
         const vec3 background{bg.r, bg.g, bg.b};
         depth.assign(samples, -INFINITY);
         if (colour.size() < samples) colour.resize(samples);
+        wait_for(shaded, slice_count - vertex_slice_count);
         rasterize_band(chunks, raster_width, y0, y1, depth, colour);
         const float weight = 1.0f / float(s * s);
         for (int y = row_begin; y < row_end; ++y)

@@ -20,7 +20,8 @@ public:
     worker_pool& operator=(const worker_pool&) = delete;
 
     // Runs task(i) for every i in [0, count) on at most `threads` threads, the caller's
-    // included, and returns when all are done. Tasks must not throw.
+    // included, and returns when all are done. Tasks start in the order of i, so a task may
+    // wait for lower ones to finish. Tasks must not throw.
     void run(int count, int threads, const std::function<void(int)>& task);
 
     // One worker fewer than the usable processors, started at first use.

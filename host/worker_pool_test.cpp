@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace host {
 namespace {
@@ -22,6 +23,26 @@ TEST(WorkerPool, RunsEveryTaskOnceOnNoMoreThreadsThanAsked) {
             for (auto& r : runs) ASSERT_EQ(r.load(), 1);
             ASSERT_LE(int(seen.size()), std::min(threads, 6));
         }
+    }
+}
+
+TEST(WorkerPool, ATaskMayWaitForTheTasksBeforeIt) {
+    worker_pool pool(3);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> finished{0};
+        std::vector<int> order;
+        std::mutex lock;
+        pool.run(30, 4, [&](int i) {
+            // Each task waits for every lower one: handing them out of order would hang here.
+            while (finished.load() < i) std::this_thread::yield();
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                order.push_back(i);
+            }
+            ++finished;
+        });
+        ASSERT_EQ(order.size(), 30u);
+        for (int i = 0; i < 30; ++i) ASSERT_EQ(order[i], i);
     }
 }
 
