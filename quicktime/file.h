@@ -42,6 +42,10 @@ private:
     std::uint64_t end_ = 0;  // where the next write goes
 };
 
+// Appends count bytes of source from offset to target through a buffer of its own, in large
+// blocks: the portable way append_from takes where the system offers nothing better.
+status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count);
+
 bool file_exists(const std::string& path);
 // Whether both paths name one existing file: the same file system object, not the same text.
 bool same_file(const std::string& first, const std::string& second);

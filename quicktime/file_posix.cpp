@@ -147,15 +147,7 @@ status file::append_from(const file& source, std::uint64_t offset, std::uint64_t
         }
     }
 #endif
-    std::vector<unsigned char> block(std::size_t(1) << 20);
-    while (count > 0) {
-        std::size_t chunk = count > block.size() ? block.size() : std::size_t(count);
-        if (status failed = source.read_at(offset, block.data(), chunk)) return failed;
-        if (status failed = write(block.data(), chunk)) return failed;
-        offset += chunk;
-        count -= chunk;
-    }
-    return std::nullopt;
+    return copy_in_blocks(*this, source, offset, count);
 }
 
 status file::close() {

@@ -1,7 +1,6 @@
 // Files on Windows: 64-bit offsets through OVERLAPPED, MoveFileEx for replacing.
 #include <windows.h>
 
-#include <vector>
 
 #include "quicktime/file.h"
 
@@ -123,15 +122,7 @@ status file::write_at(std::uint64_t offset, const void* buffer, std::size_t coun
 status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
 
 status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
-    std::vector<unsigned char> block(std::size_t(1) << 20);
-    while (count > 0) {
-        std::size_t chunk = count > block.size() ? block.size() : std::size_t(count);
-        if (status failed = source.read_at(offset, block.data(), chunk)) return failed;
-        if (status failed = write(block.data(), chunk)) return failed;
-        offset += chunk;
-        count -= chunk;
-    }
-    return std::nullopt;
+    return copy_in_blocks(*this, source, offset, count);
 }
 
 status file::close() {

@@ -1,0 +1,19 @@
+#include "quicktime/file.h"
+
+#include <vector>
+
+namespace quicktime {
+
+status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count) {
+    std::vector<unsigned char> block(std::size_t(1) << 20);
+    while (count > 0) {
+        std::size_t chunk = count > block.size() ? block.size() : std::size_t(count);
+        if (status failed = source.read_at(offset, block.data(), chunk)) return failed;
+        if (status failed = target.write(block.data(), chunk)) return failed;
+        offset += chunk;
+        count -= chunk;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quicktime
