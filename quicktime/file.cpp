@@ -1,8 +1,30 @@
 #include "quicktime/file.h"
 
+#include <utility>
 #include <vector>
 
 namespace quicktime {
+
+file::file(file&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)), end_(other.end_) {
+    other.handle_ = -1;
+    other.path_.clear();
+}
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        if (is_open()) close_handle(handle_);
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        end_ = other.end_;
+        other.handle_ = -1;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+file::~file() {
+    if (is_open()) close_handle(handle_);
+}
 
 status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count) {
     std::vector<unsigned char> block(std::size_t(1) << 20);

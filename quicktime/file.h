@@ -37,6 +37,9 @@ public:
     status close();
 
 private:
+    // Closes an open handle, ignoring the outcome: for files given up unflushed.
+    static void close_handle(std::intptr_t handle) noexcept;
+
     std::intptr_t handle_ = -1;
     std::string path_;
     std::uint64_t end_ = 0;  // where the next write goes

@@ -31,26 +31,7 @@ int descriptor(std::intptr_t handle) { return int(handle); }
 
 }  // namespace
 
-file::file(file&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)), end_(other.end_) {
-    other.handle_ = -1;
-    other.path_.clear();
-}
-
-file& file::operator=(file&& other) noexcept {
-    if (this != &other) {
-        if (is_open()) ::close(descriptor(handle_));
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        end_ = other.end_;
-        other.handle_ = -1;
-        other.path_.clear();
-    }
-    return *this;
-}
-
-file::~file() {
-    if (is_open()) ::close(descriptor(handle_));
-}
+void file::close_handle(std::intptr_t handle) noexcept { ::close(descriptor(handle)); }
 
 result<file> file::open_for_reading(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -39,26 +39,7 @@ bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-file::file(file&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)), end_(other.end_) {
-    other.handle_ = -1;
-    other.path_.clear();
-}
-
-file& file::operator=(file&& other) noexcept {
-    if (this != &other) {
-        if (is_open()) CloseHandle(native(handle_));
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        end_ = other.end_;
-        other.handle_ = -1;
-        other.path_.clear();
-    }
-    return *this;
-}
-
-file::~file() {
-    if (is_open()) CloseHandle(native(handle_));
-}
+void file::close_handle(std::intptr_t handle) noexcept { CloseHandle(native(handle)); }
 
 result<file> file::open_for_reading(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
