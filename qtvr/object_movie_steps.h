@@ -2,6 +2,7 @@
 // The steps of one object-movie conversion, each answering a QuickTime result code.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "qtvr/quicktime_operations.h"
 
@@ -33,5 +34,6 @@ void intermediate_name(FSSpec& spec);
 struct conversion_outcome {
     OSErr code = noErr;
     const char* failed_step = "";
+    std::string cause;  // what went wrong, in words, as the failing step saw it
 };
 conversion_outcome last_conversion_outcome();

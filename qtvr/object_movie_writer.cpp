@@ -11,6 +11,7 @@
 #include "qtvr/object_movie_steps.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
+#include "quicktime/movie_toolbox.h"
 #include "win32/windows_api.h"
 
 namespace {
@@ -35,11 +36,13 @@ constexpr std::size_t path_buffer_size = 260;
 std::int16_t grid_rows = 0, grid_columns = 0;
 conversion_outcome outcome;
 
-// Notes the first failing step of the conversion; answers the code.
-OSErr step(OSErr code, const char* name) {
+// Notes the first failing step of the conversion and its cause: the one given, or what the
+// library said of the operation that has just failed. Answers the code.
+OSErr step(OSErr code, const char* name, std::string cause = {}) {
     if (code != noErr && outcome.code == noErr) {
         outcome.code = code;
         outcome.failed_step = name;
+        outcome.cause = cause.empty() ? quicktime::last_failure_detail() : std::move(cause);
     }
     return code;
 }
@@ -167,7 +170,10 @@ OSErr build_intermediate_movie(const FSSpec* intermediate, const FSSpec* tempora
         code = step(NewMovieFromFile(&temporary_movie, temporary_file, nullptr, nullptr, 0, nullptr), "NewMovieFromFile");
     if (code == noErr) {
         SetMoviePlayHints(temporary_movie, hintsHighQuality, hintsHighQuality);
-        code = step(copy_first_video_track(temporary_movie, new_movie), "copy_first_video_track");
+        OSErr copied = copy_first_video_track(temporary_movie, new_movie);
+        // The one failure of the step that no QuickTime operation reports.
+        bool no_video = copied == writer_param_error && GetMoviesStickyError() == noErr;
+        code = step(copied, "copy_first_video_track", no_video ? "the movie has no video track" : "");
     }
     if (code == noErr) {
         // The frame duration of the video frames: other media (sound) keep other times.
@@ -218,13 +224,14 @@ OSErr convert_object_movie(const FSSpec* temporary, const FSSpec* output) {
     FSSpec intermediate = *output;
     intermediate_name(intermediate);
     auto reserved = quicktime::create_free_file(spec_path(intermediate), spec_path(*output));
-    if (!reserved) return step(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr,
-                               "CreateMovieFile");
+    if (!reserved)
+        return step(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr, "CreateMovieFile",
+                    quicktime::describe(reserved.failure()));
     std::string reserved_path = reserved->path();
     reserved->close();
     if (reserved_path.size() >= path_buffer_size) {
         quicktime::remove_file(reserved_path);
-        return step(paramErr, "NativePathNameToFSSpec");
+        return step(paramErr, "NativePathNameToFSSpec", reserved_path + ": the path is too long");
     }
     char reserved_buffer[path_buffer_size];
     std::memcpy(reserved_buffer, reserved_path.c_str(), reserved_path.size() + 1);
@@ -253,7 +260,8 @@ bool write_object_movie(const char* temporary_path, const char* output_path, std
     OSErr code = noErr;
     char temporary_buffer[path_buffer_size], output_buffer[path_buffer_size];
     if (std::strlen(temporary_path) >= path_buffer_size || std::strlen(output_path) >= path_buffer_size) {
-        code = step(paramErr, "NativePathNameToFSSpec");
+        code = step(paramErr, "NativePathNameToFSSpec", "a path is longer than " +
+                                                             std::to_string(path_buffer_size - 1) + " bytes");
     } else {
         std::strcpy(temporary_buffer, temporary_path);
         std::strcpy(output_buffer, output_path);

@@ -26,6 +26,12 @@ file::~file() {
     if (is_open()) close_handle(handle_);
 }
 
+std::string folder_part(const std::string& path) {
+    std::size_t name = path.size();
+    while (name > 0 && !is_path_separator(path[name - 1])) --name;
+    return path.substr(0, name);
+}
+
 status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count) {
     std::vector<unsigned char> block(std::size_t(1) << 20);
     while (count > 0) {

@@ -136,4 +136,18 @@ status replace_file(const std::string& from, const std::string& to) {
 
 bool is_path_separator(char letter) { return letter == '\\' || letter == '/'; }
 
+result<std::string> real_path(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return system_error(path, "cannot resolve");
+    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) return system_error(path, "cannot resolve");
+    return std::string(full, length);
+}
+
+std::string not_regular_file(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? "is a folder" : "";
+}
+
 }  // namespace quicktime

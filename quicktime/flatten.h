@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "quicktime/data_reference.h"
 #include "quicktime/error.h"
 #include "quicktime/movie.h"
 
@@ -15,11 +16,13 @@ struct flatten_options {
     // Called after each block of sample data is written, with the bytes written so far; a
     // failure it returns stops the flatten.
     std::function<status(std::uint64_t)> after_block;
+    // Which files the movie's data references may name.
+    reference_scope scope = reference_scope::movie_folder;
 };
 
 // Writes the movie to output_path, a track's chunks after another's, samples copied byte for
-// byte in large blocks. The file is written under a free name beside output_path and renamed
-// over it only when complete; a failure leaves output_path as it was. Atom sizes and chunk
+// byte in large blocks. The file is written under a partial name beside output_path and
+// renamed over it only when complete; a failure leaves output_path as it was. Atom sizes and chunk
 // offsets are 32-bit wherever they fit. Returns the flattened movie.
 struct flattened_layout {
     std::vector<std::uint8_t> movie_atom;
