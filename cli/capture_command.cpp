@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +16,8 @@
 #include <string>
 
 #include "capture/dialog_texts.h"
+#include "cli/output_checks.h"
+#include "cli/signals.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
 #include "host/default_scene.h"
@@ -28,6 +29,7 @@
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/vector_math.h"
+#include "quicktime/file.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -54,6 +56,7 @@ struct capture_options {
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;
+    bool allow_outside_references = false, discard_on_abort = false;
 };
 
 struct usage_error : std::runtime_error {
@@ -114,6 +117,7 @@ void check_output(const std::string& option, const std::string& path, bool force
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw std::runtime_error(path + ": the folder " + folder + " does not exist");
     if (path.back() == '/') throw usage_error(option + " " + path + ": names a folder, not a file");
+    if (std::string refusal = output_refusal(path); !refusal.empty()) throw std::runtime_error(refusal);
     if (!exists(path) || force) return;
     if (on_terminal() && host::ask_yes_no(stdin, stderr, path + " exists. Replace it?")) return;
     throw std::runtime_error(path + ": exists; give --force to replace it");
@@ -134,15 +138,11 @@ std::vector<host::dialog_answer> dialog_answers(const capture_options& options) 
     };
 }
 
-// The first Ctrl-C asks the capture to stop after the view under way; the second ends the
-// process at once.
-std::atomic<int> interrupts{0};
-
-extern "C" void on_interrupt(int) {
-    if (++interrupts >= 2) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+// Whether a frame shows anything but one colour: the background alone is an empty view.
+bool shows_something(const host::image_buffer& frame) {
+    for (const host_pixel& p : frame.pixels)
+        if (p.r != frame.pixels[0].r || p.g != frame.pixels[0].g || p.b != frame.pixels[0].b) return true;
+    return false;
 }
 
 // A temporary folder of this run, where the module's temporary movie goes.
@@ -185,6 +185,24 @@ private:
     bool had_ = false;
 };
 
+// SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
+// was converted. Says where the views are (or removes them), then ends by the signal.
+[[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie, const run_folder& folder,
+                               bool discard) {
+    if (discard || temporary_movie.empty()) {
+        if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
+        folder.remove_if_empty();
+        std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
+                     strsignal(signal), frames);
+    } else {
+        std::fprintf(stderr,
+                     "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
+                     "playable, in %s\n",
+                     strsignal(signal), frames, temporary_movie.c_str());
+    }
+    end_by_signal(signal);
+}
+
 int capture(const capture_options& options) {
     const bool stereo = !options.stereo.empty();
     if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
@@ -196,11 +214,18 @@ int capture(const capture_options& options) {
     if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
     const host_image_size size = size_option(options.size, stereo);
     const std::string output = with_extension(options.output);
+    std::vector<named_file> outputs = {{"-o", output}};
+    if (!options.sheet.empty()) outputs.push_back({"--sheet", options.sheet});
+    if (std::string clash = clashing_files(outputs, {{"the model", options.model}}); !clash.empty())
+        throw usage_error(clash);
     check_output("-o", output, options.force);
     if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
 
+    host::model_load_options loading;
+    loading.allow_outside_references = options.allow_outside_references;
+    loading.warn = [](const std::string& warning) { std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str()); };
     std::shared_ptr<host::triangle_mesh> model =
-        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
+        options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
     host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
 
     // The user's camera: as given, or framing the model from the front.
@@ -213,6 +238,9 @@ int capture(const capture_options& options) {
         user.target = target;
     }
     if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
+    const host::bounding_sphere extent = host::bound(*model);
+    if (std::string fault = host::framing_fault(extent, user, size); !fault.empty())
+        throw std::runtime_error("every view would be empty: " + fault);
 
     host::host_setup setup;
     setup.preset_cameras = {user};
@@ -232,11 +260,16 @@ int capture(const capture_options& options) {
         const int frame_width = stereo ? 2 * size.width : size.width;
         const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
         sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
-        setup.on_frame = [&](const host::image_buffer& frame) { sheet->add(frame); };
     }
+    bool any_view_shown = false;
+    setup.on_frame = [&](const host::image_buffer& frame) {
+        any_view_shown = any_view_shown || shows_something(frame);
+        if (sheet) sheet->add(frame);
+    };
     const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
     setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
-    setup.cancel_requested = [] { return interrupts.load() > 0; };
+    setup.cancel_requested = [] { return cancel_requested(); };
+    setup.abort_requested = [] { return stop_signal() != 0; };
     setup.windows.create = [](const std::string& title) -> void* { return win32_stand_in::create_window(title.c_str()); };
     setup.windows.destroy = [](void* window) { win32_stand_in::destroy_window(static_cast<HWND>(window)); };
     setup.windows.text = [](void* window) { return win32_stand_in::window_text(static_cast<HWND>(window)); };
@@ -254,8 +287,7 @@ int capture(const capture_options& options) {
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(), options.model.empty() ? "the default scene" : options.model.c_str());
     run_folder folder;
-    interrupts = 0;
-    std::signal(SIGINT, on_interrupt);
+    std::optional<signal_watch> signals(first_interrupt::cancels);
     int frames = 0;
     host::host_statistics statistics;
     double run_seconds = 0;
@@ -263,17 +295,20 @@ int capture(const capture_options& options) {
         host::stand_in_host host(setup);
         host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
         auto start = std::chrono::steady_clock::now();
-        module.run_command(host.scene());
+        try {
+            module.run_command(host.scene());
+        } catch (const host::aborted&) {
+            win32_stand_in::set_save_dialog_handler(nullptr);
+            report_abort(stop_signal(), host.statistics().frames, temporary_movie, folder, options.discard_on_abort);
+        }
         run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         statistics = host.statistics();
         frames = statistics.frames;
     } catch (...) {
-        std::signal(SIGINT, SIG_DFL);
         win32_stand_in::set_save_dialog_handler(nullptr);
         folder.remove_if_empty();
         throw;
     }
-    std::signal(SIGINT, SIG_DFL);
     win32_stand_in::set_save_dialog_handler(nullptr);
 
     if (temporary_movie.empty()) {
@@ -289,9 +324,21 @@ int capture(const capture_options& options) {
         return exit_failure;
     }
     folder.remove_if_empty();
+    // The conversion was under way when the signal came: the object movie is whole.
+    if (int signal = stop_signal()) {
+        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
+                     strsignal(signal), output.c_str());
+        end_by_signal(signal);
+    }
+    if (frames > 0 && !any_view_shown) {
+        quicktime::remove_file(output);
+        const host::bounding_sphere extent = host::bound(*model);
+        throw std::runtime_error("every view was empty, so no object movie was kept: nothing of the model (radius " +
+                                 std::to_string(extent.radius) + ") came in front of the camera");
+    }
     if (sheet) sheet->write(options.sheet);
     const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-    if (interrupts > 0)
+    if (cancel_requested())
         std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", output.c_str(), frames, rows,
                     options.columns);
     else
@@ -336,6 +383,10 @@ handler attach(CLI::App& app) {
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
+    app.add_flag("--allow-outside-references", options->allow_outside_references,
+                 "read files the model names outside its own folder (only for a model you trust)");
+    app.add_flag("--discard-on-abort", options->discard_on_abort,
+                 "on SIGTERM, SIGHUP or a second Ctrl-C, remove the views rendered so far rather than keep them");
     return [options] {
         try {
             return capture(*options);
