@@ -158,7 +158,7 @@ TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
     scratch_folder folder;
     std::string movie = folder.file("cancelled.mov");
     // The default grid, slow enough at this size to be interrupted in the middle.
-    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "200x150"}), 1, "/312");
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "200x150"}), {SIGINT}, "/312");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     libquicktime_view lqt = read_with_libquicktime(movie);
     ASSERT_TRUE(lqt.opened);
@@ -171,13 +171,57 @@ TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
         << run.out;
 }
 
-TEST(CaptureCommand, TheSecondInterruptAbortsAtOnce) {
+struct stopping_signals {
+    const char* name;
+    std::vector<int> signals;
+};
+
+class CaptureStopped : public ::testing::TestWithParam<stopping_signals> {};
+
+// SIGTERM, SIGHUP or a second Ctrl-C: the view under way is finished, the temporary movie is
+// closed whole, nothing is converted, and the message says where the views are kept.
+TEST_P(CaptureStopped, KeepsThePlayableViewsAndConvertsNothing) {
     scratch_folder folder;
-    std::string movie = folder.file("aborted.mov");
-    // Views large enough that both interrupts arrive while one is still being rendered.
-    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "1600x1200"}), 2, "/312");
-    EXPECT_EQ(run.signal, SIGINT);
+    std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "400x300"}), GetParam().signals, "/312",
+                                                {"TMPDIR=" + temporary});
+    EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
+    const std::string said = "nothing was converted; the ";
+    std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const int views = std::stoi(run.err.substr(at + said.size()));
+    const std::string kept_at = "views rendered are kept, playable, in ";
+    std::size_t place = run.err.find(kept_at);
+    ASSERT_NE(place, std::string::npos) << run.err;
+    std::string kept = run.err.substr(place + kept_at.size());
+    kept = kept.substr(0, kept.find('\n'));
+    EXPECT_EQ(kept.rfind(temporary + "/gyrolume-", 0), 0u) << kept;
+    libquicktime_view lqt = read_with_libquicktime(kept);
+    EXPECT_TRUE(lqt.opened) << kept;
+    EXPECT_GE(views, 1);
+    EXPECT_EQ(lqt.frames, views);
+    std::remove(kept.c_str());
+    rmdir(kept.substr(0, kept.rfind('/')).c_str());
+    EXPECT_EQ(rmdir(temporary.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
+                         ::testing::Values(stopping_signals{"Term", {SIGTERM}}, stopping_signals{"Hangup", {SIGHUP}},
+                                           stopping_signals{"SecondInterrupt", {SIGINT, SIGINT}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaptureCommand, DiscardsTheViewsOnAbortWhenAsked) {
+    scratch_folder folder;
+    std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "400x300", "--discard-on-abort"}),
+                                                {SIGTERM}, "/312", {"TMPDIR=" + temporary});
+    EXPECT_EQ(run.signal, SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("nothing was converted, and the "), std::string::npos) << run.err;
+    EXPECT_FALSE(file_exists(movie));
+    EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
 }
 
 struct bad_input {
@@ -203,6 +247,21 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
+        {"fifo as the model", {"FOLDER/pipe.obj"}, "FOLDER/pipe.obj: is a FIFO (named pipe), not a model file", 1},
+        {"device as the output", {"-o", "FOLDER/null.mov"},
+         "FOLDER/null.mov: is a character device; an output must be a regular file, written anew and renamed into place", 1},
+        {"fifo as the output", {"-o", "FOLDER/pipe.mov"}, "FOLDER/pipe.mov: is a FIFO (named pipe); an output must be", 1},
+        {"sheet is the movie", {"--sheet", "FOLDER/out.mov"}, "--sheet FOLDER/out.mov is the same file as -o FOLDER/out.mov", 2},
+        {"output is the model", {"FOLDER/lines.obj", "-o", "FOLDER/lines.obj"},
+         "-o FOLDER/lines.obj is the same file as the input FOLDER/lines.obj", 2},
+        {"eye at the target", {"--eye", "1,1,1", "--target", "1,1,1"},
+         "every view would be empty: the camera's eye is at its target (1, 1, 1): it looks nowhere", 1},
+        {"eye far away", {"--eye", "0,0,1e30"}, "every view would be empty: the camera's eye (0, 0, 1e+30) or target", 1},
+        {"tiny zoom", {"--zoom", "1e-30"},
+         "every view would be empty: the model (radius 3.00827 about (0, 0.0834057, 0)) would be less than a pixel "
+         "across in every view: the camera orbits 3.24893 from its target (0, 0.0834057, 0) with a zoom of 1e-30 mm", 1},
+        {"huge coordinate", {"FOLDER/far.obj"},
+         "every view would be empty: the model's coordinates are beyond what the renderer computes with", 1},
     };
     for (const bad_input& c : cases) {
         scratch_folder folder;
@@ -213,6 +272,10 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         write_text(folder.file("garbage.stl"), std::string("\x01\x02\x03 no model here", 18));
         write_text(folder.file("lines.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
         write_text(folder.file("existing.mov"), "old");
+        write_text(folder.file("far.obj"), "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n");
+        mkfifo(folder.file("pipe.obj").c_str(), 0600);
+        mkfifo(folder.file("pipe.mov").c_str(), 0600);
+        symlink("/dev/null", folder.file("null.mov").c_str());
         std::string temporary = folder.file("tmp");
         mkdir(temporary.c_str(), 0700);
         std::vector<std::pair<std::string, std::string>> options = {
