@@ -287,7 +287,7 @@ int capture(const capture_options& options) {
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(), options.model.empty() ? "the default scene" : options.model.c_str());
     run_folder folder;
-    std::optional<signal_watch> signals(first_interrupt::cancels);
+    signal_watch signals(first_interrupt::cancels);
     int frames = 0;
     host::host_statistics statistics;
     double run_seconds = 0;

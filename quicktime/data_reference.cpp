@@ -8,12 +8,6 @@ namespace {
 
 constexpr char file_scheme[] = "file://";
 
-// Whether real, a resolved path, is inside folder (resolved, without its last separator).
-bool inside(const std::string& real, const std::string& folder) {
-    return real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
-           (is_path_separator(real[folder.size()]) || (!folder.empty() && is_path_separator(folder.back())));
-}
-
 }  // namespace
 
 data_reference file_data_reference(const std::string& path) {
@@ -58,9 +52,9 @@ result<std::string> data_reference_path(const media& m, std::uint16_t index, ref
     if (scope == reference_scope::anywhere || reference.flags & 1) return *real;
     auto home = real_path(m.home_path);
     if (!home) return home.failure();
-    std::string folder = folder_part(*home);
-    while (folder.size() > 1 && is_path_separator(folder.back())) folder.pop_back();
-    if (*real == *home || inside(*real, folder)) return *real;
+    // The folder with its separator: a neighbour whose name merely begins alike is outside.
+    const std::string folder = folder_part(*home);
+    if (real->compare(0, folder.size(), folder) == 0) return *real;
     return error{error::kind::refused,
                  which + " names " + named + (named == *real ? "" : " (" + *real + ")") +
                      ", outside the movie's folder; such a reference is read only when outside references are allowed",

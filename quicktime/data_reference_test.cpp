@@ -62,6 +62,12 @@ const outside_case outside_cases[] = {
     {"system_file", [](const movie_with_neighbours&) { return std::string("file:///etc/passwd"); }},
     {"dot_dot", [](const movie_with_neighbours&) { return std::string("file://../secret"); }},
     {"dot_dot_below", [](const movie_with_neighbours&) { return std::string("file://frames/../../secret"); }},
+    {"folder_of_a_similar_name",
+     [](const movie_with_neighbours& t) {
+         std::filesystem::create_directories(t.folder / "inside2");
+         write_bytes(t.folder / "inside2/data.bin", {3});
+         return "file://" + t.real(t.folder / "inside2/data.bin");
+     }},
     {"link_inside_to_outside",
      [](const movie_with_neighbours& t) {
          EXPECT_EQ(::symlink(t.real(t.folder / "secret").c_str(), (t.folder / "inside/link.bin").c_str()), 0);
