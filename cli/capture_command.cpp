@@ -30,6 +30,7 @@
 #include "host/terminal_progress.h"
 #include "host/vector_math.h"
 #include "quicktime/file.h"
+#include "quicktime/partial_file.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -319,6 +320,9 @@ int capture(const capture_options& options) {
     // The module deletes its temporary movie only once the object movie is made.
     if (exists(temporary_movie) || !exists(output)) {
         folder.remove_if_empty();
+        // The module tells no one why; a file made where the movie should go shows the system's cause.
+        if (auto probe = quicktime::partial_file::create(output); !probe)
+            std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::describe(probe.failure()).c_str());
         std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
                      output.c_str(), frames, temporary_movie.c_str());
         return exit_failure;
@@ -332,9 +336,8 @@ int capture(const capture_options& options) {
     }
     if (frames > 0 && !any_view_shown) {
         quicktime::remove_file(output);
-        const host::bounding_sphere extent = host::bound(*model);
-        throw std::runtime_error("every view was empty, so no object movie was kept: nothing of the model (radius " +
-                                 std::to_string(extent.radius) + ") came in front of the camera");
+        throw std::runtime_error("every view was empty, so no object movie was kept: " +
+                                 host::describe_framing(extent, user) + ", and nothing of it came in front of the camera");
     }
     if (sheet) sheet->write(options.sheet);
     const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;

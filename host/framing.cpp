@@ -68,9 +68,14 @@ std::string framing_fault(const bounding_sphere& sphere, const camera_view& came
     const double pixels_per_unit_angle = size.height / 2.0 / tan_vertical;
     const double largest_pixels = sphere.radius / nearest * pixels_per_unit_angle;
     if (largest_pixels >= 0.5 && std::isfinite(largest_pixels)) return "";
-    return "the model (radius " + number(sphere.radius) + " about " + point(sphere.centre) +
-           ") would be less than a pixel across in every view: the camera orbits " + number(distance) +
-           " from its target " + point(camera.target) + " with a zoom of " + number(camera.zoom) + " mm";
+    return describe_framing(sphere, camera) + " with a zoom of " + number(camera.zoom) +
+           " mm: the model would be less than a pixel across in every view";
+}
+
+std::string describe_framing(const bounding_sphere& sphere, const camera_view& camera) {
+    return "the model has a radius of " + number(sphere.radius) + " about " + point(sphere.centre) +
+           ", and the camera orbits " + number(length(camera.eye - camera.target)) + " from its target " +
+           point(camera.target);
 }
 
 }  // namespace host

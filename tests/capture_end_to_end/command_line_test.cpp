@@ -142,6 +142,9 @@ TEST(CaptureCommand, KeepsTheRenderedViewsWhenTheObjectMovieCannotBeWritten) {
     process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "2", "--size", "16x12"}));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_FALSE(file_exists(movie));
+    EXPECT_NE(run.err.find("gyrolume capture: " + movie + ": cannot create: No such file or directory\n"),
+              std::string::npos)
+        << run.err;
     const std::string said = movie + ": the object movie could not be written; the 6 rendered views are kept in ";
     std::size_t at = run.err.find(said);
     ASSERT_NE(at, std::string::npos) << run.err;
@@ -258,8 +261,14 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
          "every view would be empty: the camera's eye is at its target (1, 1, 1): it looks nowhere", 1},
         {"eye far away", {"--eye", "0,0,1e30"}, "every view would be empty: the camera's eye (0, 0, 1e+30) or target", 1},
         {"tiny zoom", {"--zoom", "1e-30"},
-         "every view would be empty: the model (radius 3.00827 about (0, 0.0834057, 0)) would be less than a pixel "
-         "across in every view: the camera orbits 3.24893 from its target (0, 0.0834057, 0) with a zoom of 1e-30 mm", 1},
+         "every view would be empty: the model has a radius of 3.00827 about (0, 0.0834057, 0), and the camera orbits "
+         "3.24893 from its target (0, 0.0834057, 0) with a zoom of 1e-30 mm: the model would be less than a pixel "
+         "across in every view", 1},
+        // A triangle in the plane of the orbit's top and bottom views, and of its two columns:
+        // seen edge on from each.
+        {"every view empty", {"FOLDER/flat.obj"},
+         "every view was empty, so no object movie was kept: the model has a radius of 0.707107 about (0.5, 0.5, 0), "
+         "and the camera orbits ", 1},
         {"huge coordinate", {"FOLDER/far.obj"},
          "every view would be empty: the model's coordinates are beyond what the renderer computes with", 1},
     };
@@ -273,6 +282,7 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         write_text(folder.file("lines.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
         write_text(folder.file("existing.mov"), "old");
         write_text(folder.file("far.obj"), "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n");
+        write_text(folder.file("flat.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
         mkfifo(folder.file("pipe.obj").c_str(), 0600);
         mkfifo(folder.file("pipe.mov").c_str(), 0600);
         symlink("/dev/null", folder.file("null.mov").c_str());
