@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -194,12 +193,12 @@ private:
         if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
         folder.remove_if_empty();
         std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
-                     strsignal(signal), frames);
+                     signal_name(signal).c_str(), frames);
     } else {
         std::fprintf(stderr,
                      "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
                      "playable, in %s\n",
-                     strsignal(signal), frames, temporary_movie.c_str());
+                     signal_name(signal).c_str(), frames, temporary_movie.c_str());
     }
     end_by_signal(signal);
 }
@@ -331,7 +330,7 @@ int capture(const capture_options& options) {
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
-                     strsignal(signal), output.c_str());
+                     signal_name(signal).c_str(), output.c_str());
         end_by_signal(signal);
     }
     if (frames > 0 && !any_view_shown) {

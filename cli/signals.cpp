@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 
 namespace gyrolume_cli {
 
@@ -49,6 +50,11 @@ signal_watch::~signal_watch() {
 bool cancel_requested() { return cancelling.load() || stopping.load() != 0; }
 
 int stop_signal() { return stopping.load(); }
+
+std::string signal_name(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
 
 void end_by_signal(int signal) {
     std::signal(signal, SIG_DFL);

@@ -3,6 +3,8 @@
 // subcommand polls, stops at a point where it can remove what it has not finished, and then
 // ends the process by the same signal, so that its parent sees how it ended (a shell reports
 // status 128 + the signal's number). A further signal after that ends the process at once.
+#include <string>
+
 namespace gyrolume_cli {
 
 enum class first_interrupt {
@@ -23,6 +25,8 @@ public:
 bool cancel_requested();
 // The signal that asked the subcommand to stop, or 0.
 int stop_signal();
+// "SIGTERM", "SIGHUP", "SIGINT".
+std::string signal_name(int signal);
 // Ends the process by signal, as its default action does.
 [[noreturn]] void end_by_signal(int signal);
 

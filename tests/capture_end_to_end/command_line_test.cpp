@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 
 #include "host/vector_math.h"
 #include "tests/capture_end_to_end/capture_run.h"
@@ -191,7 +192,8 @@ TEST_P(CaptureStopped, KeepsThePlayableViewsAndConvertsNothing) {
                                                 {"TMPDIR=" + temporary});
     EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
-    const std::string said = "nothing was converted; the ";
+    const std::string said = std::string("gyrolume capture: stopped by SIG") + sigabbrev_np(GetParam().signals.back()) +
+                             "; nothing was converted; the ";
     std::size_t at = run.err.find(said);
     ASSERT_NE(at, std::string::npos) << run.err;
     const int views = std::stoi(run.err.substr(at + said.size()));
