@@ -172,6 +172,18 @@ TEST(gyrolume_convert, refuses_a_reference_that_is_a_bare_absolute_path) {
         << refused.output;
 }
 
+TEST(gyrolume_convert, refuses_a_data_reference_to_a_fifo_at_once) {
+    movie_naming_outside t("file://pipe.dat");
+    ASSERT_EQ(::mkfifo((t.folder / "shared/pipe.dat").c_str(), 0600), 0);
+    auto refused = run_command("timeout 20 " + convert(t.movie, t.folder / "shared/ball.mov"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find(": FlattenMovieData failed with QuickTime result -36: " + t.folder / "shared/pipe.dat" +
+                                  ": is a FIFO (named pipe), not a regular file\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(entries(t.folder), (std::vector<std::string>{"secret.mov", "shared"}));
+}
+
 TEST(gyrolume_convert, refuses_grids_below_one_by_one_as_a_wrong_command_line) {
     scratch_folder folder;
     make_linear_movie(folder / "linear.mov", 4, 0);
