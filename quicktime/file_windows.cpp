@@ -37,6 +37,13 @@ bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     return known;
 }
 
+// Refuses a pipe, console or other device opened by name, closing it.
+status check_disk_file(HANDLE handle, const std::string& path) {
+    if (GetFileType(handle) == FILE_TYPE_DISK) return std::nullopt;
+    CloseHandle(handle);
+    return error{error::kind::io, "is a pipe or a device, not a regular file", 0, path};
+}
+
 }  // namespace
 
 void file::close_handle(std::intptr_t handle) noexcept { CloseHandle(native(handle)); }
@@ -45,6 +52,7 @@ result<file> file::open_for_reading(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
+    if (status refused = check_disk_file(handle, path)) return *refused;
     file opened;
     opened.handle_ = reinterpret_cast<std::intptr_t>(handle);
     opened.path_ = path;
@@ -55,6 +63,7 @@ result<file> file::create(const std::string& path, bool exclusive) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot create");
+    if (status refused = check_disk_file(handle, path)) return *refused;
     file created;
     created.handle_ = reinterpret_cast<std::intptr_t>(handle);
     created.path_ = path;

@@ -252,6 +252,8 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
+        {"fifo as the module", {"--module", "FOLDER/pipe.obj"},
+         "FOLDER/pipe.obj: cannot load the module: is a FIFO (named pipe), not a regular file", 1},
         {"fifo as the model", {"FOLDER/pipe.obj"}, "FOLDER/pipe.obj: is a FIFO (named pipe), not a model file", 1},
         {"device as the output", {"-o", "FOLDER/null.mov"},
          "FOLDER/null.mov: is a character device; an output must be a regular file, written anew and renamed into place", 1},
