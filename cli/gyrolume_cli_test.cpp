@@ -184,6 +184,18 @@ TEST(gyrolume_convert, refuses_a_data_reference_to_a_fifo_at_once) {
     EXPECT_EQ(entries(t.folder), (std::vector<std::string>{"secret.mov", "shared"}));
 }
 
+TEST(gyrolume_convert, refuses_an_output_that_is_its_input_under_another_name) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    ASSERT_EQ(::symlink((folder / "linear.mov").c_str(), (folder / "alias.mov").c_str()), 0);
+    const auto before = quicktime_testing::read_bytes(folder / "linear.mov");
+    auto refused = run_command(convert(folder / "linear.mov", folder / "alias.mov"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output, "gyrolume convert: output " + folder / "alias.mov" + " is the same file as the input " +
+                                  folder / "linear.mov" + "\n");
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "linear.mov"), before);
+}
+
 TEST(gyrolume_convert, refuses_grids_below_one_by_one_as_a_wrong_command_line) {
     scratch_folder folder;
     make_linear_movie(folder / "linear.mov", 4, 0);
