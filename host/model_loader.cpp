@@ -23,9 +23,7 @@ namespace {
 class contained_io_system : public Assimp::DefaultIOSystem {
 public:
     contained_io_system(const std::string& path, const model_load_options& options)
-        : rule_{path, options.allow_outside_references}, warn_(options.warn) {
-        if (auto real = quicktime::real_path(path)) model_real_ = *real;
-    }
+        : rule_{path, options.allow_outside_references}, warn_(options.warn) {}
     // Assimp's own answer opens the file, which waits forever on a FIFO.
     bool Exists(const char* file) const override { return quicktime::file_exists(file); }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
@@ -38,14 +36,12 @@ public:
                 warn_(rule_.model_path + ": not read: " + refusal);
             return nullptr;
         }
-        if (real != model_real_ && std::string(mode).find_first_of("wa+") != std::string::npos) return nullptr;
         return Assimp::DefaultIOSystem::Open(real.c_str(), mode);
     }
 
 private:
     model_reference_rule rule_;
     std::function<void(const std::string&)> warn_;
-    std::string model_real_;
     std::set<std::string> warned_;
 };
 

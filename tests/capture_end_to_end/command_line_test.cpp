@@ -188,8 +188,9 @@ TEST_P(CaptureStopped, KeepsThePlayableViewsAndConvertsNothing) {
     scratch_folder folder;
     std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
     mkdir(temporary.c_str(), 0700);
-    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "400x300"}), GetParam().signals, "/312",
-                                                {"TMPDIR=" + temporary});
+    // Views large enough that a second interrupt arrives while the one under way is rendered.
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "1600x1200"}), GetParam().signals,
+                                                "/312", {"TMPDIR=" + temporary});
     EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
     const std::string said = std::string("gyrolume capture: stopped by SIG") + sigabbrev_np(GetParam().signals.back()) +
