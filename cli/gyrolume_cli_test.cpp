@@ -309,13 +309,13 @@ TEST(gyrolume_convert, never_writes_through_links_planted_at_partial_names) {
     scratch_folder folder;
     make_linear_movie(folder / "linear.mov", 4, 0);
     quicktime_testing::write_bytes(folder / "victim", {7});
-    for (const char* name : {"ball.mov.partial", "ball.mot", "ball.mov.partial-1"})
+    for (const char* name : {"ball.mov.partial", "ball.mov.partial-1", "ball.mot", "ball.mot-1"})
         ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / name).c_str()), 0);
     auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "victim"), std::vector<std::uint8_t>{7});
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"ball.mot", "ball.mov", "ball.mov.partial", "ball.mov.partial-1",
-                                                         "linear.mov", "victim"}));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"ball.mot", "ball.mot-1", "ball.mov", "ball.mov.partial",
+                                                         "ball.mov.partial-1", "linear.mov", "victim"}));
 }
 
 // A movie of 4 GiB of frames in a sparse file beside it: long enough to copy that a signal

@@ -11,7 +11,8 @@ namespace quicktime {
 
 class partial_file {
 public:
-    // The file is in destination's folder, so that the rename stays on one file system.
+    // The file is destination + ".partial-" and an unpredictable suffix, in destination's
+    // folder so that the rename stays on one file system.
     static result<partial_file> create(const std::string& destination);
 
     partial_file(partial_file&& other) noexcept;
@@ -32,8 +33,5 @@ private:
     std::string destination_;
     bool done_ = false;
 };
-
-// destination + ".partial-" and sixteen random hexadecimal digits.
-std::string unpredictable_name(const std::string& destination);
 
 }  // namespace quicktime

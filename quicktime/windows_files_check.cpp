@@ -75,7 +75,8 @@ int main() {
     check(!quicktime::replace_file(b, a) && contents(a).size() == 8 && !quicktime::file_exists(b), "replace");
     {
         auto free_name = quicktime::create_free_file(a, folder + "other.bin");
-        check(free_name.ok() && free_name->path() == a + "-1", "a free name beside a taken one");
+        check(free_name.ok() && free_name->path().rfind(a + "-", 0) == 0 && free_name->path().size() == a.size() + 17,
+              "a free name beside a taken one");
     }
 
     // A whole conversion with backslashed paths.
