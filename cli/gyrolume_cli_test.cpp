@@ -147,6 +147,24 @@ struct movie_naming_outside {
     }
 };
 
+// Names relative to the working folder, for the movie and for a reference inside its folder.
+TEST(gyrolume_convert, reads_movies_named_by_relative_paths) {
+    scratch_folder folder;
+    std::filesystem::create_directories(folder / "in");
+    make_linear_movie(folder / "in/linear.mov", 4, 0);
+    std::filesystem::copy_file(folder / "in/linear.mov", folder / "in/frames.mov");
+    std::filesystem::copy_file(folder / "in/linear.mov", folder / "in/other.mov");
+    rewrite_movie(folder / "in/other.mov", [](quicktime::movie& m) { refer_to(m, "file://frames.mov"); });
+    for (const char* movie : {"in/linear.mov", "in/other.mov"}) {
+        auto run = run_command("cd " + shell_quoted(folder.path()) + " && " +
+                               gyrolume(std::string("convert ") + movie + " ball.mov --rows 2 --columns 2"));
+        EXPECT_EQ(run.exit_code, 0) << movie << ": " << run.output;
+        EXPECT_EQ(quicktime_testing::track_samples(folder / "ball.mov", 0),
+                  quicktime_testing::track_samples(folder / "in/linear.mov", 0))
+            << movie;
+    }
+}
+
 TEST(gyrolume_convert, refuses_data_references_outside_the_movies_folder) {
     movie_naming_outside t("");
     std::string output = t.folder / "shared/ball.mov";

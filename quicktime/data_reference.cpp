@@ -38,9 +38,9 @@ result<std::string> data_reference_path(const media& m, std::uint16_t index, ref
         return error{error::kind::unsupported,
                      which + " ('" + code_text(reference.type) + "') names no file this library can find", 0,
                      m.home_path};
-    // A relative path means the same wherever the movie is opened from.
+    // A relative URL means the same wherever the movie is opened from.
     const bool absolute = is_path_separator(named[0]) || (named.size() > 2 && named[1] == ':');
-    if (!absolute) named = folder_part(m.home_path) + named;
+    if (!(reference.flags & 1) && !absolute) named = folder_part(m.home_path) + named;
     auto real = real_path(named);
     if (!real) {
         error failure = real.failure();
