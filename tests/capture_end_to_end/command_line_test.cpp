@@ -253,6 +253,9 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
+        {"buffer outside the model's folder", {"FOLDER/model/tri.gltf"},
+         "gyrolume capture: warning: FOLDER/model/tri.gltf: not read: FOLDER/model/../secret.bin (FOLDER/secret.bin): "
+         "outside the model's folder FOLDER/model\n", 1},
         {"fifo as the module", {"--module", "FOLDER/pipe.obj"},
          "FOLDER/pipe.obj: cannot load the module: is a FIFO (named pipe), not a regular file", 1},
         {"fifo as the model", {"FOLDER/pipe.obj"}, "FOLDER/pipe.obj: is a FIFO (named pipe), not a model file", 1},
@@ -288,6 +291,13 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         write_text(folder.file("existing.mov"), "old");
         write_text(folder.file("far.obj"), "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n");
         write_text(folder.file("flat.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        mkdir(folder.file("model").c_str(), 0700);
+        write_text(folder.file("secret.bin"), std::string(36, '\0'));
+        write_text(folder.file("model/tri.gltf"),
+                   R"({"asset":{"version":"2.0"},"buffers":[{"uri":"../secret.bin","byteLength":36}],)"
+                   R"("bufferViews":[{"buffer":0,"byteLength":36}],"accessors":[{"bufferView":0,"componentType":5126,)"
+                   R"("count":3,"type":"VEC3","min":[0,0,0],"max":[0,0,0]}],"meshes":[{"primitives":[{"attributes":)"
+                   R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})");
         mkfifo(folder.file("pipe.obj").c_str(), 0600);
         mkfifo(folder.file("pipe.mov").c_str(), 0600);
         symlink("/dev/null", folder.file("null.mov").c_str());
