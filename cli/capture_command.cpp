@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/dialog_texts.h"
+#include "boundary/dialog_texts.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
 #include "host/default_scene.h"

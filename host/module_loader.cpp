@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "host/shift_jis.h"
-#include "plugin/exports.h"
+#include "boundary/exports.h"
 
 namespace host {
 

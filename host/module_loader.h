@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
 
 namespace host {
 

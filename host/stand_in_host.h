@@ -12,7 +12,7 @@
 #include "host/image_buffer.h"
 #include "host/rasterizer.h"
 #include "host/scene_tree.h"
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
 
 namespace host {
 

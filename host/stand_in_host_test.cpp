@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/counted_ref.h"
+#include "boundary/counted_ref.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/exports.h"
+#include "boundary/exports.h"
 
 #include <cstring>
 #include <new>

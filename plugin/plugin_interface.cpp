@@ -1,4 +1,4 @@
-#include "plugin/plugin_interface.h"
+#include "boundary/plugin_interface.h"
 
 #include <cstring>
 

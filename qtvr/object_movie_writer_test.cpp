@@ -41,6 +41,12 @@ void make_linear_movie(const std::string& path, int frames, std::uint32_t durati
     ASSERT_FALSE(writer->finish(current_time));
 }
 
+// The bytes of the record the writer stores for this grid, duration and view.
+std::array<std::uint8_t, navg_record_size> record_bytes(std::int16_t rows, std::int16_t columns,
+                                                        TimeValue frame_duration, float pan, float tilt) {
+    return write_navg_record(object_movie_record({rows, columns}, frame_duration, pan, tilt));
+}
+
 const quicktime::raw_atom* item(const quicktime::movie& m, quicktime::four_char_code type) {
     for (const auto& entry : m.items)
         if (entry.type == type) return &entry;
@@ -64,7 +70,7 @@ protected:
 TEST(navg_record, the_record_for_24_by_13_at_view_time_0) {
     float pan = -1, tilt = -1;
     ASSERT_EQ(view_angles(0, 60, 24, 13, 1, 0.0f, 360.0f, 90.0f, -20.0f, &pan, &tilt), noErr);
-    auto record = navg_record(13, 24, 60, pan, tilt);
+    auto record = record_bytes(13, 24, 60, pan, tilt);
     std::vector<std::uint8_t> expected = bytes_of({
         0x00, 0x01, 0x00, 0x18, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x01, 0x00, 0x3C, 0x00, 0x01, 0x00, 0x00,
         0x00, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x68, 0x00, 0x00, 0xFF, 0xEC, 0x00, 0x00,
@@ -73,16 +79,16 @@ TEST(navg_record, the_record_for_24_by_13_at_view_time_0) {
 }
 
 TEST(navg_record, a_frame_duration_of_70000_keeps_its_low_16_bits) {
-    auto record = navg_record(13, 24, 70000, 0, 90);
+    auto record = record_bytes(13, 24, 70000, 0, 90);
     EXPECT_EQ(record[10], 0x11);
     EXPECT_EQ(record[11], 0x70);
 }
 
 TEST(navg_record, angles_beyond_sixteen_sixteen_saturate) {
-    auto record = navg_record(0, 1, 60, 1.0e11f, -1.0e11f);
+    auto record = record_bytes(0, 1, 60, 1.0e11f, -1.0e11f);
     EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 36, record.begin() + 44),
               bytes_of({0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}));
-    auto not_a_number = navg_record(0, 1, 60, std::nanf(""), 0);
+    auto not_a_number = record_bytes(0, 1, 60, std::nanf(""), 0);
     EXPECT_EQ(std::vector<std::uint8_t>(not_a_number.begin() + 36, not_a_number.begin() + 40),
               bytes_of({0, 0, 0, 0}));
 }
@@ -103,7 +109,7 @@ TEST_P(view_angles_test, gives_the_view_at_the_time) {
               noErr);
     EXPECT_FLOAT_EQ(pan, c.pan);
     EXPECT_FLOAT_EQ(tilt, c.tilt);
-    auto record = navg_record(c.rows, c.columns, c.frame_duration, pan, tilt);
+    auto record = record_bytes(c.rows, c.columns, c.frame_duration, pan, tilt);
     auto be32 = [&](int at) {
         return (std::uint32_t(record[at]) << 24) | (std::uint32_t(record[at + 1]) << 16) |
                (std::uint32_t(record[at + 2]) << 8) | record[at + 3];
@@ -144,7 +150,7 @@ TEST(intermediate_name, replaces_the_last_letter) {
 TEST_F(writer_test, writes_an_object_movie_with_the_record_controller_and_times) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 24 * 13, 60, 1500);
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24).written());
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
     EXPECT_TRUE(quicktime::file_exists(temporary));
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
@@ -161,7 +167,7 @@ TEST_F(writer_test, writes_an_object_movie_with_the_record_controller_and_times)
     ASSERT_NE(navg, nullptr);
     float pan, tilt;
     view_angles(1500, 60, 24, 13, 1, 0, 360, 90, -20, &pan, &tilt);
-    auto expected = navg_record(13, 24, 60, pan, tilt);
+    auto expected = record_bytes(13, 24, 60, pan, tilt);
     EXPECT_EQ(navg->payload, std::vector<std::uint8_t>(expected.begin(), expected.end()));
     const auto* ctyp = item(*m, quicktime::codes::ctyp);
     ASSERT_NE(ctyp, nullptr);
@@ -188,10 +194,11 @@ TEST_F(writer_test, a_movie_without_video_gives_no_output_and_still_beeps) {
         if (std::memcmp(&bytes[i], "mhlrvide", 8) == 0) std::memcpy(&bytes[i + 4], "soun", 4);
     quicktime_testing::write_bytes(temporary, bytes);
 
-    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 13, 24);
+    EXPECT_FALSE(outcome.written());
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
-    EXPECT_EQ(last_conversion_outcome().code, paramErr);
-    EXPECT_STREQ(last_conversion_outcome().failed_step, "copy_first_video_track");
+    EXPECT_EQ(outcome.code, paramErr);
+    EXPECT_STREQ(outcome.failed_step, "copy_first_video_track");
     EXPECT_FALSE(quicktime::file_exists(output));
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
 }
@@ -199,7 +206,7 @@ TEST_F(writer_test, a_movie_without_video_gives_no_output_and_still_beeps) {
 TEST_F(writer_test, a_short_movie_after_a_cancel_names_the_full_grid) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 5, 60);
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 13, 24).written());
     auto m = quicktime::read_movie_file(output);
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->tracks[0].content.samples.sample_count, 5u);
@@ -213,7 +220,7 @@ TEST_F(writer_test, an_existing_output_is_replaced) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
     quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2).written());
     EXPECT_TRUE(quicktime::read_movie_file(output).ok());
 }
 
@@ -221,7 +228,7 @@ TEST_F(writer_test, a_file_with_the_intermediate_name_is_left_alone) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
     quicktime_testing::write_bytes(folder / "ball.mot", bytes_of({7, 7, 7}));
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2).written());
     EXPECT_EQ(read_bytes(folder / "ball.mot"), bytes_of({7, 7, 7}));
     EXPECT_TRUE(quicktime::read_movie_file(output).ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
@@ -233,7 +240,7 @@ TEST_F(writer_test, an_intermediate_name_that_is_the_output_under_another_name_i
     quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
     // As a file system that ignores case would show "ball.moT" for "ball.mot".
     std::filesystem::create_hard_link(output, folder / "ball.mot");
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2).written());
     EXPECT_EQ(read_bytes(folder / "ball.mot"), bytes_of({1, 2, 3}));
     EXPECT_TRUE(quicktime::read_movie_file(output).ok());
 }
@@ -241,7 +248,7 @@ TEST_F(writer_test, an_intermediate_name_that_is_the_output_under_another_name_i
 TEST_F(writer_test, measures_the_frame_duration_of_video_in_its_own_time_units) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 6, 100, 300, 1000);
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 3));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), 2, 3).written());
     auto m = quicktime::read_movie_file(output);
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->time_scale, 1000u);
@@ -252,7 +259,7 @@ TEST_F(writer_test, measures_the_frame_duration_of_video_in_its_own_time_units) 
     float pan, tilt;
     view_angles(300, 100, 3, 2, 1, 0, 360, 90, -20, &pan, &tilt);
     EXPECT_FLOAT_EQ(tilt, -20.0f);
-    auto expected = navg_record(2, 3, 100, pan, tilt);
+    auto expected = record_bytes(2, 3, 100, pan, tilt);
     EXPECT_EQ(navg->payload, std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 
@@ -270,9 +277,10 @@ TEST_P(failing_step_test, leaves_an_existing_output_and_no_other_file) {
     make_linear_movie(temporary, 4, 60);
     quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
     quicktime::inject_failure(c.operation, c.code);
-    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
-    EXPECT_EQ(last_conversion_outcome().code, c.code);
-    EXPECT_STREQ(last_conversion_outcome().failed_step, c.step);
+    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
+    EXPECT_FALSE(outcome.written());
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_STREQ(outcome.failed_step, c.step);
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
     EXPECT_EQ(read_bytes(output), bytes_of({1, 2, 3}));
     EXPECT_TRUE(quicktime::file_exists(temporary));
@@ -295,25 +303,28 @@ TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
     quicktime::inject_failure("OpenMovieFile", ioErr, 1);
-    EXPECT_FALSE(write_object_movie(temporary.c_str(), output.c_str(), 2, 2));
-    EXPECT_EQ(last_conversion_outcome().code, ioErr);
+    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
+    EXPECT_FALSE(outcome.written());
+    EXPECT_EQ(outcome.code, ioErr);
     EXPECT_FALSE(quicktime::file_exists(output));
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
 }
 
 TEST_F(writer_test, a_path_beyond_the_buffers_is_refused_and_still_beeps) {
     std::string long_path = folder / (std::string(300, 'a') + ".mov");
-    EXPECT_FALSE(write_object_movie(long_path.c_str(), (folder / "ball.mov").c_str(), 2, 2));
-    EXPECT_EQ(last_conversion_outcome().code, paramErr);
-    EXPECT_STREQ(last_conversion_outcome().failed_step, "NativePathNameToFSSpec");
+    const conversion_outcome outcome = write_object_movie(long_path.c_str(), (folder / "ball.mov").c_str(), 2, 2);
+    EXPECT_FALSE(outcome.written());
+    EXPECT_EQ(outcome.code, paramErr);
+    EXPECT_STREQ(outcome.failed_step, "NativePathNameToFSSpec");
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
 }
 
 TEST_F(writer_test, a_missing_temporary_movie_gives_file_not_found) {
     std::string output = folder / "ball.mov";
-    EXPECT_FALSE(write_object_movie((folder / "none.mov").c_str(), output.c_str(), 2, 2));
-    EXPECT_EQ(last_conversion_outcome().code, fnfErr);
-    EXPECT_STREQ(last_conversion_outcome().failed_step, "OpenMovieFile");
+    const conversion_outcome outcome = write_object_movie((folder / "none.mov").c_str(), output.c_str(), 2, 2);
+    EXPECT_FALSE(outcome.written());
+    EXPECT_EQ(outcome.code, fnfErr);
+    EXPECT_STREQ(outcome.failed_step, "OpenMovieFile");
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
 }

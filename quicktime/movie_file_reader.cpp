@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "quicktime/big_endian.h"
 #include "quicktime/file.h"
 #include "quicktime/sample_table.h"
 
@@ -154,8 +155,8 @@ void read_descriptions(atom_reader& in, sample_table& s) {
             return in.fail_at(at, "sample description " + std::to_string(i + 1) + " has size " +
                                       std::to_string(size) + " with " + std::to_string(in.remaining() + 4) +
                                       " bytes left");
-        std::vector<std::uint8_t> description = {std::uint8_t(size >> 24), std::uint8_t(size >> 16),
-                                                 std::uint8_t(size >> 8), std::uint8_t(size)};
+        std::vector<std::uint8_t> description(4);
+        write_big_endian(description.data(), size, 4);
         std::vector<std::uint8_t> body = in.bytes(size - 4);
         description.insert(description.end(), body.begin(), body.end());
         s.descriptions.push_back(std::move(description));
@@ -243,8 +244,7 @@ void read_media(atom_reader& in, media& m) {
             m.handler = payload->rest();
             if (m.handler.size() < 12) return in.fail_at(header.offset, "media handler of " +
                                                          std::to_string(m.handler.size()) + " bytes");
-            m.handler_type = (std::uint32_t(m.handler[8]) << 24) | (std::uint32_t(m.handler[9]) << 16) |
-                             (std::uint32_t(m.handler[10]) << 8) | m.handler[11];
+            m.handler_type = std::uint32_t(read_big_endian(m.handler.data() + 8, 4));
             have_handler = true;
         } else if (header.type == codes::minf) {
             read_media_information(*payload, m);
@@ -414,7 +414,7 @@ result<movie> read_movie(const byte_source& source, const std::string& home_path
         }
         offset += header->size;
     }
-    return located(invalid_data(length, "no movie atom in the file"));
+    return located(error{error::kind::no_movie, "no movie atom in the file", length, {}});
 }
 
 result<movie> read_movie_bytes(const std::vector<std::uint8_t>& bytes, const std::string& home_path) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "qtvr/quicktime_operations.h"  // the writer's declarations must match these definitions
+#include "quicktime/big_endian.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/file.h"
 #include "quicktime/flatten.h"
@@ -79,6 +79,7 @@ OSErr report(OSErr code, std::string detail = {}) {
 OSErr code_for(const error& failure, OSErr for_bad_data) {
     switch (failure.what) {
         case error::kind::invalid_data: return for_bad_data;
+        case error::kind::no_movie: return noMovieFound;
         case error::kind::unsupported: return for_bad_data;
         case error::kind::end_of_file: return eofErr;
         case error::kind::not_found: return fnfErr;
@@ -109,12 +110,6 @@ std::optional<OSErr> injected(const char* operation) {
 
 OSErr report_injected(const char* operation, OSErr code) {
     return report(code, std::string(operation) + " failed as the test asked");
-}
-
-std::string spec_path(const FSSpec& spec) {
-    std::string path(spec.folder, strnlen(spec.folder, sizeof spec.folder));
-    path.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-    return path;
 }
 
 open_movie_file* find_file(short reference) {
@@ -203,6 +198,12 @@ namespace quicktime {
 
 std::string last_failure_detail() { return state().detail; }
 
+std::string spec_path(const FSSpec& spec) {
+    std::string path(spec.folder, strnlen(spec.folder, sizeof spec.folder));
+    path.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    return path;
+}
+
 void inject_failure(const char* operation, OSErr code, int skip) { state().failures[operation] = {code, skip}; }
 
 void clear_injected_failures() { state().failures.clear(); }
@@ -237,7 +238,7 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
     if (resRefNum) *resRefNum = 0;
     if (!fileSpec) return report(paramErr, "no file specification");
     if (auto code = injected("CreateMovieFile")) return report_injected("CreateMovieFile", *code);
-    std::string path = spec_path(*fileSpec);
+    std::string path = quicktime::spec_path(*fileSpec);
     if (quicktime::file_exists(path)) {
         if (!(createMovieFileFlags & createMovieFileDeleteCurFile)) return report(dupFNErr, path + ": the file exists");
         if (status failed = quicktime::remove_file(path)) return report(*failed, ioErr);
@@ -257,7 +258,7 @@ OSErr OpenMovieFile(const FSSpec* fileSpec, short* resRefNum, SInt8 permission) 
     if (!fileSpec || !resRefNum) return report(paramErr, "no file specification");
     if (auto code = injected("OpenMovieFile")) return report_injected("OpenMovieFile", *code);
     if (permission != fsRdPerm) return report(permErr, "movie files open for reading only");
-    std::string path = spec_path(*fileSpec);
+    std::string path = quicktime::spec_path(*fileSpec);
     auto opened = quicktime::file::open_for_reading(path);
     if (!opened) return report(opened.failure(), ioErr);
     *resRefNum = add_file(open_movie_file{path, std::move(*opened), false});
@@ -275,7 +276,7 @@ OSErr CloseMovieFile(short resRefNum) {
 
 OSErr DeleteMovieFile(const FSSpec* fileSpec) {
     if (!fileSpec) return report(paramErr, "no file specification");
-    if (status failed = quicktime::remove_file(spec_path(*fileSpec))) return report(*failed, ioErr);
+    if (status failed = quicktime::remove_file(quicktime::spec_path(*fileSpec))) return report(*failed, ioErr);
     return report(noErr);
 }
 
@@ -288,10 +289,7 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     open_movie_file* opened = find_file(resRefNum);
     if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
     auto model = quicktime::read_movie_file(opened->opened);
-    if (!model) {
-        bool no_movie = model.failure().reason == "no movie atom in the file";
-        return report(model.failure(), no_movie ? noMovieFound : badPublicMovieAtom);
-    }
+    if (!model) return report(model.failure(), badPublicMovieAtom);
     *theMovie = movie_from(std::move(*model), opened->path);
     return report(noErr);
 }
@@ -319,7 +317,7 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
         report_injected("FlattenMovieData", *code);
         return nullptr;
     }
-    std::string path = spec_path(*theFile);
+    std::string path = quicktime::spec_path(*theFile);
     if (!(createMovieFileFlags & createMovieFileDeleteCurFile) && quicktime::file_exists(path)) {
         report(dupFNErr, path + ": the file exists");
         return nullptr;
@@ -601,10 +599,8 @@ void GetMediaHandlerDescription(Media theMedia, OSType* mediaType, Str255 creato
     const quicktime::media& m = theMedia->owner->data.content;
     if (mediaType) *mediaType = m.handler_type;
     if (creatorManufacturer)
-        *creatorManufacturer = m.handler.size() >= 16 ? (std::uint32_t(m.handler[12]) << 24) |
-                                                             (std::uint32_t(m.handler[13]) << 16) |
-                                                             (std::uint32_t(m.handler[14]) << 8) | m.handler[15]
-                                                       : 0;
+        *creatorManufacturer =
+            m.handler.size() >= 16 ? std::uint32_t(quicktime::read_big_endian(m.handler.data() + 12, 4)) : 0;
     if (creatorName) {
         creatorName[0] = 0;
         if (m.handler.size() > 24) {

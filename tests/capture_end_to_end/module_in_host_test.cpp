@@ -11,7 +11,7 @@
 #include "host/movie_file_output.h"
 #include "host/stand_in_host.h"
 #include "host/vector_math.h"
-#include "plugin/counted_ref.h"
+#include "boundary/counted_ref.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
 #include "win32/stand_in_control.h"

@@ -2,7 +2,7 @@
 // Loads the module as a host does and finds its seven entry points by name.
 #include <string>
 
-#include "plugin/exports.h"
+#include "boundary/exports.h"
 
 struct module_exports {
     decltype(&::has_interface) has_interface = nullptr;

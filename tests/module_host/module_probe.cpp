@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/host_classes.h"
+#include "boundary/host_classes.h"
 #include "tests/module_host/declining_host.h"
 #include "tests/module_host/expected_table.h"
 #include "tests/module_host/machine_call.h"

@@ -55,7 +55,7 @@ TEST_P(failure_paths_test, every_host_call_that_throws_leaves_nothing_held) {
     {
         recording::scene_model complete;
         configure(complete);
-        run(complete.scene());
+        run_command(complete.scene());
         ASSERT_TRUE(complete.reference_faults().empty());
         std::map<std::string, int> seen;
         for (const recording::host_call& call : complete.calls)
@@ -69,7 +69,7 @@ TEST_P(failure_paths_test, every_host_call_that_throws_leaves_nothing_held) {
         configure(model);
         model.throw_at(name, occurrence);
         writer_double::reset();
-        EXPECT_THROW(run(model.scene()), recording::host_failure);
+        EXPECT_THROW(run_command(model.scene()), recording::host_failure);
 
         EXPECT_TRUE(model.reference_faults().empty()) << ::testing::PrintToString(model.reference_faults());
         EXPECT_EQ(model.borrowed_count_changes, 0);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(configurations, failure_paths_test,
 TEST_F(capture_test, a_writer_that_throws_leaves_the_temporary_movie_and_gives_everything_back) {
     answer(1, 2);
     writer_double::on_call = [] { throw std::runtime_error("writer failed"); };
-    EXPECT_THROW(run(host.scene()), std::runtime_error);
+    EXPECT_THROW(run_command(host.scene()), std::runtime_error);
     EXPECT_EQ(writer_double::calls.size(), 1u);
     EXPECT_TRUE(file_exists(temp.file("orbit.mov")));
     EXPECT_TRUE(host.reference_faults().empty());

@@ -58,7 +58,7 @@ TEST_F(output_path_test, a_file_of_the_same_name_in_the_temporary_folder_is_neve
     temp.write("orbit.mov", "someone else's movie");
     temp.write("orbit-1.mov", "another");
     answer(1, 2);
-    run(host.scene());
+    run_command(host.scene());
     EXPECT_EQ(host.movie_paths, std::vector<std::string>{temp.file("orbit-2.mov")});
     ASSERT_EQ(writer_double::calls.size(), 1u);
     EXPECT_EQ(writer_double::calls[0].temporary_path, temp.file("orbit-2.mov"));
@@ -125,7 +125,7 @@ TEST_F(output_path_test, without_a_valid_temporary_path_the_run_ends_as_after_a_
 
         recording::scene_model fresh;
         writer_double::reset();
-        run(fresh.scene());
+        run_command(fresh.scene());
         EXPECT_EQ(calls_after(fresh, "dialog.ask"), std::vector<std::string>{"dialog.Release"});
         EXPECT_TRUE(writer_double::calls.empty());
         win32_stand_in::set_temp_path_failure(false);

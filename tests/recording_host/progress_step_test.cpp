@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "capture/capture_records.h"
-#include "plugin/counted_ref.h"
+#include "capture/capture_run.h"
+#include "boundary/counted_ref.h"
 #include "tests/recording_host/capture_fixture.h"
 
 namespace {
@@ -21,11 +21,11 @@ protected:
     std::string title_after(double elapsed, int done, int total) {
         for (;;) {
             const std::time_t now = std::time(nullptr);
-            capture_state.start_time = now - std::time_t(elapsed);
-            capture_state.views_done = done;
-            capture_params.total_views = total;
-            capture_state.progress_window = nullptr;
-            EXPECT_TRUE(step_progress(progress.get()));
+            capture.state.start_time = now - std::time_t(elapsed);
+            capture.state.views_done = done;
+            capture.params.total_views = total;
+            capture.state.progress_window = nullptr;
+            EXPECT_TRUE(step_progress(progress.get(), capture));
             if (std::time(nullptr) == now) return win32_stand_in::window_text(host.progress_windows.back());
         }
     }
@@ -64,24 +64,24 @@ TEST_F(progress_step_test, any_counts_fit_the_title_buffer) {
 
 TEST_F(progress_step_test, the_window_is_looked_up_until_found_and_then_kept) {
     win32_stand_in::destroy_window(host.progress_windows.back());
-    capture_params.total_views = 10;
-    capture_state.start_time = std::time(nullptr);
-    capture_state.progress_window = nullptr;
+    capture.params.total_views = 10;
+    capture.state.start_time = std::time(nullptr);
+    capture.state.progress_window = nullptr;
 
-    capture_state.views_done = 1;
-    EXPECT_TRUE(step_progress(progress.get()));  // no window yet: nothing to retitle
-    EXPECT_EQ(capture_state.progress_window, nullptr);
+    capture.state.views_done = 1;
+    EXPECT_TRUE(step_progress(progress.get(), capture));  // no window yet: nothing to retitle
+    EXPECT_EQ(capture.state.progress_window, nullptr);
 
     HWND window = win32_stand_in::create_window("progress");
-    capture_state.views_done = 2;
-    EXPECT_TRUE(step_progress(progress.get()));
-    EXPECT_EQ(capture_state.progress_window, window);
+    capture.state.views_done = 2;
+    EXPECT_TRUE(step_progress(progress.get(), capture));
+    EXPECT_EQ(capture.state.progress_window, window);
     EXPECT_EQ(win32_stand_in::window_text(window).substr(0, 14), "progress  2/10");
 
     // A newer window titled "progress" is not looked for any more.
     HWND newer = win32_stand_in::create_window("progress");
-    capture_state.views_done = 3;
-    EXPECT_TRUE(step_progress(progress.get()));
+    capture.state.views_done = 3;
+    EXPECT_TRUE(step_progress(progress.get(), capture));
     EXPECT_EQ(win32_stand_in::window_text(window).substr(0, 14), "progress  3/10");
     EXPECT_EQ(win32_stand_in::window_text(newer), "progress");
     win32_stand_in::destroy_window(window);
@@ -90,9 +90,9 @@ TEST_F(progress_step_test, the_window_is_looked_up_until_found_and_then_kept) {
 
 TEST_F(progress_step_test, any_exception_in_the_step_is_a_cancel) {
     host.cancel_at_step = 1;
-    EXPECT_FALSE(step_progress(progress.get()));
+    EXPECT_FALSE(step_progress(progress.get(), capture));
     host.throw_at("progress.step", 2);
-    EXPECT_FALSE(step_progress(progress.get()));
-    EXPECT_TRUE(step_progress(progress.get()));
+    EXPECT_FALSE(step_progress(progress.get(), capture));
+    EXPECT_TRUE(step_progress(progress.get(), capture));
     EXPECT_EQ(host.steps, 2);  // the failing call threw before it counted
 }

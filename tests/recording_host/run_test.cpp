@@ -25,23 +25,23 @@ vec3 tilted_then_turned(vec3 p, vec3 pivot, double a_deg, double b_deg) {
 }  // namespace
 
 TEST_F(run_test, the_initial_values_confirmed_capture_312_views_in_15_degree_steps) {
-    run(host.scene());
+    run_command(host.scene());
 
-    EXPECT_EQ(capture_params.columns, 24);
-    EXPECT_EQ(capture_params.rows, 13);
-    EXPECT_EQ(capture_params.column_step_deg, 15.0f);
-    EXPECT_EQ(capture_params.row_step_deg, 15.0f);
-    EXPECT_EQ(capture_params.total_views, 312);
-    EXPECT_FALSE(capture_params.stereo);
-    EXPECT_FALSE(capture_params.light_follows);
-    EXPECT_EQ(capture_params.half_parallax_deg, 2.0f);
+    EXPECT_EQ(capture.params.columns, 24);
+    EXPECT_EQ(capture.params.rows, 13);
+    EXPECT_EQ(capture.params.column_step_deg, 15.0f);
+    EXPECT_EQ(capture.params.row_step_deg, 15.0f);
+    EXPECT_EQ(capture.params.total_views, 312);
+    EXPECT_FALSE(capture.params.stereo);
+    EXPECT_FALSE(capture.params.light_follows);
+    EXPECT_EQ(capture.params.half_parallax_deg, 2.0f);
 
     ASSERT_EQ(host.calls_named("progress.set_range").size(), 1u);
     EXPECT_EQ(host.calls_named("progress.set_range")[0].arguments, (strings{"0", "312", "0"}));
     EXPECT_EQ(host.calls_named("progress.set_position")[0].arguments, (strings{"0", "0"}));
     EXPECT_EQ(host.frames.size(), 312u);
     EXPECT_EQ(host.steps, 312);
-    EXPECT_EQ(capture_state.views_done, 312);
+    EXPECT_EQ(capture.state.views_done, 312);
 
     ASSERT_EQ(writer_double::calls.size(), 1u);
     const writer_double::call& written = writer_double::calls[0];
@@ -61,7 +61,7 @@ TEST_F(run_test, the_initial_values_confirmed_capture_312_views_in_15_degree_ste
 }
 
 TEST_F(run_test, the_dialog_has_nine_items_in_order_with_their_shift_jis_titles) {
-    run(host.scene());
+    run_command(host.scene());
     struct item {
         std::int32_t kind;
         const char* title;
@@ -91,7 +91,7 @@ TEST_F(run_test, the_dialog_has_nine_items_in_order_with_their_shift_jis_titles)
 }
 
 TEST_F(run_test, only_the_divisions_and_the_parallax_get_initial_values) {
-    run(host.scene());
+    run_command(host.scene());
     // Item handles count from 100 in the order of appending: 100 is item 1, 107 item 8.
     EXPECT_EQ(host.calls_named("dialog.set_int").size(), 2u);
     EXPECT_EQ(host.calls_named("dialog.set_int")[0].arguments, (strings{"100", "24", "0"}));
@@ -102,7 +102,7 @@ TEST_F(run_test, only_the_divisions_and_the_parallax_get_initial_values) {
 }
 
 TEST_F(run_test, the_items_are_read_back_in_order_after_the_save_dialog) {
-    run(host.scene());
+    run_command(host.scene());
     strings reads;
     for (const recording::host_call& call : host.calls)
         if (call.name.rfind("dialog.get_", 0) == 0) reads.push_back(call.name + " " + call.arguments[0]);
@@ -125,7 +125,7 @@ TEST_F(run_test, declining_either_dialog_ends_the_run_with_nothing_else_done) {
         fresh.answers.confirm = c.confirm_dialog;
         save_dialogs = 0;
         cancel_save_dialog();
-        run(fresh.scene());
+        run_command(fresh.scene());
         EXPECT_EQ(calls_after(fresh, "dialog.ask"), strings{"dialog.Release"});
         EXPECT_EQ(save_dialogs, c.save_dialogs_shown);
         EXPECT_TRUE(writer_double::calls.empty());
@@ -158,12 +158,12 @@ TEST_F(run_test, the_counts_of_the_grid_and_what_each_gives) {
         fresh.answers.ints[columns_id] = c.columns;
         fresh.answers.bools[upper_hemisphere_id] = c.upper_hemisphere;
         writer_double::reset();
-        run(fresh.scene());
+        run_command(fresh.scene());
 
-        EXPECT_EQ(capture_params.rows, c.rows);
-        EXPECT_EQ(capture_params.row_step_deg, c.row_step);
-        EXPECT_EQ(capture_params.column_step_deg, c.column_step);
-        EXPECT_EQ(capture_params.total_views, c.views);
+        EXPECT_EQ(capture.params.rows, c.rows);
+        EXPECT_EQ(capture.params.row_step_deg, c.row_step);
+        EXPECT_EQ(capture.params.column_step_deg, c.column_step);
+        EXPECT_EQ(capture.params.total_views, c.views);
         EXPECT_EQ(fresh.calls_named("progress.set_range")[0].arguments[1], std::to_string(c.views));
         EXPECT_EQ(fresh.frames.size(), std::size_t(c.views));
         EXPECT_EQ(fresh.steps, c.views);
@@ -179,9 +179,9 @@ TEST_F(run_test, the_counts_of_the_grid_and_what_each_gives) {
 
 TEST_F(run_test, a_cancel_at_the_first_view_still_converts_with_the_full_grid) {
     host.cancel_at_step = 1;
-    run(host.scene());
+    run_command(host.scene());
     EXPECT_EQ(host.frames.size(), 1u);
-    EXPECT_EQ(capture_state.views_done, 1);
+    EXPECT_EQ(capture.state.views_done, 1);
     EXPECT_EQ(host.steps, 1);
     // CameraL's placement, then the one turn after the view.
     EXPECT_EQ(count_of("shape.transform"), 2u);
@@ -199,7 +199,7 @@ TEST_F(run_test, a_cancel_at_the_first_view_still_converts_with_the_full_grid) {
 TEST_F(run_test, the_temporary_movie_stays_when_no_object_movie_was_made) {
     writer_double::answer = false;
     answer(2, 3);
-    run(host.scene());
+    run_command(host.scene());
     ASSERT_EQ(writer_double::calls.size(), 1u);
     std::string frames;
     for (int i = 0; i < 6; ++i) frames += "frame\n";
@@ -219,10 +219,10 @@ protected:
 
 TEST_F(progress_title_test, a_second_run_starts_afresh) {
     answer(2, 3);
-    run(host.scene());
+    run_command(host.scene());
     answer(1, 1);
-    run(host.scene());
-    EXPECT_EQ(capture_state.views_done, 1);
+    run_command(host.scene());
+    EXPECT_EQ(capture.state.views_done, 1);
     EXPECT_EQ(host.frames.size(), 1u);
     ASSERT_EQ(host.progress_windows.size(), 2u);
     EXPECT_NE(host.progress_windows[0], host.progress_windows[1]);
@@ -241,14 +241,14 @@ TEST_F(progress_title_test, the_progress_window_is_looked_up_until_found_and_the
     // No window titled "progress" for the first two steps; the first retitle then changes
     // its title, so only a kept handle reaches it at the later steps.
     host.progress_window_at_step = 3;
-    run(host.scene());
+    run_command(host.scene());
     ASSERT_EQ(host.progress_windows.size(), 1u);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "progress  6/6 (remain 0 sec)");
 }
 
 TEST_F(run_test, the_eye_of_camera_l_orbits_row_by_row_and_column_by_column) {
-    run(host.scene());
+    run_command(host.scene());
     const vec3 pivot = host.presets[1].target;
     const vec3 user_eye = host.presets[1].eye;
     const double distance = std::sqrt(std::pow(user_eye.x - pivot.x, 2) + std::pow(user_eye.y - pivot.y, 2) +

@@ -25,7 +25,7 @@ vec3 tilted_then_turned(vec3 d, double a_deg, double b_deg) {
 
 TEST_F(view_rendering_test, mono_renders_once_and_adds_one_frame_per_view_at_the_image_size) {
     answer(2, 3);
-    run(host.scene());
+    run_command(host.scene());
     EXPECT_EQ(count_of("rendering.render"), 6u);
     EXPECT_EQ(count_of("rendering.add_movie_frame"), 6u);
     EXPECT_EQ(count_of("rendering.render_region"), 0u);
@@ -54,7 +54,7 @@ TEST_F(view_rendering_test, stereo_frames_hold_the_two_views_side_by_side_pixel_
         fresh.answers.ints[columns_id] = 2;
         fresh.answers.bools[stereo_id] = true;
         fresh.answers.ints[method_id] = c.method;
-        run(fresh.scene());
+        run_command(fresh.scene());
 
         ASSERT_EQ(fresh.frames.size(), 4u);
         for (const recording::frame_record& frame : fresh.frames) {
@@ -94,7 +94,7 @@ TEST_F(view_rendering_test, stereo_with_an_empty_image_copies_nothing_and_still_
         fresh.answers.ints[rows_id] = 1;
         fresh.answers.ints[columns_id] = 2;
         fresh.answers.bools[stereo_id] = true;
-        run(fresh.scene());
+        run_command(fresh.scene());
         EXPECT_EQ(fresh.frames.size(), 2u);
         EXPECT_TRUE(fresh.calls_named("image.get_pixel").empty());
         EXPECT_TRUE(fresh.calls_named("image.set_pixel").empty());
@@ -107,13 +107,13 @@ TEST_F(view_rendering_test, the_light_of_view_r_c_is_tilted_r_rows_then_turned_c
     answer(3, 4);
     host.answers.bools[light_follows_id] = true;
     host.light_direction = {0.48f, -0.6f, -0.64f};
-    run(host.scene());
+    run_command(host.scene());
 
     // What the set-up made of the light, read from the first direction it was given.
     const std::vector<recording::host_call> directions = host.calls_named("distant_light.set_direction");
     ASSERT_EQ(directions.size(), 1u + 12u + 1u);  // set-up, one per view, tear-down
     ASSERT_EQ(host.frames.size(), 12u);
-    const vec3 start = capture_state.light_dir_rel;
+    const vec3 start = capture.state.light_dir_rel;
     EXPECT_EQ(directions[0].arguments[0], recording::text(start));
     EXPECT_EQ(directions[1].arguments[0], recording::text(start));  // the first view: exactly as set up
     for (int r = 0; r < 3; ++r) {

@@ -4,11 +4,11 @@
 // and who removes those words are the interface; most entries only answer a fixed value.
 #include <cstdint>
 
-#include "plugin/calling_convention.h"
-#include "plugin/host_classes.h"
-#include "plugin/host_services.h"
-#include "plugin/identifiers.h"
-#include "plugin/unknown_interface.h"
+#include "boundary/calling_convention.h"
+#include "boundary/host_classes.h"
+#include "boundary/host_services.h"
+#include "boundary/identifiers.h"
+#include "boundary/unknown_interface.h"
 
 // The 200 entries in table order: entry(position, behaviour, argument words).
 //   Z answers 0, O answers 1, F false, T true; N does nothing; V answers 430286;

@@ -1,20 +1,17 @@
-#include "quicktime/movie_dump.h"
+#include "qtvr/movie_dump.h"
 
-#include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "qtvr/navg_record.h"
+#include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
-
-namespace quicktime {
 
 namespace {
 
-std::int16_t be16(const std::uint8_t* at) { return std::int16_t((at[0] << 8) | at[1]); }
-std::int32_t be32(const std::uint8_t* at) {
-    return std::int32_t((std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3]);
-}
-double fixed(const std::uint8_t* at) { return be32(at) / 65536.0; }
+using namespace quicktime;
+
+four_char_code code_at(const std::uint8_t* at) { return four_char_code(read_big_endian(at, 4)); }
 
 std::string number(double value) {
     char text[32];
@@ -81,7 +78,7 @@ fields track_fields(const track& t) {
     f.text("media type", code_text(m.handler_type));
     std::string codecs;
     for (const auto& description : m.samples.descriptions) {
-        std::uint32_t format = std::uint32_t(be32(description.data() + 4));
+        four_char_code format = code_at(description.data() + 4);
         if (!codecs.empty()) codecs += " ";
         codecs += code_text(format);
     }
@@ -96,52 +93,21 @@ fields track_fields(const track& t) {
     return f;
 }
 
-fields record_fields(const object_movie_record& r) {
+fields record_fields(const navg_record& r) {
     fields f;
     f.value("version", r.version).value("columns", r.columns).value("rows", r.rows).value("reserved", r.reserved);
     f.value("loop size", r.loop_size).value("frame duration", r.frame_duration).value("movie type", r.movie_type);
-    f.value("loop ticks", r.loop_ticks).value("field of view", r.field_of_view).value("start pan", r.start_pan);
-    f.value("end pan", r.end_pan).value("end tilt", r.end_tilt).value("start tilt", r.start_tilt);
-    f.value("initial pan", r.initial_pan).value("initial tilt", r.initial_tilt).value("reserved end", r.reserved_end);
+    f.value("loop ticks", r.loop_ticks).value("field of view", degrees_of(r.field_of_view));
+    f.value("start pan", degrees_of(r.start_pan)).value("end pan", degrees_of(r.end_pan));
+    f.value("end tilt", degrees_of(r.end_tilt)).value("start tilt", degrees_of(r.start_tilt));
+    f.value("initial pan", degrees_of(r.initial_pan)).value("initial tilt", degrees_of(r.initial_tilt));
+    f.value("reserved end", r.reserved_end);
     return f;
 }
 
 }  // namespace
 
-std::optional<object_movie_record> read_object_movie_record(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() != 48) return std::nullopt;
-    const std::uint8_t* b = bytes.data();
-    object_movie_record r;
-    r.version = be16(b);
-    r.columns = be16(b + 2);
-    r.rows = be16(b + 4);
-    r.reserved = be16(b + 6);
-    r.loop_size = be16(b + 8);
-    r.frame_duration = be16(b + 10);
-    r.movie_type = be16(b + 12);
-    r.loop_ticks = be16(b + 14);
-    r.field_of_view = fixed(b + 16);
-    r.start_pan = fixed(b + 20);
-    r.end_pan = fixed(b + 24);
-    r.end_tilt = fixed(b + 28);
-    r.start_tilt = fixed(b + 32);
-    r.initial_pan = fixed(b + 36);
-    r.initial_tilt = fixed(b + 40);
-    r.reserved_end = be32(b + 44);
-    return r;
-}
-
-std::optional<std::pair<int, int>> initial_view(const object_movie_record& r) {
-    if (r.columns <= 0 || r.rows <= 0) return std::nullopt;
-    double pan_range = r.end_pan - r.start_pan;
-    double pan_step = r.columns == 1 ? 0 : pan_range / (pan_range == 360.0 ? r.columns : r.columns - 1);
-    double tilt_step = r.rows == 1 ? 0 : (r.start_tilt - r.end_tilt) / (r.rows - 1);
-    int column = pan_step == 0 ? 0 : int(std::lround((r.initial_pan - r.start_pan) / pan_step));
-    int row = tilt_step == 0 ? 0 : int(std::lround((r.start_tilt - r.initial_tilt) / tilt_step));
-    return std::make_pair(row, column);
-}
-
-std::string dump_movie(const movie& m, const std::string& path, dump_format format) {
+std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_format format) {
     fields header;
     header.text("file", path);
     header.value("time scale", m.time_scale).value("duration", double(m.duration));
@@ -157,7 +123,7 @@ std::string dump_movie(const movie& m, const std::string& path, dump_format form
     std::string record_problem;
     for (const raw_atom& item : m.items) {
         if (item.type == codes::NAVG && !object) {
-            if (auto record = read_object_movie_record(item.payload)) {
+            if (auto record = read_navg_record(item.payload)) {
                 object = record_fields(*record);
                 if (auto view = initial_view(*record)) {
                     object->value("initial row", view->first).value("initial column", view->second);
@@ -167,7 +133,7 @@ std::string dump_movie(const movie& m, const std::string& path, dump_format form
             }
         } else if (item.type == codes::ctyp && !controller) {
             controller = item.payload.size() == 4
-                             ? code_text(std::uint32_t(be32(item.payload.data())))
+                             ? code_text(code_at(item.payload.data()))
                              : "item of " + std::to_string(item.payload.size()) + " bytes";
         }
     }
@@ -190,5 +156,3 @@ std::string dump_movie(const movie& m, const std::string& path, dump_format form
     }
     return out.str();
 }
-
-}  // namespace quicktime

@@ -1,4 +1,4 @@
-#include "plugin/identifiers.h"
+#include "boundary/identifiers.h"
 
 #include <cstring>
 

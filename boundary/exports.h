@@ -4,10 +4,10 @@
 // On 32-bit Windows they are exported as "_has_interface@8" ... "_is_resident@12".
 #include <cstdint>
 
-#include "plugin/calling_convention.h"
-#include "plugin/identifiers.h"
-#include "plugin/plugin_info.h"
-#include "plugin/plugin_interface.h"
+#include "boundary/calling_convention.h"
+#include "boundary/identifiers.h"
+#include "boundary/plugin_info.h"
+#include "boundary/plugin_interface.h"
 
 extern "C" {
 

@@ -3,8 +3,8 @@
 // one entry and an operation that answers true.
 #include <cstdint>
 
-#include "plugin/calling_convention.h"
-#include "plugin/unknown.h"
+#include "boundary/calling_convention.h"
+#include "boundary/unknown.h"
 
 class unknown_interface : public IUnknown {
 public:

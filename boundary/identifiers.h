@@ -3,7 +3,7 @@
 // the record that names the module's one component.
 #include <cstdint>
 
-#include "plugin/unknown.h"
+#include "boundary/unknown.h"
 
 // {50E47D69-8922-11D1-9A00-00C04FCC9C26} in the standard GUID layout.
 extern const IID plugin_interface_id;

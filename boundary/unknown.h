@@ -4,5 +4,5 @@
 #if defined(_WIN32)
 #include <unknwn.h>
 #else
-#include "plugin/unknown_posix.h"
+#include "boundary/unknown_posix.h"
 #endif
