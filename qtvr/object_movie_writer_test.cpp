@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qtvr/object_movie_steps.h"
+#include "quicktime/failing_system_layer.h"
 #include "quicktime/file.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
@@ -16,8 +17,10 @@
 
 namespace {
 
+using quicktime_testing::failing_system_layer;
 using quicktime_testing::read_bytes;
 using quicktime_testing::scratch_folder;
+using quicktime_testing::system_call;
 
 std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
@@ -57,12 +60,8 @@ class writer_test : public ::testing::Test {
 protected:
     void SetUp() override {
         win32_stand_in::set_beep_handler([this](unsigned type) { beeps.push_back(type); });
-        quicktime::clear_injected_failures();
     }
-    void TearDown() override {
-        win32_stand_in::set_beep_handler(nullptr);
-        quicktime::clear_injected_failures();
-    }
+    void TearDown() override { win32_stand_in::set_beep_handler(nullptr); }
     std::vector<unsigned> beeps;
     scratch_folder folder;
 };
@@ -263,11 +262,29 @@ TEST_F(writer_test, measures_the_frame_duration_of_video_in_its_own_time_units) 
     EXPECT_EQ(navg->payload, std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 
+// A conversion that failed at the step named, with code, leaving the output as it was and
+// no file but the temporary movie beside it.
+void expect_stopped_at(const conversion_outcome& outcome, OSErr code, const char* step, const scratch_folder& folder,
+                       const std::vector<unsigned>& beeps) {
+    EXPECT_FALSE(outcome.written());
+    EXPECT_EQ(outcome.code, code);
+    EXPECT_STREQ(outcome.failed_step, step);
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_EQ(read_bytes(folder / "ball.mov"), bytes_of({1, 2, 3}));
+    EXPECT_TRUE(quicktime::file_exists(folder / "linear.mov"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
 struct failing_step {
-    const char* operation;
+    const char* name;
+    system_call call;  // the system call that fails
+    quicktime::error::kind kind;
+    int skip;          // calls of that kind that succeed first
     OSErr code;
     const char* step;
 };
+
+void PrintTo(const failing_step& c, std::ostream* out) { *out << c.name; }
 
 class failing_step_test : public writer_test, public ::testing::WithParamInterface<failing_step> {};
 
@@ -276,33 +293,58 @@ TEST_P(failing_step_test, leaves_an_existing_output_and_no_other_file) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
     quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
-    quicktime::inject_failure(c.operation, c.code);
+    failing_system_layer layer(c.call, c.kind, c.skip);
     const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
-    EXPECT_FALSE(outcome.written());
-    EXPECT_EQ(outcome.code, c.code);
-    EXPECT_STREQ(outcome.failed_step, c.step);
-    EXPECT_EQ(beeps, std::vector<unsigned>{0});
-    EXPECT_EQ(read_bytes(output), bytes_of({1, 2, 3}));
-    EXPECT_TRUE(quicktime::file_exists(temporary));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+    EXPECT_TRUE(layer.failed());
+    expect_stopped_at(outcome, c.code, c.step, folder, beeps);
 }
 
+using kind = quicktime::error::kind;
+
+// The writer's own reservation of the intermediate's name is the first file it creates, the
+// intermediate movie the second, the flatten's output the third.
 INSTANTIATE_TEST_SUITE_P(
     steps, failing_step_test,
-    ::testing::Values(failing_step{"CreateMovieFile", dskFulErr, "CreateMovieFile"},
-                      failing_step{"OpenMovieFile", fnfErr, "OpenMovieFile"},
-                      failing_step{"NewMovieFromFile", badPublicMovieAtom, "NewMovieFromFile"},
-                      failing_step{"InsertTrackSegment", memFullErr, "copy_first_video_track"},
-                      failing_step{"NewPtr", memFullErr, "NewPtr"},
-                      failing_step{"SetUserDataItem", memFullErr, "SetUserDataItem"},
-                      failing_step{"AddMovieResource", dskFulErr, "AddMovieResource"},
-                      failing_step{"FlattenMovieData", dskFulErr, "FlattenMovieData"},
-                      failing_step{"FlattenMovieData:write", dskFulErr, "FlattenMovieData"}));
+    ::testing::Values(
+        failing_step{"intermediate_not_created", system_call::create, kind::no_space, 1, dskFulErr, "CreateMovieFile"},
+        failing_step{"temporary_movie_missing", system_call::open_for_reading, kind::not_found, 0, fnfErr,
+                     "OpenMovieFile"},
+        failing_step{"temporary_movie_unreadable", system_call::read, kind::io, 0, ioErr, "NewMovieFromFile"},
+        failing_step{"no_memory_for_the_record", system_call::reserve_memory, kind::no_memory, 0, memFullErr,
+                     "NewPtr"},
+        failing_step{"no_memory_for_the_record_item", system_call::reserve_memory, kind::no_memory, 1, memFullErr,
+                     "SetUserDataItem"},
+        failing_step{"movie_description_not_written", system_call::write, kind::no_space, 0, dskFulErr,
+                     "AddMovieResource"},
+        failing_step{"output_not_created", system_call::create, kind::no_space, 2, dskFulErr, "FlattenMovieData"},
+        failing_step{"frame_data_not_written", system_call::append, kind::no_space, 0, dskFulErr,
+                     "FlattenMovieData"}),
+    [](const ::testing::TestParamInfo<failing_step>& info) { return std::string(info.param.name); });
+
+TEST_F(writer_test, a_failure_while_copying_the_track_is_the_sticky_error) {
+    std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(temporary, 4, 60);
+    quicktime_testing::write_bytes(output, bytes_of({1, 2, 3}));
+    // The media's one data reference no longer says "in this file" (its flag cleared) and
+    // names no other file: its samples cannot be found, and inserting them fails.
+    auto bytes = read_bytes(temporary);
+    std::size_t references = 0;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], "dref", 4) == 0) references = i;
+    ASSERT_GT(references, 0u);
+    // Past the type, version and flags, and the count: the entry's size, type, then its flags.
+    std::uint8_t& self_contained = bytes[references + 4 + 4 + 4 + 4 + 4 + 3];
+    ASSERT_EQ(self_contained, 1);
+    self_contained = 0;
+    quicktime_testing::write_bytes(temporary, bytes);
+    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
+    expect_stopped_at(outcome, couldNotResolveDataRef, "copy_first_video_track", folder, beeps);
+}
 
 TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
-    quicktime::inject_failure("OpenMovieFile", ioErr, 1);
+    failing_system_layer layer(system_call::open_for_reading, quicktime::error::kind::io, 1);
     const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
     EXPECT_FALSE(outcome.written());
     EXPECT_EQ(outcome.code, ioErr);

@@ -54,11 +54,6 @@ struct toolbox_state {
     std::string detail;
     std::map<short, open_movie_file> files;
     short next_file = 1;
-    struct injected {
-        OSErr code;
-        int skip;
-    };
-    std::map<std::string, injected> failures;
 };
 
 toolbox_state& state() {
@@ -92,24 +87,6 @@ OSErr code_for(const error& failure, OSErr for_bad_data) {
 
 OSErr report(const error& failure, OSErr for_bad_data) {
     return report(code_for(failure, for_bad_data), quicktime::describe(failure));
-}
-
-// A failure that a test asked for, or nothing.
-std::optional<OSErr> injected(const char* operation) {
-    auto& failures = state().failures;
-    auto found = failures.find(operation);
-    if (found == failures.end()) return std::nullopt;
-    if (found->second.skip > 0) {
-        --found->second.skip;
-        return std::nullopt;
-    }
-    OSErr code = found->second.code;
-    failures.erase(found);
-    return code;
-}
-
-OSErr report_injected(const char* operation, OSErr code) {
-    return report(code, std::string(operation) + " failed as the test asked");
 }
 
 open_movie_file* find_file(short reference) {
@@ -204,10 +181,6 @@ std::string spec_path(const FSSpec& spec) {
     return path;
 }
 
-void inject_failure(const char* operation, OSErr code, int skip) { state().failures[operation] = {code, skip}; }
-
-void clear_injected_failures() { state().failures.clear(); }
-
 }  // namespace quicktime
 
 extern "C" {
@@ -237,7 +210,6 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
     if (newMovie) *newMovie = nullptr;
     if (resRefNum) *resRefNum = 0;
     if (!fileSpec) return report(paramErr, "no file specification");
-    if (auto code = injected("CreateMovieFile")) return report_injected("CreateMovieFile", *code);
     std::string path = quicktime::spec_path(*fileSpec);
     if (quicktime::file_exists(path)) {
         if (!(createMovieFileFlags & createMovieFileDeleteCurFile)) return report(dupFNErr, path + ": the file exists");
@@ -256,7 +228,6 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
 OSErr OpenMovieFile(const FSSpec* fileSpec, short* resRefNum, SInt8 permission) {
     if (resRefNum) *resRefNum = 0;
     if (!fileSpec || !resRefNum) return report(paramErr, "no file specification");
-    if (auto code = injected("OpenMovieFile")) return report_injected("OpenMovieFile", *code);
     if (permission != fsRdPerm) return report(permErr, "movie files open for reading only");
     std::string path = quicktime::spec_path(*fileSpec);
     auto opened = quicktime::file::open_for_reading(path);
@@ -285,7 +256,6 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     if (dataRefWasChanged) *dataRefWasChanged = false;
     if (!theMovie) return report(paramErr, "no place for the movie");
     *theMovie = nullptr;
-    if (auto code = injected("NewMovieFromFile")) return report_injected("NewMovieFromFile", *code);
     open_movie_file* opened = find_file(resRefNum);
     if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
     auto model = quicktime::read_movie_file(opened->opened);
@@ -296,7 +266,6 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
 
 OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param /*resName*/) {
     if (!theMovie) return report(invalidMovie, "no movie");
-    if (auto code = injected("AddMovieResource")) return report_injected("AddMovieResource", *code);
     open_movie_file* opened = find_file(resRefNum);
     if (!opened || !opened->writable) return report(wrPermErr, "movie file " + std::to_string(resRefNum) + " is not open for writing");
     std::vector<std::uint8_t> atom = quicktime::build_movie_atom(model_of(*theMovie));
@@ -313,10 +282,6 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
         report(paramErr, "no movie or no file specification");
         return nullptr;
     }
-    if (auto code = injected("FlattenMovieData")) {
-        report_injected("FlattenMovieData", *code);
-        return nullptr;
-    }
     std::string path = quicktime::spec_path(*theFile);
     if (!(createMovieFileFlags & createMovieFileDeleteCurFile) && quicktime::file_exists(path)) {
         report(dupFNErr, path + ": the file exists");
@@ -325,11 +290,6 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
     quicktime::flatten_options options;
     options.movie_first = movieFlattenFlags & flattenForceMovieResourceBeforeMovieData;
     options.enabled_tracks_only = movieFlattenFlags & flattenActiveTracksOnly;
-    options.after_block = [](std::uint64_t) -> status {
-        if (injected("FlattenMovieData:write"))
-            return error{error::kind::no_space, "FlattenMovieData:write failed as the test asked", 0, {}};
-        return std::nullopt;
-    };
     auto flat = quicktime::flatten_movie(model_of(*theMovie), path, options);
     if (!flat) {
         report(flat.failure(), couldNotResolveDataRef);
@@ -441,7 +401,6 @@ Track GetMovieIndTrackType(Movie theMovie, long index, OSType trackType, long fl
 
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short trackVolume) {
     if (!theMovie) return report(invalidMovie, "no movie"), nullptr;
-    if (auto code = injected("NewMovieTrack")) return report_injected("NewMovieTrack", *code), nullptr;
     auto t = std::make_unique<track_record>();
     t->owner = theMovie;
     std::uint32_t id = theMovie->data.next_track_id;
@@ -506,7 +465,6 @@ TimeValue GetTrackDuration(Track theTrack) {
 
 OSErr InsertTrackSegment(Track srcTrack, Track dstTrack, TimeValue srcIn, TimeValue srcDuration, TimeValue dstIn) {
     if (!srcTrack || !dstTrack) return report(invalidTrack, "no track");
-    if (auto code = injected("InsertTrackSegment")) return report_injected("InsertTrackSegment", *code);
     if (!srcTrack->has_media || !dstTrack->has_media) return report(invalidMedia, "a track without media");
     if (srcIn < 0 || srcDuration < 0 || dstIn < 0) return report(paramErr, "negative segment time");
     const quicktime::media& from = srcTrack->data.content;
@@ -583,7 +541,6 @@ OSErr CopyTrackSettings(Track srcTrack, Track dstTrack) {
 
 Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType /*dataRefType*/) {
     if (!theTrack) return report(invalidTrack, "no track"), nullptr;
-    if (auto code = injected("NewTrackMedia")) return report_injected("NewTrackMedia", *code), nullptr;
     if (timeScale <= 0) return report(paramErr, "media time scale " + std::to_string(timeScale)), nullptr;
     if (dataRef) return report(paramErr, "media in other files are made by InsertTrackSegment only"), nullptr;
     if (theTrack->has_media) return report(paramErr, "the track has a media"), nullptr;
@@ -630,7 +587,7 @@ UserData GetMovieUserData(Movie theMovie) {
 OSErr SetUserDataItem(UserData theUserData, void* data, long size, OSType udType, long index) {
     if (!theUserData || size < 0 || (size > 0 && !data) || index < 0)
         return report(paramErr, "bad user data item");
-    if (auto code = injected("SetUserDataItem")) return report_injected("SetUserDataItem", *code);
+    if (status refused = quicktime::current_system().reserve_memory(std::size_t(size))) return report(*refused, memFullErr);
     quicktime::movie& m = theUserData->owner->data;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::vector<std::uint8_t> payload(bytes, bytes + size);
@@ -670,11 +627,9 @@ short CountUserDataType(UserData theUserData, OSType udType) {
 
 Ptr NewPtr(long byteCount) {
     toolbox_state& s = state();
-    if (auto code = injected("NewPtr")) {
-        s.memory = *code;
-        return nullptr;
-    }
-    Ptr block = byteCount >= 0 ? static_cast<Ptr>(std::malloc(byteCount > 0 ? std::size_t(byteCount) : 1)) : nullptr;
+    Ptr block = nullptr;
+    if (byteCount >= 0 && !quicktime::current_system().reserve_memory(std::size_t(byteCount)))
+        block = static_cast<Ptr>(std::malloc(byteCount > 0 ? std::size_t(byteCount) : 1));
     s.memory = block ? noErr : memFullErr;
     return block;
 }
