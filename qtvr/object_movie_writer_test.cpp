@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qtvr/object_movie_steps.h"
+#include "quicktime/big_endian.h"
 #include "quicktime/failing_system_layer.h"
 #include "quicktime/file.h"
 #include "quicktime/linear_movie_writer.h"
@@ -93,11 +94,14 @@ TEST(navg_record, angles_beyond_sixteen_sixteen_saturate) {
 }
 
 struct view_case {
+    const char* name;
     TimeValue time, frame_duration;
     std::int16_t columns, rows;
     float pan, tilt;
     std::uint32_t pan_fixed, tilt_fixed;
 };
+
+void PrintTo(const view_case& c, std::ostream* out) { *out << c.name; }
 
 class view_angles_test : public ::testing::TestWithParam<view_case> {};
 
@@ -109,27 +113,24 @@ TEST_P(view_angles_test, gives_the_view_at_the_time) {
     EXPECT_FLOAT_EQ(pan, c.pan);
     EXPECT_FLOAT_EQ(tilt, c.tilt);
     auto record = record_bytes(c.rows, c.columns, c.frame_duration, pan, tilt);
-    auto be32 = [&](int at) {
-        return (std::uint32_t(record[at]) << 24) | (std::uint32_t(record[at + 1]) << 16) |
-               (std::uint32_t(record[at + 2]) << 8) | record[at + 3];
-    };
-    EXPECT_EQ(be32(36), c.pan_fixed);
-    EXPECT_EQ(be32(40), c.tilt_fixed);
+    EXPECT_EQ(quicktime::read_big_endian(record.data() + 36, 4), c.pan_fixed);
+    EXPECT_EQ(quicktime::read_big_endian(record.data() + 40, 4), c.tilt_fixed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, view_angles_test,
     ::testing::Values(
         // View 25 of 24 × 13: column 1, row 1.
-        view_case{1500, 60, 24, 13, 15.0f, 80.833336f, 0x000F0000, 0x0050D555},
+        view_case{"view_25_of_24_by_13", 1500, 60, 24, 13, 15.0f, 80.833336f, 0x000F0000, 0x0050D555},
         // One row: the start tilt whatever the time; one column: the start pan.
-        view_case{1500, 60, 24, 1, 15.0f, 90.0f, 0x000F0000, 0x005A0000},
-        view_case{120, 60, 1, 13, 0.0f, 71.666664f, 0, 0x0047AAAA},
+        view_case{"one_row", 1500, 60, 24, 1, 15.0f, 90.0f, 0x000F0000, 0x005A0000},
+        view_case{"one_column", 120, 60, 1, 13, 0.0f, 71.666664f, 0, 0x0047AAAA},
         // The measured duration decides: 100 units a frame puts time 1500 at view 15.
-        view_case{1500, 100, 24, 13, 225.0f, 90.0f, 0x00E10000, 0x005A0000},
+        view_case{"measured_frame_duration", 1500, 100, 24, 13, 225.0f, 90.0f, 0x00E10000, 0x005A0000},
         // No frame duration, or no columns: view 0.
-        view_case{1500, 0, 24, 13, 0.0f, 90.0f, 0, 0x005A0000},
-        view_case{1500, 60, 0, 13, 0.0f, 90.0f, 0, 0x005A0000}));
+        view_case{"no_frame_duration", 1500, 0, 24, 13, 0.0f, 90.0f, 0, 0x005A0000},
+        view_case{"no_columns", 1500, 60, 0, 13, 0.0f, 90.0f, 0, 0x005A0000}),
+    [](const ::testing::TestParamInfo<view_case>& info) { return std::string(info.param.name); });
 
 TEST(intermediate_name, replaces_the_last_letter) {
     struct name_case {

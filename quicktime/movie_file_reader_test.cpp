@@ -87,6 +87,8 @@ struct bad_case {
     const char* message;
 };
 
+void PrintTo(const bad_case& c, std::ostream* out) { *out << c.name; }
+
 class bad_movie : public ::testing::TestWithParam<bad_case> {};
 
 TEST_P(bad_movie, is_refused_with_its_reason) {

@@ -25,6 +25,8 @@ struct made_movie {
     const char* codec_tag;
 };
 
+void PrintTo(const made_movie& m, std::ostream* out) { *out << m.name; }
+
 std::string ffmpeg_movie(const std::string& path, const char* arguments) {
     std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=1.2 -f lavfi -i "
                           "sine=frequency=440:sample_rate=22050:duration=1.2 -frames:v " + std::to_string(frames) + " " +
