@@ -8,8 +8,8 @@
 // host_shape and host_distant_light are borrowed and never released.
 #include <cstdint>
 
-#include "boundary/vector_types.h"
 #include "boundary/unknown.h"
+#include "boundary/vector_types.h"
 
 struct host_dialog;
 struct host_progress;

@@ -1,8 +1,8 @@
 #include "capture/camera_rig.h"
 
+#include "boundary/counted_ref.h"
 #include "capture/capture_run.h"
 #include "capture/geometry.h"
-#include "boundary/counted_ref.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "capture/capture_run.h"
 #include "boundary/counted_ref.h"
+#include "capture/capture_run.h"
 #include "tests/recording_host/capture_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "host/shift_jis.h"
 #include "boundary/exports.h"
+#include "host/shift_jis.h"
 
 namespace host {
 

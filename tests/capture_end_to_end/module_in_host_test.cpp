@@ -5,13 +5,13 @@
 
 #include <cmath>
 
+#include "boundary/counted_ref.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/module_loader.h"
 #include "host/movie_file_output.h"
 #include "host/stand_in_host.h"
 #include "host/vector_math.h"
-#include "boundary/counted_ref.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
 #include "win32/stand_in_control.h"
