@@ -34,16 +34,29 @@ user_data read_user_data(atom_reader& in) {
     return items;
 }
 
-void read_movie_header(atom_reader& in, movie& m) {
+// The start that the movie and media headers share: version and flags, the creation and
+// modification times, the time scale and the duration, 64-bit times in version 1. Answers
+// where the time scale stands, or nothing after a failure.
+template <typename Header>
+std::optional<std::uint64_t> read_header_times(atom_reader& in, Header& h, const char* header_name) {
     std::uint8_t version = in.u8();
     in.skip(3);
-    if (version > 1) return in.fail("movie header version " + std::to_string(version) + " is unknown");
-    m.header_version = version;
-    m.creation_time = version == 1 ? in.u64() : in.u32();
-    m.modification_time = version == 1 ? in.u64() : in.u32();
+    if (version > 1) {
+        in.fail(std::string(header_name) + " version " + std::to_string(version) + " is unknown");
+        return std::nullopt;
+    }
+    h.header_version = version;
+    h.creation_time = version == 1 ? in.u64() : in.u32();
+    h.modification_time = version == 1 ? in.u64() : in.u32();
     std::uint64_t scale_at = in.offset();
-    m.time_scale = in.u32();
-    m.duration = version == 1 ? in.u64() : in.u32();
+    h.time_scale = in.u32();
+    h.duration = version == 1 ? in.u64() : in.u32();
+    return scale_at;
+}
+
+void read_movie_header(atom_reader& in, movie& m) {
+    const std::optional<std::uint64_t> scale_at = read_header_times(in, m, "movie header");
+    if (!scale_at) return;
     m.preferred_rate = in.s32();
     m.preferred_volume = in.s16();
     in.skip(10);
@@ -55,7 +68,7 @@ void read_movie_header(atom_reader& in, movie& m) {
     m.selection_duration = in.u32();
     m.current_time = in.u32();
     m.next_track_id = in.u32();
-    if (!in.failed() && m.time_scale == 0) in.fail_at(scale_at, "movie time scale is 0");
+    if (!in.failed() && m.time_scale == 0) in.fail_at(*scale_at, "movie time scale is 0");
 }
 
 void read_track_header(atom_reader& in, track& t) {
@@ -105,18 +118,11 @@ void read_edits(atom_reader& in, track& t) {
 }
 
 void read_media_header(atom_reader& in, media& m) {
-    std::uint8_t version = in.u8();
-    in.skip(3);
-    if (version > 1) return in.fail("media header version " + std::to_string(version) + " is unknown");
-    m.header_version = version;
-    m.creation_time = version == 1 ? in.u64() : in.u32();
-    m.modification_time = version == 1 ? in.u64() : in.u32();
-    std::uint64_t scale_at = in.offset();
-    m.time_scale = in.u32();
-    m.duration = version == 1 ? in.u64() : in.u32();
+    const std::optional<std::uint64_t> scale_at = read_header_times(in, m, "media header");
+    if (!scale_at) return;
     m.language = in.u16();
     m.quality = in.u16();
-    if (!in.failed() && m.time_scale == 0) in.fail_at(scale_at, "media time scale is 0");
+    if (!in.failed() && m.time_scale == 0) in.fail_at(*scale_at, "media time scale is 0");
 }
 
 void read_data_references(atom_reader& in, media& m) {
