@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
 #include "capture/geometry.h"
 #include "tests/recording_host/capture_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
 #include "capture/module_instance.h"
 #include "tests/recording_host/capture_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
 #include "qtvr/object_movie_writer.h"
 
 void* GYROLUME_MEMBER_CALL main_component::destroy(std::uint32_t flags) {

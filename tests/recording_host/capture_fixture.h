@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/capture_command.h"
 #include "capture/capture_run.h"
+#include "capture/command.h"
 #include "tests/recording_host/recording_host.h"
 #include "tests/recording_host/writer_double.h"
 #include "win32/stand_in_control.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
 #include "tests/recording_host/capture_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/capture_command.h"
+#include "capture/command.h"
 
 #include <cstdint>
 #include <cstdlib>

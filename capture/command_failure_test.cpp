@@ -7,7 +7,7 @@
 #include <ostream>
 #include <map>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
 #include "tests/recording_host/capture_fixture.h"
 
 namespace {
