@@ -1,4 +1,4 @@
-#include "tests/module_host/module_loader.h"
+#include "tests/module_host/module_exports.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "host/module_loader.h"
+#include "host/plugin_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
