@@ -62,8 +62,8 @@ capture_params read_params(host_dialog* dialog, const dialog_items& items) {
         params.rows = half.quot + (half.rem > 0 ? 1 : 0);
     }
     // The 32-bit product, wrapping as the processor does rather than overflowing.
-    params.total_views = static_cast<std::int32_t>(static_cast<std::uint32_t>(params.rows) *
-                                                           static_cast<std::uint32_t>(params.columns));
+    params.total_views =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(params.rows) * static_cast<std::uint32_t>(params.columns));
     return params;
 }
 
