@@ -112,10 +112,11 @@ conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FS
     short resource_id = movieInDataForkResID;
 
     OSErr code = outcome.note(CreateMovieFile(intermediate, codes::TVOD, -2, create_flags, &new_file, &new_movie),
-                      "CreateMovieFile");
+                              "CreateMovieFile");
     if (code == noErr) code = outcome.note(OpenMovieFile(temporary, &temporary_file, fsRdPerm), "OpenMovieFile");
     if (code == noErr)
-        code = outcome.note(NewMovieFromFile(&temporary_movie, temporary_file, nullptr, nullptr, 0, nullptr), "NewMovieFromFile");
+        code = outcome.note(NewMovieFromFile(&temporary_movie, temporary_file, nullptr, nullptr, 0, nullptr),
+                            "NewMovieFromFile");
     if (code == noErr) {
         SetMoviePlayHints(temporary_movie, hintsHighQuality, hintsHighQuality);
         code = outcome.note(copy_first_video_track(temporary_movie, new_movie), "copy_first_video_track");
@@ -138,7 +139,8 @@ conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FS
             const auto bytes = write_navg_record(fields);
             std::memcpy(record, bytes.data(), bytes.size());
             UserData user_data = GetMovieUserData(new_movie);
-            code = user_data ? outcome.note(SetUserDataItem(user_data, record, navg_record_size, codes::NAVG, 0), "SetUserDataItem")
+            code = user_data ? outcome.note(SetUserDataItem(user_data, record, navg_record_size, codes::NAVG, 0),
+                                            "SetUserDataItem")
                              : outcome.note(writer_no_user_data, "GetMovieUserData");
             if (code == noErr) code = outcome.note(set_controller_type(new_movie, codes::stna), "set_controller_type");
             if (code == noErr) {
@@ -189,7 +191,8 @@ conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* o
     outcome = build_intermediate_movie(&intermediate, temporary, grid);
     OSErr code = outcome.code;
     if (code == noErr) code = outcome.note(OpenMovieFile(&intermediate, &file, fsRdPerm), "OpenMovieFile");
-    if (code == noErr) code = outcome.note(NewMovieFromFile(&movie, file, nullptr, nullptr, 0, nullptr), "NewMovieFromFile");
+    if (code == noErr)
+        code = outcome.note(NewMovieFromFile(&movie, file, nullptr, nullptr, 0, nullptr), "NewMovieFromFile");
     if (code == noErr) {
         Movie flattened = FlattenMovieData(movie, flatten_flags, output, codes::TVOD, -1, create_flags);
         if (flattened) DisposeMovie(flattened);
