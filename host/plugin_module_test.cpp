@@ -14,7 +14,7 @@ std::string message_of(const std::string& path) {
     return "loaded";
 }
 
-TEST(PluginModule, NamesTheFileThatIsNoModule) {
+TEST(plugin_module, names_the_file_that_is_no_module) {
     EXPECT_EQ(message_of("/no/such/Gyrolume10.so").rfind("/no/such/Gyrolume10.so: cannot load the module: ", 0), 0u);
     // A shared library that is no plug-in module.
     EXPECT_EQ(message_of(NOT_A_MODULE), std::string(NOT_A_MODULE) + ": not a plug-in module: it exports no has_interface");
