@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/dialog_texts.h"
+#include "boundary/dialog_texts.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
@@ -23,8 +23,8 @@
 #include "host/dialog_answers.h"
 #include "host/framing.h"
 #include "host/model_loader.h"
-#include "host/module_loader.h"
 #include "host/movie_file_output.h"
+#include "host/plugin_module.h"
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/vector_math.h"
@@ -185,6 +185,130 @@ private:
     bool had_ = false;
 };
 
+// The options checked: the size of one view, and the output path as the save dialog gives it.
+struct checked_options {
+    host_image_size size;
+    std::string output;
+};
+
+checked_options check_options(const capture_options& options) {
+    const bool stereo = !options.stereo.empty();
+    if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
+        throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
+    if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
+    if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
+        throw usage_error("--zoom must be a positive number");
+    if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
+    if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
+    checked_options checked{size_option(options.size, stereo), with_extension(options.output)};
+    std::vector<named_file> outputs = {{"-o", checked.output}};
+    if (!options.sheet.empty()) outputs.push_back({"--sheet", options.sheet});
+    if (std::string clash = clashing_files(outputs, {{"the model", options.model}}); !clash.empty())
+        throw usage_error(clash);
+    check_output("-o", checked.output, options.force);
+    if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
+    return checked;
+}
+
+int captured_rows(const capture_options& options) {
+    return options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
+}
+
+// The user's camera: as given, or framing the model from the front.
+host::camera_view user_camera(const capture_options& options, const host::triangle_mesh& model,
+                              host_image_size size) {
+    const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
+    host::camera_view user = host::front_camera(host::bound(model), zoom, size);
+    if (!options.target.empty()) {
+        vec3 target = vector_option("--target", options.target);
+        using host::operator+, host::operator-;
+        if (options.eye.empty()) user.eye = user.eye - user.target + target;  // the same view, moved
+        user.target = target;
+    }
+    if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
+    return user;
+}
+
+// What the run leaves for the report: the temporary movie's path (empty when the module never
+// opened one), the contact sheet, whether any view showed something, and the host's figures.
+struct capture_outcome {
+    std::string temporary_movie;
+    std::unique_ptr<host::contact_sheet> sheet;
+    bool any_view_shown = false;
+    std::string framing;  // the model's size and the camera's distance, in words
+    host::host_statistics statistics;
+    double run_seconds = 0;
+};
+
+// The stand-in host as the options set it up, with the movie output and the contact sheet
+// reporting into outcome.
+host::host_setup host_setup_for(const capture_options& options, const checked_options& checked,
+                                const host::camera_view& user, capture_outcome& outcome) {
+    const bool stereo = !options.stereo.empty();
+    host::host_setup setup;
+    setup.preset_cameras = {user};
+    if (!options.light.empty()) setup.towards_light = vector_option("--light", options.light);
+    setup.image_size = checked.size;
+    host::movie_output_settings movie;
+    movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    movie.encoding.jpeg_quality = options.quality;
+    host::movie_sink_factory open_movie = host::movie_file_output(movie);
+    setup.open_movie = [&outcome, open_movie](const std::string& path, std::int32_t w, std::int32_t h) {
+        outcome.temporary_movie = path;
+        return open_movie(path, w, h);
+    };
+    if (!options.sheet.empty()) {
+        const int frame_width = stereo ? 2 * checked.size.width : checked.size.width;
+        outcome.sheet = std::make_unique<host::contact_sheet>(captured_rows(options), options.columns, frame_width,
+                                                              checked.size.height);
+    }
+    setup.on_frame = [&outcome](const host::image_buffer& frame) {
+        outcome.any_view_shown = outcome.any_view_shown || shows_something(frame);
+        if (outcome.sheet) outcome.sheet->add(frame);
+    };
+    const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
+    setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
+    setup.cancel_requested = [] { return cancel_requested(); };
+    setup.abort_requested = [] { return stop_signal() != 0; };
+    setup.windows.create = [](const std::string& title) -> void* {
+        return win32_stand_in::create_window(title.c_str());
+    };
+    setup.windows.destroy = [](void* window) { win32_stand_in::destroy_window(static_cast<HWND>(window)); };
+    setup.windows.text = [](void* window) { return win32_stand_in::window_text(static_cast<HWND>(window)); };
+    const std::vector<host::dialog_answer> answers = dialog_answers(options);
+    setup.answer_dialog =
+        options.interactive ? host::ask_on_terminal(stdin, stderr, answers) : host::answer_with(answers);
+    return setup;
+}
+
+// While the module runs: its save dialog answered with the output, the signals watched (the
+// first Ctrl-C cancels; SIGTERM, SIGHUP or a second Ctrl-C stop), and its temporary movie in a
+// folder of this run. Leaving, on every path, puts the save dialog and the signals back and
+// removes the folder when nothing is kept in it.
+class capture_session {
+public:
+    explicit capture_session(const std::string& output) : signals_(first_interrupt::cancels) {
+        win32_stand_in::set_save_dialog_handler([output](const win32_stand_in::save_dialog_request&) {
+            win32_stand_in::save_dialog_answer answer;
+            answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
+            answer.path = output;
+            answer.replace_existing = true;  // settled by check_output
+            return answer;
+        });
+    }
+    ~capture_session() {
+        win32_stand_in::set_save_dialog_handler(nullptr);
+        folder_.remove_if_empty();
+    }
+    capture_session(const capture_session&) = delete;
+    capture_session& operator=(const capture_session&) = delete;
+    const run_folder& folder() const { return folder_; }
+
+private:
+    signal_watch signals_;
+    run_folder folder_;
+};
+
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
 // was converted. Says where the views are (or removes them), then ends by the signal.
 [[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie, const run_folder& folder,
@@ -203,160 +327,94 @@ private:
     end_by_signal(signal);
 }
 
-int capture(const capture_options& options) {
+// Says how the capture ended: declined, failed with the views kept, or done.
+int report(const capture_options& options, const checked_options& checked, const capture_outcome& outcome) {
+    const int frames = outcome.statistics.frames;
+    if (outcome.temporary_movie.empty()) {
+        std::fprintf(stderr, "capture declined: nothing was written\n");
+        return exit_failure;
+    }
+    // The module deletes its temporary movie only once the object movie is made.
+    if (exists(outcome.temporary_movie) || !exists(checked.output)) {
+        // The module tells no one why; a file made where the movie should go shows the system's cause.
+        if (auto probe = quicktime::partial_file::create(checked.output); !probe)
+            std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::describe(probe.failure()).c_str());
+        std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
+                     checked.output.c_str(), frames, outcome.temporary_movie.c_str());
+        return exit_failure;
+    }
+    // The conversion was under way when the signal came: the object movie is whole.
+    if (int signal = stop_signal()) {
+        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
+                     signal_name(signal).c_str(), checked.output.c_str());
+        end_by_signal(signal);
+    }
+    if (frames > 0 && !outcome.any_view_shown) {
+        quicktime::remove_file(checked.output);
+        throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
+                                 ", and nothing of it came in front of the camera");
+    }
+    if (outcome.sheet) outcome.sheet->write(options.sheet);
     const bool stereo = !options.stereo.empty();
-    if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
-        throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
-    if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
-    if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
-        throw usage_error("--zoom must be a positive number");
-    if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
-    if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
-    const host_image_size size = size_option(options.size, stereo);
-    const std::string output = with_extension(options.output);
-    std::vector<named_file> outputs = {{"-o", output}};
-    if (!options.sheet.empty()) outputs.push_back({"--sheet", options.sheet});
-    if (std::string clash = clashing_files(outputs, {{"the model", options.model}}); !clash.empty())
-        throw usage_error(clash);
-    check_output("-o", output, options.force);
-    if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
+    const int rows = captured_rows(options);
+    if (cancel_requested())
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", checked.output.c_str(), frames, rows,
+                    options.columns);
+    else
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", checked.output.c_str(), rows, options.columns,
+                    stereo ? 2 * checked.size.width : checked.size.width, checked.size.height,
+                    stereo ? " stereo pairs" : "");
+    if (outcome.sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
+    if (options.timing) {
+        // What is neither rendering nor movie output is the module's own work, with the
+        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
+        const host::host_statistics& statistics = outcome.statistics;
+        const double seconds = outcome.run_seconds;
+        double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
+        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
+                    "movie output %.3f s\n",
+                    frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
+    }
+    return exit_success;
+}
 
+int capture(const capture_options& options) {
+    const checked_options checked = check_options(options);
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
-    loading.warn = [](const std::string& warning) { std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str()); };
+    loading.warn = [](const std::string& warning) {
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+    };
     std::shared_ptr<host::triangle_mesh> model =
         options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
     host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
-
-    // The user's camera: as given, or framing the model from the front.
-    const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
-    host::camera_view user = host::front_camera(host::bound(*model), zoom, size);
-    if (!options.target.empty()) {
-        vec3 target = vector_option("--target", options.target);
-        using host::operator+, host::operator-;
-        if (options.eye.empty()) user.eye = user.eye - user.target + target;  // the same view, moved
-        user.target = target;
-    }
-    if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
+    const host::camera_view user = user_camera(options, *model, checked.size);
     const host::bounding_sphere extent = host::bound(*model);
-    if (std::string fault = host::framing_fault(extent, user, size); !fault.empty())
+    if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
         throw std::runtime_error("every view would be empty: " + fault);
-
-    host::host_setup setup;
-    setup.preset_cameras = {user};
-    if (!options.light.empty()) setup.towards_light = vector_option("--light", options.light);
-    setup.image_size = size;
-    host::movie_output_settings movie;
-    movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
-    movie.encoding.jpeg_quality = options.quality;
-    std::string temporary_movie;
-    host::movie_sink_factory open_movie = host::movie_file_output(movie);
-    setup.open_movie = [&](const std::string& path, std::int32_t w, std::int32_t h) {
-        temporary_movie = path;
-        return open_movie(path, w, h);
-    };
-    std::unique_ptr<host::contact_sheet> sheet;
-    if (!options.sheet.empty()) {
-        const int frame_width = stereo ? 2 * size.width : size.width;
-        const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-        sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
-    }
-    bool any_view_shown = false;
-    setup.on_frame = [&](const host::image_buffer& frame) {
-        any_view_shown = any_view_shown || shows_something(frame);
-        if (sheet) sheet->add(frame);
-    };
-    const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
-    setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
-    setup.cancel_requested = [] { return cancel_requested(); };
-    setup.abort_requested = [] { return stop_signal() != 0; };
-    setup.windows.create = [](const std::string& title) -> void* { return win32_stand_in::create_window(title.c_str()); };
-    setup.windows.destroy = [](void* window) { win32_stand_in::destroy_window(static_cast<HWND>(window)); };
-    setup.windows.text = [](void* window) { return win32_stand_in::window_text(static_cast<HWND>(window)); };
-    const std::vector<host::dialog_answer> answers = dialog_answers(options);
-    setup.answer_dialog = options.interactive ? host::ask_on_terminal(stdin, stderr, answers) : host::answer_with(answers);
-
-    win32_stand_in::set_save_dialog_handler([&](const win32_stand_in::save_dialog_request&) {
-        win32_stand_in::save_dialog_answer answer;
-        answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
-        answer.path = output;
-        answer.replace_existing = true;  // settled above
-        return answer;
-    });
+    capture_outcome outcome;
+    outcome.framing = host::describe_framing(extent, user);
+    const host::host_setup setup = host_setup_for(options, checked, user, outcome);
     win32_stand_in::set_beep_handler([](unsigned) {});
 
-    std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(), options.model.empty() ? "the default scene" : options.model.c_str());
-    run_folder folder;
-    signal_watch signals(first_interrupt::cancels);
-    int frames = 0;
-    host::host_statistics statistics;
-    double run_seconds = 0;
-    try {
+    std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
+                 options.model.empty() ? "the default scene" : options.model.c_str());
+    {
+        capture_session session(checked.output);
         host::stand_in_host host(setup);
         host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
         auto start = std::chrono::steady_clock::now();
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
-            win32_stand_in::set_save_dialog_handler(nullptr);
-            report_abort(stop_signal(), host.statistics().frames, temporary_movie, folder, options.discard_on_abort);
+            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session.folder(),
+                         options.discard_on_abort);
         }
-        run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        statistics = host.statistics();
-        frames = statistics.frames;
-    } catch (...) {
-        win32_stand_in::set_save_dialog_handler(nullptr);
-        folder.remove_if_empty();
-        throw;
+        outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.statistics = host.statistics();
     }
-    win32_stand_in::set_save_dialog_handler(nullptr);
-
-    if (temporary_movie.empty()) {
-        folder.remove_if_empty();
-        std::fprintf(stderr, "capture declined: nothing was written\n");
-        return exit_failure;
-    }
-    // The module deletes its temporary movie only once the object movie is made.
-    if (exists(temporary_movie) || !exists(output)) {
-        folder.remove_if_empty();
-        // The module tells no one why; a file made where the movie should go shows the system's cause.
-        if (auto probe = quicktime::partial_file::create(output); !probe)
-            std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::describe(probe.failure()).c_str());
-        std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
-                     output.c_str(), frames, temporary_movie.c_str());
-        return exit_failure;
-    }
-    folder.remove_if_empty();
-    // The conversion was under way when the signal came: the object movie is whole.
-    if (int signal = stop_signal()) {
-        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
-                     signal_name(signal).c_str(), output.c_str());
-        end_by_signal(signal);
-    }
-    if (frames > 0 && !any_view_shown) {
-        quicktime::remove_file(output);
-        throw std::runtime_error("every view was empty, so no object movie was kept: " +
-                                 host::describe_framing(extent, user) + ", and nothing of it came in front of the camera");
-    }
-    if (sheet) sheet->write(options.sheet);
-    const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-    if (cancel_requested())
-        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", output.c_str(), frames, rows,
-                    options.columns);
-    else
-        std::printf("%s: %d rows x %d columns of %dx%d%s\n", output.c_str(), rows, options.columns,
-                    stereo ? 2 * size.width : size.width, size.height, stereo ? " stereo pairs" : "");
-    if (sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
-    if (options.timing) {
-        // What is neither rendering nor movie output is the module's own work, with the
-        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
-        double module_seconds = run_seconds - statistics.render_seconds - statistics.movie_seconds;
-        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
-                    "movie output %.3f s\n",
-                    frames, run_seconds, run_seconds > 0 ? frames / run_seconds : 0.0, statistics.renders,
-                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
-    }
-    return exit_success;
+    return report(options, checked, outcome);
 }
 
 handler attach(CLI::App& app) {

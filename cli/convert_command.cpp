@@ -7,8 +7,8 @@
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
-#include "qtvr/object_movie_steps.h"
 #include "qtvr/object_movie_writer.h"
+#include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/movie_toolbox.h"
 #include "win32/stand_in_control.h"
@@ -21,6 +21,28 @@ struct convert_arguments {
     std::string temporary, output;
     std::int16_t rows = 0, columns = 0;
     bool allow_outside_references = false;
+};
+
+// Once a signal asks to stop, every further write fails, and the writer abandons and removes
+// its partial files as after any failure.
+class stop_on_signal : public quicktime::system_layer {
+public:
+    quicktime::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
+                               std::size_t count) override {
+        if (stop_signal()) return stopped(target);
+        return system_layer::write_at(target, offset, buffer, count);
+    }
+    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+                                  std::uint64_t count) override {
+        if (stop_signal()) return stopped(target);
+        return system_layer::append_from(target, source, offset, count);
+    }
+
+private:
+    static quicktime::error stopped(const quicktime::file& target) {
+        return quicktime::error{quicktime::error::kind::interrupted, "stopped by " + signal_name(stop_signal()), 0,
+                                target.path()};
+    }
 };
 
 int fail(const std::string& what) {
@@ -52,13 +74,13 @@ int run_convert(const convert_arguments& a) {
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
     signal_watch signals(first_interrupt::stops);
-    quicktime::set_stop_check([] { return stop_signal() != 0; });
-    bool written = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
-    quicktime::set_stop_check(nullptr);
+    stop_on_signal stopping;
+    quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
+    const conversion_outcome outcome = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+    quicktime::use_system_layer(previous);
     // The writer has removed its partial files by now.
     if (int signal = stop_signal()) end_by_signal(signal);
-    if (written) return exit_success;
-    conversion_outcome outcome = last_conversion_outcome();
+    if (outcome.written()) return exit_success;
     return fail(a.output + " from " + a.temporary + ": " + outcome.failed_step + " failed with QuickTime result " +
                 std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause));
 }

@@ -27,7 +27,7 @@ std::string message_of(const std::string& path) {
     return "no failure";
 }
 
-TEST(ModelLoader, ReadsTrianglesWithTheirMaterialColour) {
+TEST(model_loader, reads_triangles_with_their_material_colour) {
     write_file("red.mtl", "newmtl red\nKd 1 0 0\n");
     std::string path = write_file("quad.obj",
                                   "mtllib model_loader_" + std::to_string(getpid()) + "_red.mtl\n"
@@ -41,7 +41,7 @@ TEST(ModelLoader, ReadsTrianglesWithTheirMaterialColour) {
     EXPECT_NEAR(std::abs(mesh->normals[0].z), 1, 1e-5);
 }
 
-TEST(ModelLoader, ReadsVertexColours) {
+TEST(model_loader, reads_vertex_colours) {
     std::string path = write_file("coloured.ply",
                                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                   "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
@@ -54,7 +54,7 @@ TEST(ModelLoader, ReadsVertexColours) {
     EXPECT_NEAR(green, 1, 1e-5);
 }
 
-TEST(ModelLoader, NamesTheFileAndWhatIsWrong) {
+TEST(model_loader, names_the_file_and_what_is_wrong) {
     std::string missing = ::testing::TempDir() + "no-such-model.obj";
     EXPECT_EQ(message_of(missing), missing + ": No such file or directory");
     std::string folder = ::testing::TempDir();
@@ -81,7 +81,7 @@ namespace fs = std::filesystem;
 
 // A folder with a model folder inside it, and a triangle's three vertices as a glTF buffer
 // both inside the model's folder and beside it.
-class ModelReferences : public ::testing::Test {
+class model_references : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("model_references_" + std::to_string(getpid()) + "_" +
@@ -105,7 +105,7 @@ protected:
     fs::path root;
 };
 
-TEST_F(ModelReferences, ReadsABufferInsideTheModelsFolder) {
+TEST_F(model_references, reads_a_buffer_inside_the_models_folder) {
     std::vector<std::string> warnings;
     auto mesh = load_model(gltf_naming("tri.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }});
     EXPECT_EQ(mesh->triangles.size(), 1u);
@@ -117,9 +117,9 @@ struct outside_buffer {
     std::string (*uri)(const fs::path& root);
 };
 
-class ModelOutsideReference : public ModelReferences, public ::testing::WithParamInterface<outside_buffer> {};
+class model_outside_reference : public model_references, public ::testing::WithParamInterface<outside_buffer> {};
 
-TEST_P(ModelOutsideReference, IsRefusedWithAWarningUnlessAllowed) {
+TEST_P(model_outside_reference, is_refused_with_a_warning_unless_allowed) {
     const std::string model = gltf_naming(GetParam().uri(root));
     std::vector<std::string> warnings;
     EXPECT_THROW(load_model(model, {false, [&](const std::string& w) { warnings.push_back(w); }}), model_error);
@@ -137,29 +137,29 @@ TEST_P(ModelOutsideReference, IsRefusedWithAWarningUnlessAllowed) {
 }
 
 const outside_buffer outside_buffers[] = {
-    {"DotDot", [](const fs::path&) { return std::string("../secret.bin"); }},
+    {"dot_dot", [](const fs::path&) { return std::string("../secret.bin"); }},
     // Assimp puts the model's folder before an absolute path; enough ".." reach it all the same.
-    {"UpToTheRoot",
+    {"up_to_the_root",
      [](const fs::path& root) {
          return "../../../../../../../../../../../../../../../.." + fs::canonical(root / "secret.bin").string();
      }},
-    {"LinkInside",
+    {"link_inside",
      [](const fs::path& root) {
          fs::create_symlink(root / "secret.bin", root / "model" / "link.bin");
          return std::string("link.bin");
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Buffers, ModelOutsideReference, ::testing::ValuesIn(outside_buffers),
+INSTANTIATE_TEST_SUITE_P(buffers, model_outside_reference, ::testing::ValuesIn(outside_buffers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ModelReferences, RefusesAFifoAsTheModelAtOnce) {
+TEST_F(model_references, refuses_a_fifo_as_the_model_at_once) {
     const fs::path fifo = root / "model.obj";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(message_of(fifo.string()), fifo.string() + ": is a FIFO (named pipe), not a model file");
 }
 
-TEST_F(ModelReferences, RefusesAFifoAsABuffer) {
+TEST_F(model_references, refuses_a_fifo_as_a_buffer) {
     ASSERT_EQ(::mkfifo((root / "model" / "pipe.bin").c_str(), 0600), 0);
     std::vector<std::string> warnings;
     EXPECT_THROW(load_model(gltf_naming("pipe.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }}),
@@ -169,7 +169,7 @@ TEST_F(ModelReferences, RefusesAFifoAsABuffer) {
 }
 
 // 22 bytes whose header and first chunk claim 4 GiB: refused before anything is allocated.
-TEST_F(ModelReferences, RefusesABinaryGltfWhoseChunksClaimMoreThanTheFile) {
+TEST_F(model_references, refuses_a_binary_gltf_whose_chunks_claim_more_than_the_file) {
     const fs::path glb = root / "forged.glb";
     const unsigned char bytes[22] = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 22, 0, 0, 0,
                                      0xf0, 0xff, 0xff, 0xff, 'J', 'S', 'O', 'N', '{', '}'};

@@ -1,7 +1,6 @@
 #pragma once
 // Flattening: one self-contained movie file holding the movie and every sample it uses.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "quicktime/data_reference.h"
@@ -13,9 +12,6 @@ namespace quicktime {
 struct flatten_options {
     bool movie_first = true;           // the movie atom before the media data
     bool enabled_tracks_only = false;  // leave disabled tracks out
-    // Called after each block of sample data is written, with the bytes written so far; a
-    // failure it returns stops the flatten.
-    std::function<status(std::uint64_t)> after_block;
     // Which files the movie's data references may name.
     reference_scope scope = reference_scope::movie_folder;
 };
