@@ -18,8 +18,8 @@ struct flatten_options {
 
 // Writes the movie to output_path, a track's chunks after another's, samples copied byte for
 // byte in large blocks. The file is written under a partial name beside output_path and
-// renamed over it only when complete; a failure leaves output_path as it was. Atom sizes and chunk
-// offsets are 32-bit wherever they fit. Returns the flattened movie.
+// renamed over it only when complete; a failure leaves output_path as it was. Atom sizes and
+// chunk offsets are 32-bit wherever they fit. Returns the flattened movie.
 struct flattened_layout {
     std::vector<std::uint8_t> movie_atom;
     std::uint64_t padding = 0;  // bytes of a 'free' atom before the media data; 0 for none
