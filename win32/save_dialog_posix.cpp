@@ -87,18 +87,22 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog) {
         handler = dialog_handler();
     }
     if (!handler) return FALSE;
-    const win32_stand_in::save_dialog_answer answer = handler(request_from(*dialog));
-    if (answer.result != win32_stand_in::save_dialog_answer::outcome::chosen) return FALSE;
-
-    std::string path = absolute(answer.path);
-    const std::size_t name_offset = path.rfind('/') + 1;
-    if (name_offset == path.size()) return fail(FNERR_INVALIDFILENAME);
-    if (path.find('.', name_offset) == std::string::npos && dialog->lpstrDefExt && *dialog->lpstrDefExt)
-        path += std::string(".") + dialog->lpstrDefExt;
-    const std::string name = path.substr(name_offset);
-
-    // A user who declines to replace the file is back at the dialog; here that ends it.
-    if ((dialog->Flags & OFN_OVERWRITEPROMPT) && exists(path) && !answer.replace_existing) return FALSE;
+    win32_stand_in::save_dialog_request request = request_from(*dialog);
+    std::string path, name;
+    for (;;) {
+        const win32_stand_in::save_dialog_answer answer = handler(request);
+        if (answer.result != win32_stand_in::save_dialog_answer::outcome::chosen) return FALSE;
+        path = absolute(answer.path);
+        const std::size_t name_offset = path.rfind('/') + 1;
+        if (name_offset == path.size()) return fail(FNERR_INVALIDFILENAME);
+        if (path.find('.', name_offset) == std::string::npos && dialog->lpstrDefExt && *dialog->lpstrDefExt)
+            path += std::string(".") + dialog->lpstrDefExt;
+        name = path.substr(name_offset);
+        // A user who declines to replace the file is back at the dialog.
+        if (!(dialog->Flags & OFN_OVERWRITEPROMPT) || !exists(path) || answer.replace_existing) break;
+        request.declined_replacing = path;
+    }
+    const std::size_t name_offset = path.size() - name.size();
 
     if (path.size() + 1 > dialog->nMaxFile) {
         // Windows puts the size needed into the first two bytes of the file buffer.
