@@ -8,6 +8,7 @@
 //
 // ACTION at the save dialog: save, keep (decline to replace the file, then cancel) or cancel.
 // --cancel-at: the user presses the progress window's Cancel while that view (from 1) renders.
+// --jpeg: Photo-JPEG frames instead of PNG.
 // --remove-output-folder: the output's folder goes away after the first frame, so that the
 // conversion fails.
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "host/dialog_answers.h"
 #include "host/framing.h"
 #include "host/movie_file_output.h"
+#include "host/shift_jis.h"
 #include "host/stand_in_host.h"
 #include "plugin/plugin_interface.h"
 #include "tests/capture_host/progress_window.h"
@@ -43,6 +45,7 @@ struct options {
     int rows = 0, columns = 0;
     int cancel_at = 0;  // 0: never
     bool remove_output_folder = false;
+    bool jpeg = false;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -60,6 +63,7 @@ bool parse(int argc, char** argv, options& o) {
         const std::string flag = argv[i];
         if (flag == "--cancel-at" && i + 1 < argc) o.cancel_at = std::atoi(argv[++i]);
         else if (flag == "--remove-output-folder") o.remove_output_folder = true;
+        else if (flag == "--jpeg") o.jpeg = true;
         else return false;
     }
     return o.rows > 0 && o.columns > 0;
@@ -83,25 +87,29 @@ class title_log {
 public:
     explicit title_log(std::time_t start) : start_(start) {}
     void record(const std::string& title) {
-        if (!titles_.empty() && titles_.back() == title) return;
-        titles_.push_back(title);
-        // Every title was set before now, and the module's clock started after start_.
-        const double elapsed_bound = std::difftime(std::time(nullptr), start_);
-        int done = 0, total = 0, remaining = 0;
-        char tail = 0;
-        if (std::sscanf(title.c_str(), "progress  %d/%d (remain %d sec%c", &done, &total, &remaining, &tail) != 4 ||
-            tail != ')')
-            return;
-        bool explained = false;
-        for (int seconds = 0; seconds <= elapsed_bound && !explained; ++seconds)
-            explained = int(double(seconds) / done * (double(total) - done)) == remaining;
-        if (!explained) failures_.push_back("the estimate in \"" + title + "\" fits no time since the start");
-        titles_.back() = title.substr(0, title.find("(remain ")) + "(remain * sec)";
+        const std::string shown = checked(title);
+        if (titles_.empty() || titles_.back() != shown) titles_.push_back(shown);
     }
     const std::vector<std::string>& titles() const { return titles_; }
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
+    // The title with its estimate as "*", once the estimate is found to fit the clock.
+    std::string checked(const std::string& title) {
+        int done = 0, total = 0, remaining = 0;
+        char tail = 0;
+        if (std::sscanf(title.c_str(), "progress  %d/%d (remain %d sec%c", &done, &total, &remaining, &tail) != 4 ||
+            tail != ')')
+            return title;
+        // Every title was set before now, and the module's clock started after start_.
+        const double elapsed_bound = std::difftime(std::time(nullptr), start_);
+        bool explained = false;
+        for (int seconds = 0; seconds <= elapsed_bound && !explained; ++seconds)
+            explained = int(double(seconds) / done * (double(total) - done)) == remaining;
+        if (!explained) failures_.push_back("the estimate in \"" + title + "\" fits no time since the start");
+        return title.substr(0, title.find("(remain ")) + "(remain * sec)";
+    }
+
     std::time_t start_;
     std::vector<std::string> titles_;
     std::vector<std::string> failures_;
@@ -116,7 +124,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: capture_host MODULE OUTPUT save|keep|cancel ROWS COLUMNS [--cancel-at VIEW] "
-                     "[--remove-output-folder]\n");
+                     "[--remove-output-folder] [--jpeg]\n");
         return 2;
     }
     module_exports exports;
@@ -139,7 +147,8 @@ int main(int argc, char** argv) {
     setup.preset_cameras = {host::front_camera(host::bound(*scene), 35.0f, size)};
     setup.image_size = size;
     host::movie_output_settings movie;
-    movie.encoding.codec = host::frame_codec::png;  // lossless, so frames compare exactly
+    // PNG is lossless, so that frames compare exactly.
+    movie.encoding.codec = o.jpeg ? host::frame_codec::jpeg : host::frame_codec::png;
     const host::movie_sink_factory open_movie = host::movie_file_output(movie);
     std::string temporary_movie;
     int frames = 0;
@@ -202,6 +211,10 @@ int main(int argc, char** argv) {
     for (const std::set<std::string>* before : {&temp_before, &output_folder_before})
         for (const std::string& name : entries(before == &temp_before ? fs::path(temp_folder) : output.parent_path()))
             if (!before->count(name) && fs::path(name) != output && name != temporary_movie) new_files.push_back(name);
+    const char* menu_name = exports.get_name(&plugin_interface_id, 0, nullptr, 0);
+    std::printf("command: %s\n", exports.get_text_encoding(0, 0) == 932 && menu_name
+                                      ? host::shift_jis_to_utf8(menu_name).c_str()
+                                      : "(none)");
     std::printf("temporary folder: %s\n", temp_folder);
     std::printf("temporary movie: %s\n", temporary_movie.empty() ? "none" : temporary_movie.c_str());
     std::printf("temporary movie kept: %s\n", yes_no(temporary_kept));

@@ -92,9 +92,10 @@ expect_nothing_done() {
   return 0
 }
 
-# Both captures of one grid: the same record bytes, the same frames, the same titles.
+# Both captures of one grid: the same record bytes, the same frames, the same titles (the
+# first, then one for each view that was not cancelled).
 compare_with_native() {
-  local native=$1 windows=$2 frames=$3
+  local native=$1 windows=$2 frames=$3 title_count=$4
   for item in "NAVG 48" "ctyp 4"; do
     set -- $item
     local a b
@@ -106,8 +107,23 @@ compare_with_native() {
   [[ $(frame_count "$scratch/native.mov") == "$frames" ]] || fail "the native movie does not have $frames frames"
   diff <(frame_digests "$scratch/native.mov") <(frame_digests "$scratch/windows.mov") >&2 ||
     fail "the decoded frames differ"
-  diff <(titles "$native") <(titles "$windows") >&2 || fail "the progress window's titles differ"
+  # The whole reports, the progress window's titles among them, but for where the files were.
+  diff <(grep -v '^temporary \(folder\|movie\):' "$native") <(grep -v '^temporary \(folder\|movie\):' "$windows") >&2 ||
+    fail "the Windows capture did not go as the native one"
   expect_line "$windows" "frames: $frames"
+  [[ $(titles "$windows" | wc -l) == "$title_count" ]] || fail "not $title_count titles"
+}
+
+# cancel_at VIEW: the user cancels in the progress window while that view renders.
+cancel_at() {
+  native_capture "$scratch/native.txt" "$scratch/native.mov" save 3 4 --cancel-at "$1"
+  wine_capture "$scratch/windows.txt" "$scratch/windows.mov" save 3 4 --cancel-at "$1"
+  expect_clean_success "$scratch/windows.txt"
+  # That many frames, with the full grid of 3 rows and 4 columns in the record.
+  compare_with_native "$scratch/native.txt" "$scratch/windows.txt" "$1" "$1"
+  local navg
+  navg=$(item_bytes "$scratch/windows.mov" NAVG 48)
+  [[ $navg == " 00 01 00 04 00 03 "* ]] || fail "the record names not the full grid: $navg"
 }
 
 start_display
@@ -117,17 +133,21 @@ case $scenario in
     wine_capture "$scratch/windows.txt" "$scratch/windows.mov" save 3 4
     expect_clean_success "$scratch/windows.txt"
     expect_line "$scratch/windows.txt" "asked to replace: no"
-    compare_with_native "$scratch/native.txt" "$scratch/windows.txt" 12
-    [[ $(titles "$scratch/windows.txt" | wc -l) == 13 ]] || fail "not one title per view after the first"
+    compare_with_native "$scratch/native.txt" "$scratch/windows.txt" 12 13
     ;;
-  cancel_in_progress)
-    native_capture "$scratch/native.txt" "$scratch/native.mov" save 3 4 --cancel-at 5
-    wine_capture "$scratch/windows.txt" "$scratch/windows.mov" save 3 4 --cancel-at 5
+  cancel_in_progress) cancel_at 5 ;;
+  cancel_at_first_view) cancel_at 1 ;;
+  jpeg_frames)
+    # Another encoder than the native one's, so near the lossless frames rather than equal.
+    native_capture "$scratch/native.txt" "$scratch/native.mov" save 2 3
+    wine_capture "$scratch/windows.txt" "$scratch/windows.mov" save 2 3 --jpeg
     expect_clean_success "$scratch/windows.txt"
-    # 5 frames, with the full grid of 3 rows and 4 columns in the record.
-    compare_with_native "$scratch/native.txt" "$scratch/windows.txt" 5
-    navg=$(item_bytes "$scratch/windows.mov" NAVG 48)
-    [[ $navg == " 00 01 00 04 00 03 "* ]] || fail "the record names not the full grid: $navg"
+    [[ $(ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 "$scratch/windows.mov") == mjpeg ]] ||
+      fail "the frames are not Photo-JPEG"
+    [[ $(frame_count "$scratch/windows.mov") == 6 ]] || fail "the JPEG movie does not have 6 frames"
+    psnr=$(ffmpeg -v info -i "$scratch/native.mov" -i "$scratch/windows.mov" -lavfi psnr -f null - 2>&1 |
+      sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p')
+    [[ -n $psnr && ${psnr%.*} -ge 30 ]] || fail "the JPEG frames are far from the lossless ones (PSNR ${psnr:-unknown} dB)"
     ;;
   cancel_save_dialog)
     wine_capture "$scratch/windows.txt" "$scratch/windows.mov" cancel 3 4
