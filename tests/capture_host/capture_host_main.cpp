@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
     const fs::path output(o.output);
     const bool output_existed = fs::exists(output);
     const std::string output_before = output_existed ? file_bytes(output) : "";
-    const std::set<std::string> temp_before = entries(temp_folder), output_folder_before = entries(output.parent_path());
+    // The folders where a run may leave files, with what they held before it.
+    const std::vector<std::pair<fs::path, std::set<std::string>>> watched = {
+        {temp_folder, entries(temp_folder)}, {output.parent_path(), entries(output.parent_path())}};
 
     const host_image_size size{64, 48};
     std::shared_ptr<host::triangle_mesh> scene = host::make_default_scene();
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
         return open_movie(path, width, height);
     };
     setup.on_frame = [&](const host::image_buffer&) {
-        if (++frames == 1 && o.remove_output_folder) fs::remove(output.parent_path());
+        std::error_code ignored;
+        if (++frames == 1 && o.remove_output_folder) fs::remove(output.parent_path(), ignored);
     };
     setup.answer_dialog = host::answer_with({{host_item_int, divisions_across, std::to_string(o.columns)},
                                              {host_item_int, divisions_down, std::to_string(o.rows)}});
@@ -208,9 +211,9 @@ int main(int argc, char** argv) {
 
     const bool temporary_kept = !temporary_movie.empty() && fs::exists(temporary_movie);
     std::vector<std::string> new_files;
-    for (const std::set<std::string>* before : {&temp_before, &output_folder_before})
-        for (const std::string& name : entries(before == &temp_before ? fs::path(temp_folder) : output.parent_path()))
-            if (!before->count(name) && fs::path(name) != output && name != temporary_movie) new_files.push_back(name);
+    for (const auto& [folder, before] : watched)
+        for (const std::string& name : entries(folder))
+            if (!before.count(name) && fs::path(name) != output && name != temporary_movie) new_files.push_back(name);
     const char* menu_name = exports.get_name(&plugin_interface_id, 0, nullptr, 0);
     std::printf("command: %s\n", exports.get_text_encoding(0, 0) == 932 && menu_name
                                       ? host::shift_jis_to_utf8(menu_name).c_str()
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
     if (!run_failure.empty()) fail("the run threw: " + run_failure);
     for (const std::string& failure : titles.failures()) fail(failure);
     // A kept temporary movie is the test's to remove once reported.
-    if (temporary_kept) fs::remove(temporary_movie);
+    std::error_code ignored;
+    if (temporary_kept) fs::remove(temporary_movie, ignored);
     return failures ? 1 : 0;
 }
