@@ -238,8 +238,5 @@ int main(int argc, char** argv) {
     if (!visit.failure.empty()) fail("at the save dialog: " + visit.failure);
     if (!run_failure.empty()) fail("the run threw: " + run_failure);
     for (const std::string& failure : titles.failures()) fail(failure);
-    // A kept temporary movie is the test's to remove once reported.
-    std::error_code ignored;
-    if (temporary_kept) fs::remove(temporary_movie, ignored);
     return failures ? 1 : 0;
 }

@@ -169,6 +169,11 @@ case $scenario in
     expect_line "$scratch/windows.txt" "frames: 4"
     expect_line "$scratch/windows.txt" "temporary movie kept: yes"
     expect_line "$scratch/windows.txt" "output: absent"
+    # The views are still there, in the prefix's temporary folder, for the user to recover.
+    kept=$(sed -n 's/^temporary movie: C:\\//p' "$scratch/windows.txt")
+    kept=$WINEPREFIX/drive_c/${kept//\\//}
+    [[ $(frame_count "$kept") == 4 ]] || fail "no movie of the 4 views at $kept"
+    rm -f "$kept"
     ;;
   long_paths)
     # A folder deep enough that the name takes the path to 259 and to 260 bytes as Wine names it.
