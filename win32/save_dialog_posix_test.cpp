@@ -103,6 +103,21 @@ TEST_F(save_dialog_test, a_relative_name_is_made_absolute) {
     EXPECT_STREQ(dialog.title.data(), "relative-orbit.mov");
 }
 
+TEST_F(save_dialog_test, a_relative_name_goes_to_the_folder_of_the_file_chosen_last) {
+    answer_with(folder.file("first.mov"));
+    save_dialog first;
+    ASSERT_TRUE(first.show());
+    save_dialog_request seen;
+    set_save_dialog_handler([&](const save_dialog_request& request) {
+        seen = request;
+        return save_dialog_answer{save_dialog_answer::outcome::chosen, "second", false};
+    });
+    save_dialog second;
+    ASSERT_TRUE(second.show());
+    EXPECT_EQ(seen.starting_folder, folder.path().string() + "/");
+    EXPECT_EQ(std::string(second.file.data()), folder.file("second.mov"));
+}
+
 TEST_F(save_dialog_test, an_existing_file_is_chosen_only_when_the_user_agrees_to_replace_it) {
     folder.write("taken.mov", "x");
     folder.write("other.mov", "x");
