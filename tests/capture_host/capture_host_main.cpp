@@ -9,6 +9,7 @@
 // ACTION at the save dialog: save, keep (decline to replace the file, then cancel) or cancel.
 // --cancel-at: the user presses the progress window's Cancel while that view (from 1) renders.
 // --jpeg: Photo-JPEG frames instead of PNG.
+// --stereo, --light-follows: the dialog's stereo pairs (parallel viewing) and moving light.
 // --remove-output-folder: the output's folder goes away after the first frame, so that the
 // conversion fails.
 #include <cstdio>
@@ -46,6 +47,7 @@ struct options {
     int cancel_at = 0;  // 0: never
     bool remove_output_folder = false;
     bool jpeg = false;
+    bool stereo = false, light_follows = false;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -64,6 +66,8 @@ bool parse(int argc, char** argv, options& o) {
         if (flag == "--cancel-at" && i + 1 < argc) o.cancel_at = std::atoi(argv[++i]);
         else if (flag == "--remove-output-folder") o.remove_output_folder = true;
         else if (flag == "--jpeg") o.jpeg = true;
+        else if (flag == "--stereo") o.stereo = true;
+        else if (flag == "--light-follows") o.light_follows = true;
         else return false;
     }
     return o.rows > 0 && o.columns > 0;
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: capture_host MODULE OUTPUT save|keep|cancel ROWS COLUMNS [--cancel-at VIEW] "
-                     "[--remove-output-folder] [--jpeg]\n");
+                     "[--remove-output-folder] [--jpeg] [--stereo] [--light-follows]\n");
         return 2;
     }
     module_exports exports;
@@ -163,7 +167,9 @@ int main(int argc, char** argv) {
         if (++frames == 1 && o.remove_output_folder) fs::remove(output.parent_path(), ignored);
     };
     setup.answer_dialog = host::answer_with({{host_item_int, divisions_across, std::to_string(o.columns)},
-                                             {host_item_int, divisions_down, std::to_string(o.rows)}});
+                                             {host_item_int, divisions_down, std::to_string(o.rows)},
+                                             {host_item_bool, stereoscopic, o.stereo ? "on" : "off"},
+                                             {host_item_bool, light_moves, o.light_follows ? "on" : "off"}});
 
     std::unique_ptr<progress_window> window;
     title_log titles(std::time(nullptr));

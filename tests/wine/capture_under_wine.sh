@@ -136,6 +136,15 @@ case $scenario in
     expect_line "$scratch/windows.txt" "asked to replace: no"
     compare_with_native "$scratch/native.txt" "$scratch/windows.txt" 12 13
     ;;
+  stereo_light_follows)
+    # Stereo pairs copied pixel by pixel through the host's image, and the light turned.
+    native_capture "$scratch/native.txt" "$scratch/native.mov" save 2 3 --stereo --light-follows
+    wine_capture "$scratch/windows.txt" "$scratch/windows.mov" save 2 3 --stereo --light-follows
+    expect_clean_success "$scratch/windows.txt"
+    compare_with_native "$scratch/native.txt" "$scratch/windows.txt" 6 7
+    [[ $(ffprobe -v error -select_streams v -show_entries stream=width -of csv=p=0 "$scratch/windows.mov") == 128 ]] ||
+      fail "the stereo frames are not two views wide"
+    ;;
   cancel_in_progress) cancel_at 5 ;;
   cancel_at_first_view) cancel_at 1 ;;
   jpeg_frames)
