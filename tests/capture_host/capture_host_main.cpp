@@ -119,6 +119,19 @@ private:
     std::vector<std::string> failures_;
 };
 
+// The host's progress display, as a bar in the progress window.
+class bar_in_window : public host::progress_display {
+public:
+    explicit bar_in_window(progress_window& window) : window_(window) {}
+    void set_range(std::int32_t minimum, std::int32_t maximum) override { window_.set_range(minimum, maximum); }
+    void set_position(std::int32_t position) override { window_.set_position(position); }
+    void show(std::int32_t position, const std::string&) override { window_.set_position(position); }
+    void finish() override {}
+
+private:
+    progress_window& window_;
+};
+
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
 }  // namespace
@@ -179,8 +192,12 @@ int main(int argc, char** argv) {
         titles.record(window->title());
         return window->handle();
     };
+    std::string final_bar = "none";
+    // The host makes the window, then the display in it.
+    setup.make_progress_display = [&] { return std::make_unique<bar_in_window>(*window); };
     setup.windows.destroy = [&](void*) {
         titles.record(window->title());
+        final_bar = window->bar();
         window.reset();
     };
     setup.windows.text = [&](void*) { return window->title(); };
@@ -230,6 +247,7 @@ int main(int argc, char** argv) {
     std::printf("dialog shown: %s\n", yes_no(visit.dialog_shown));
     std::printf("asked to replace: %s\n", yes_no(visit.asked_to_replace));
     std::printf("frames: %d\n", frames);
+    std::printf("progress bar at the end: %s\n", final_bar.c_str());
     std::printf("output: %s\n", !fs::exists(output)                                   ? "absent"
                                 : output_existed && file_bytes(output) == output_before ? "unchanged"
                                                                                          : "written");
