@@ -27,7 +27,8 @@ expect_line() {  # REPORT LINE: the report has exactly this line
 
 start_display() {
   command -v Xvfb >/dev/null || { echo "no Xvfb: install the xvfb package" >&2; exit 1; }
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  # Bounded by itself too, should this script be killed before it can stop it.
+  timeout 290 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
   [[ -s $scratch/display ]] || { cat "$scratch/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
