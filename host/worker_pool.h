@@ -1,7 +1,8 @@
 #pragma once
 // A fixed set of worker threads that the renderer hands its bands to, so a frame costs no
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
-// come free, which keeps them busy however unevenly the work is spread.
+// come free, which keeps them busy however unevenly the work is spread. Where the C++
+// runtime has no threads (the Windows host's), every task runs on the caller instead.
 #include <functional>
 #include <memory>
 
