@@ -91,7 +91,12 @@ struct user_at_save_dialog::state {
         HWND name = find_control(dialog, "Edit", file_name_combo);
         if (!name) name = find_control(dialog, "Edit", file_name_edit);
         if (!name) return "no file-name control in the dialog";
-        SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        // Typed key by key into the empty field, as the keyboard delivers characters.
+        SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        for (char letter : path) SendMessageA(name, WM_CHAR, static_cast<unsigned char>(letter), 1);
+        std::string field(path.size() + 2, '\0');
+        field.resize(std::size_t(GetWindowTextA(name, field.data(), int(field.size()))));
+        if (field != path) return "the file-name control holds \"" + field + "\" after typing";
         if (!press(dialog, IDOK)) return "no Save button";
         HWND question = nullptr;
         if (!wait_until([&] { return !IsWindow(dialog) || (question = find_dialog(dialog)) != nullptr; }))
