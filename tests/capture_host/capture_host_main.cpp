@@ -23,17 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "capture/dialog_texts.h"
+#include "boundary/dialog_texts.h"
+#include "boundary/plugin_interface.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/framing.h"
 #include "host/movie_file_output.h"
 #include "host/shift_jis.h"
 #include "host/stand_in_host.h"
-#include "plugin/plugin_interface.h"
 #include "tests/capture_host/progress_window.h"
 #include "tests/capture_host/user_at_save_dialog.h"
-#include "tests/module_host/module_loader.h"
+#include "tests/module_host/module_exports.h"
 #include "win32/windows_api.h"
 
 namespace fs = std::filesystem;
