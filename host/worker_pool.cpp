@@ -47,6 +47,24 @@ void worker_pool::run(int count, int threads, const std::function<void(int)>& ta
     task_ = nullptr;
 }
 
+void worker_pool::run_steps(const std::vector<step>& steps, int threads) {
+    std::vector<int> first(steps.size() + 1, 0);
+    for (std::size_t k = 0; k < steps.size(); ++k) first[k + 1] = first[k] + std::max(0, steps[k].count);
+    std::vector<std::atomic<int>> finished(steps.size());
+    for (auto& f : finished) f.store(0, std::memory_order_relaxed);
+    run(first.back(), threads, [&](int index) {
+        std::size_t k = 0;
+        while (index >= first[k + 1]) ++k;
+        // Tasks start in order, so every task of the steps before has been taken by a thread
+        // that is doing it now: this wait ends. (Each step is waited for: one may be empty.)
+        for (std::size_t before = 0; before < k; ++before)
+            while (finished[before].load(std::memory_order_acquire) < first[before + 1] - first[before])
+                std::this_thread::yield();
+        steps[k].task(index - first[k]);
+        finished[k].fetch_add(1, std::memory_order_release);
+    });
+}
+
 void worker_pool::work() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(lock_);

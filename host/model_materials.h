@@ -1,0 +1,28 @@
+#pragma once
+// A model's materials as assimp reads them, with their base colour textures from wherever the
+// file keeps them: beside the model, inside it (binary glTF, embedded textures), or in a data:
+// URI. A texture that cannot be had is warned about once and its material keeps its colour.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/material.h"
+
+struct aiScene;
+struct aiMaterial;
+
+namespace host {
+
+using warning_sink = std::function<void(const std::string&)>;
+
+// The colour factor a material multiplies into its vertex colours, alpha included.
+struct material_colour {
+    vec3 colour;
+    float alpha;
+};
+material_colour base_colour_factor(const aiMaterial& source);
+
+// One material for each of the scene's, in its order.
+std::vector<material> read_materials(const aiScene& scene, const std::string& model_path, const warning_sink& warn);
+
+}  // namespace host
