@@ -144,7 +144,7 @@ std::shared_ptr<triangle_mesh> make_default_scene() {
     // the views from below differ too.
     add_grid(*mesh, 4, 12, [](float u, float v) { return vec3{-2.2f + 4.4f * u, -1.201f, -1.6f + 3.2f * v}; },
              [](float, float) { return vec3{0, -1, 0}; },
-             [](float u, float v) { return hue(u * 0.8f) * (1.2f + 1.3f * v); });
+             [](float u, float v) { return hue(u * 0.8f) * (0.45f + 0.55f * v); });
     add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f});  // red cube, back left
     add_sphere(*mesh, {0.9f, -0.3f, 0.5f}, 0.7f);                                // rainbow sphere, front right
     add_cone(*mesh, {-0.9f, -1.0f, 0.9f}, 0.45f, 1.5f, {0.15f, 0.35f, 0.95f});   // blue cone, front left

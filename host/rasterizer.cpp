@@ -51,8 +51,8 @@ const material* material_of(const triangle_mesh& mesh, std::size_t t) {
 // Triangles [begin, end) of a mesh: clipped at the near plane and projected for the view, and
 // projected for the light; triangles that cover no sample are dropped.
 void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, const projection& p, int raster_width,
-                     int raster_height, const shadow_map* light, std::vector<surface_triangle>& out,
-                     std::vector<shadow_triangle>* shadow_out) {
+                     int raster_height, const shadow_map* light, triangle_chunk<surface_triangle>& out,
+                     triangle_chunk<shadow_triangle>* shadow_out) {
     const triangle_mesh& mesh = *job.mesh;
     const std::size_t vertex_count = mesh.positions.size();
     const bool colours = mesh.colours.size() == vertex_count;
@@ -78,9 +78,8 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
             for (int k = 0; k < 3; ++k) corner[k].normal = job.normal[index[k]];
         }
         if (light) {
-            shadow_triangle shadow;
             const vec3 world[3] = {corner[0].world, corner[1].world, corner[2].world};
-            if (setup_shadow_triangle(*light, world, surface, uv, shadow)) shadow_out->push_back(shadow);
+            add_shadow_triangle(*light, world, surface, uv, *shadow_out);
         }
 
         vec3 clipped[4], weights[4];
@@ -107,19 +106,17 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
             }
             float area = (fan.x[1] - fan.x[0]) * (fan.y[2] - fan.y[0]) - (fan.y[1] - fan.y[0]) * (fan.x[2] - fan.x[0]);
             if (!(std::fabs(area) > 1e-8f)) continue;  // degenerate, or not a number
-            fan.min_y = std::min({fan.y[0], fan.y[1], fan.y[2]});
-            fan.max_y = std::max({fan.y[0], fan.y[1], fan.y[2]});
-            if (!covers_a_sample(std::min({fan.x[0], fan.x[1], fan.x[2]}), std::max({fan.x[0], fan.x[1], fan.x[2]}),
-                                 fan.min_y, fan.max_y, raster_width, raster_height))
-                continue;
-            out.push_back(fan);
+            const float min_y = std::min({fan.y[0], fan.y[1], fan.y[2]}), max_y = std::max({fan.y[0], fan.y[1], fan.y[2]});
+            if (covers_a_sample(std::min({fan.x[0], fan.x[1], fan.x[2]}), std::max({fan.x[0], fan.x[1], fan.x[2]}), min_y,
+                                max_y, raster_width, raster_height))
+                out.add(fan, min_y, max_y);
         }
     }
 }
 
 // Texels along each side of the shadow map: finer than the image, so that a shadow's edge is
-// as sharp as the pixels it falls on.
-int shadow_map_size(const image_buffer& image) { return std::clamp(2 * std::max(image.width, image.height), 512, 2048); }
+// as sharp as the pixels it falls on (the map spans the whole scene, the image mostly less).
+int shadow_map_size(const image_buffer& image) { return std::clamp(3 * std::max(image.width, image.height) / 2, 384, 2048); }
 
 }  // namespace
 
@@ -166,8 +163,8 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
         for (std::size_t b = 0; b < triangles; b += slice) triangle_slices.push_back({j, b, std::min(triangles, b + slice)});
     }
     std::vector<light_bounds> bounds(vertex_slices.size());
-    std::vector<std::vector<surface_triangle>> chunks(triangle_slices.size());
-    std::vector<std::vector<shadow_triangle>> shadow_chunks(shadows ? triangle_slices.size() : 0);
+    std::vector<triangle_chunk<surface_triangle>> chunks(triangle_slices.size());
+    std::vector<triangle_chunk<shadow_triangle>> shadow_chunks(shadows ? triangle_slices.size() : 0);
 
     // The shadow map's storage stays with the calling thread from frame to frame; the tasks
     // reach it through this reference (a thread_local named in them would be their thread's).
@@ -202,7 +199,8 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
         {int(triangle_slices.size()),
          [&](int i) {
              const range& r = triangle_slices[i];
-             chunks[i].reserve(r.end - r.begin);
+             chunks[i].triangles.reserve(r.end - r.begin);
+             chunks[i].rows.reserve(r.end - r.begin);
              const bool into_map = shadows && light_map.size > 0;
              setup_triangles(jobs[r.job], r.begin, r.end, p, raster_width, raster_height, into_map ? &light_map : nullptr,
                              chunks[i], into_map ? &shadow_chunks[i] : nullptr);

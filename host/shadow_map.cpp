@@ -33,8 +33,9 @@ void place_shadow_map(shadow_map& map, const light_bounds& bounds, int size) {
     map.depth.resize(std::size_t(size) * size);  // cleared row by row as it is drawn
 }
 
-bool setup_shadow_triangle(const shadow_map& map, const vec3 world[3], const material* cut_out,
-                           const texture_coordinate uv[3], shadow_triangle& out) {
+void add_shadow_triangle(const shadow_map& map, const vec3 world[3], const material* cut_out,
+                         const texture_coordinate uv[3], triangle_chunk<shadow_triangle>& chunk) {
+    shadow_triangle out;
     for (int k = 0; k < 3; ++k) {
         float p[3];
         map.to_light(world[k], p);
@@ -44,20 +45,18 @@ bool setup_shadow_triangle(const shadow_map& map, const vec3 world[3], const mat
         out.uv[k] = uv[k];
     }
     float area = (out.x[1] - out.x[0]) * (out.y[2] - out.y[0]) - (out.y[1] - out.y[0]) * (out.x[2] - out.x[0]);
-    if (!(std::fabs(area) > 1e-8f)) return false;
-    out.min_y = std::min({out.y[0], out.y[1], out.y[2]});
-    out.max_y = std::max({out.y[0], out.y[1], out.y[2]});
+    if (!(std::fabs(area) > 1e-8f)) return;
+    const float min_y = std::min({out.y[0], out.y[1], out.y[2]}), max_y = std::max({out.y[0], out.y[1], out.y[2]});
     out.cut_out = cut_out && cut_out->alpha_mask ? cut_out : nullptr;
-    return covers_a_sample(std::min({out.x[0], out.x[1], out.x[2]}), std::max({out.x[0], out.x[1], out.x[2]}), out.min_y,
-                           out.max_y, map.size, map.size);
+    if (covers_a_sample(std::min({out.x[0], out.x[1], out.x[2]}), std::max({out.x[0], out.x[1], out.x[2]}), min_y, max_y,
+                        map.size, map.size))
+        chunk.add(out, min_y, max_y);
 }
 
-void rasterize_shadow_rows(shadow_map& map, const std::vector<std::vector<shadow_triangle>>& chunks, int y0, int y1) {
+void rasterize_shadow_rows(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int y0, int y1) {
     std::fill(map.depth.begin() + std::ptrdiff_t(y0) * map.size, map.depth.begin() + std::ptrdiff_t(y1) * map.size,
               -INFINITY);
-    for (const auto& chunk : chunks)
-        for (const shadow_triangle& t : chunk) {
-            if (t.max_y < y0 || t.min_y >= y1) continue;
+    for_each_in_rows(chunks, y0, y1, [&](const shadow_triangle& t) {
             rasterize_triangle(t.x, t.y, map.size, y0, y1, [&](int x, int y, float wa, float wb, float wc) {
                 float z = wa * t.depth[0] + wb * t.depth[1] + wc * t.depth[2];
                 float& stored = map.depth[std::size_t(y) * map.size + x];
@@ -75,7 +74,7 @@ void rasterize_shadow_rows(shadow_map& map, const std::vector<std::vector<shadow
                 }
                 stored = z;
             });
-        }
+        });
 }
 
 float light_visibility(const shadow_map& map, vec3 world, vec3 normal) {

@@ -8,6 +8,7 @@
 
 #include "host/material.h"
 #include "host/texture.h"
+#include "host/triangle_raster.h"
 #include "host/vector_math.h"
 
 namespace host {
@@ -47,17 +48,16 @@ void place_shadow_map(shadow_map& map, const light_bounds& bounds, int size);
 // surface what its alpha test needs.
 struct shadow_triangle {
     float x[3], y[3], depth[3];
-    float min_y, max_y;
     const material* cut_out;  // alpha-masked material, or none
     texture_coordinate uv[3];
 };
 
-// Projects the corners (world points) onto the map; false when the triangle covers no texel.
-bool setup_shadow_triangle(const shadow_map& map, const vec3 world[3], const material* cut_out,
-                           const texture_coordinate uv[3], shadow_triangle& out);
+// Projects the corners (world points) onto the map and adds the triangle, unless it covers no texel.
+void add_shadow_triangle(const shadow_map& map, const vec3 world[3], const material* cut_out,
+                         const texture_coordinate uv[3], triangle_chunk<shadow_triangle>& out);
 
 // Clears and fills map rows [y0, y1) from the triangles, in any order (the nearest to the light wins).
-void rasterize_shadow_rows(shadow_map& map, const std::vector<std::vector<shadow_triangle>>& chunks, int y0, int y1);
+void rasterize_shadow_rows(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int y0, int y1);
 
 // How much of the light reaches a world point with the given unit normal (turned towards the
 // light): 1 lit, 0 in shadow, between at an edge. The point is first moved off its surface

@@ -17,7 +17,6 @@ struct surface_corner {
 
 struct surface_triangle {
     float x[3], y[3], depth[3], q[3];
-    float min_y, max_y;
     const material* surface;
     surface_corner corner[3];
 };

@@ -17,10 +17,8 @@ void sample_band::reset(int raster_width, int first_row, int end_row) {
     if (nearest.size() < samples) nearest.resize(samples);
 }
 
-void rasterize_visibility(const std::vector<std::vector<surface_triangle>>& chunks, sample_band& band) {
-    for (const auto& chunk : chunks)
-        for (const surface_triangle& t : chunk) {
-            if (t.max_y < band.y0 || t.min_y >= band.y1) continue;
+void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, sample_band& band) {
+    for_each_in_rows(chunks, band.y0, band.y1, [&](const surface_triangle& t) {
             const bool cut_out = t.surface->alpha_mask;
             rasterize_triangle(t.x, t.y, band.width, band.y0, band.y1, [&](int x, int y, float wa, float wb, float wc) {
                 std::size_t at = std::size_t(y - band.y0) * band.width + x;
@@ -30,7 +28,7 @@ void rasterize_visibility(const std::vector<std::vector<surface_triangle>>& chun
                 band.depth[at] = z;
                 band.nearest[at] = &t;
             });
-        }
+        });
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/surface_triangle.h"
+#include "host/triangle_raster.h"
 
 namespace host {
 
@@ -22,6 +23,6 @@ struct sample_band {
 };
 
 // The triangles of every chunk in order; at equal depth the earlier one stays.
-void rasterize_visibility(const std::vector<std::vector<surface_triangle>>& chunks, sample_band& band);
+void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, sample_band& band);
 
 }  // namespace host
