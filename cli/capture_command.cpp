@@ -200,7 +200,10 @@ int capture(const capture_options& options) {
     if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
 
     std::shared_ptr<host::triangle_mesh> model =
-        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
+        options.model.empty() ? host::make_default_scene()
+                              : host::load_model(options.model, [](const std::string& warning) {
+                                    std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+                                });
     host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
 
     // The user's camera: as given, or framing the model from the front.

@@ -117,9 +117,12 @@ std::vector<material> read_materials(const aiScene& scene, const std::string& mo
             break;
         }
 
-        float metallic = 0, roughness = 1;
-        if (source.Get(AI_MATKEY_METALLIC_FACTOR, metallic) == AI_SUCCESS ||
-            source.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS) {
+        // Some importers fill the metallic and roughness keys for every material; only glTF's
+        // shading model says they are the material's own.
+        int shading = 0;
+        float metallic = 1, roughness = 1;  // glTF's defaults
+        if (source.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_PBR_BRDF) {
+            source.Get(AI_MATKEY_METALLIC_FACTOR, metallic);
             source.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness);
             result.metallic_roughness = true;
             result.metallic = std::clamp(metallic, 0.0f, 1.0f);

@@ -53,5 +53,29 @@ TEST(WorkerPool, AJobWithoutTasksReturnsAtOnce) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(WorkerPool, EachStepStartsOnlyWhenTheStepsBeforeHaveFinished) {
+    worker_pool pool(4);
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> first_done{0}, second_done{0}, early{0};
+        // An empty step between must not let the third run ahead of the first.
+        pool.run_steps({{7,
+                         [&](int) {
+                             std::this_thread::yield();
+                             ++first_done;
+                         }},
+                        {0, [&](int) { ++early; }},
+                        {5,
+                         [&](int) {
+                             if (first_done != 7) ++early;
+                             ++second_done;
+                         }},
+                        {3, [&](int) { early += second_done != 5; }}},
+                       5);
+        ASSERT_EQ(early.load(), 0);
+        ASSERT_EQ(first_done.load(), 7);
+        ASSERT_EQ(second_done.load(), 5);
+    }
+}
+
 }  // namespace
 }  // namespace host
