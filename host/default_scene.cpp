@@ -11,9 +11,9 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
-// The scene's two materials: a plastic with a soft highlight, and the slab's top, a board of
-// squares in two tones with a darker border.
-enum scene_material : std::uint32_t { plastic, board };
+// The scene's materials: a plastic with a soft highlight for the solids, a matte one for the
+// slab, and the slab's top, a board of squares in two tones with a darker border.
+enum scene_material : std::uint32_t { plastic, matte, board };
 constexpr int board_squares = 6;
 
 std::shared_ptr<const texture> board_texture() {
@@ -58,7 +58,8 @@ void add_grid(triangle_mesh& mesh, int rows, int columns, Surface surface, Norma
         }
 }
 
-void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour, scene_material top = plastic) {
+void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour, scene_material sides = plastic,
+             scene_material top = plastic) {
     // Each face a 1 × 1 grid along two axes, its colour shaded by the face so edges show.
     const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const float h[3] = {half.x, half.y, half.z};
@@ -67,11 +68,11 @@ void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour, scene_mat
             vec3 n = axes[axis] * side;
             vec3 a = axes[(axis + 1) % 3] * h[(axis + 1) % 3], b = axes[(axis + 2) % 3] * h[(axis + 2) % 3];
             vec3 face_centre = centre + n * h[axis];
-            const bool textured = axis == 1 && side > 0 && top == board;
-            vec3 tint = textured ? vec3{1, 1, 1} : colour * (0.85f + 0.05f * float(axis) + 0.05f * side);
+            const bool own_top = axis == 1 && side > 0 && top != sides;  // untinted, to show its texture
+            vec3 tint = own_top ? vec3{1, 1, 1} : colour * (0.85f + 0.05f * float(axis) + 0.05f * side);
             add_grid(mesh, 1, 1, [&](float u, float v) { return face_centre + a * (2 * u - 1) + b * (2 * v - 1) * side; },
                      [&](float, float) { return n; }, [&](float, float) { return tint; },
-                     textured ? board : plastic);
+                     own_top ? top : sides);
         }
 }
 
@@ -132,19 +133,19 @@ void add_torus(triangle_mesh& mesh, vec3 centre, float ring, float tube, vec3 co
 
 std::shared_ptr<triangle_mesh> make_default_scene() {
     auto mesh = std::make_shared<triangle_mesh>();
-    mesh->materials.resize(2);
+    mesh->materials.resize(3);
     mesh->materials[plastic].specular = {0.25f, 0.25f, 0.25f};
     mesh->materials[plastic].shininess = 60;
     mesh->materials[board].base_texture = board_texture();
     mesh->materials[board].specular = {0.08f, 0.08f, 0.08f};
     mesh->materials[board].shininess = 20;
     // The slab, its top a board whose texture is untinted.
-    add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f}, board);
+    add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f}, matte, board);
     // Its underside runs through the hues from left to right and darkens towards the back, so
     // the views from below differ too.
     add_grid(*mesh, 4, 12, [](float u, float v) { return vec3{-2.2f + 4.4f * u, -1.201f, -1.6f + 3.2f * v}; },
              [](float, float) { return vec3{0, -1, 0}; },
-             [](float u, float v) { return hue(u * 0.8f) * (0.45f + 0.55f * v); });
+             [](float u, float v) { return hue(u * 0.8f) * (0.45f + 0.55f * v); }, matte);
     add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f});  // red cube, back left
     add_sphere(*mesh, {0.9f, -0.3f, 0.5f}, 0.7f);                                // rainbow sphere, front right
     add_cone(*mesh, {-0.9f, -1.0f, 0.9f}, 0.45f, 1.5f, {0.15f, 0.35f, 0.95f});   // blue cone, front left
