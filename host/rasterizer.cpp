@@ -118,6 +118,23 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
 // as sharp as the pixels it falls on (the map spans the whole scene, the image mostly less).
 int shadow_map_size(const image_buffer& image) { return std::clamp(3 * std::max(image.width, image.height) / 2, 384, 2048); }
 
+// What a frame needs besides the image, kept by the calling thread from frame to frame: its
+// memory is reused rather than fetched, and faulted in page by page, afresh for every frame.
+struct frame_storage {
+    std::vector<mesh_job> jobs;
+    std::vector<light_bounds> bounds;
+    std::vector<triangle_chunk<surface_triangle>> chunks;
+    std::vector<triangle_chunk<shadow_triangle>> shadow_chunks;
+    shadow_map light_map;
+};
+
+// Empties each of the first `count` chunks for the bands, keeping their memory.
+template <class Triangle>
+void reuse(std::vector<triangle_chunk<Triangle>>& chunks, std::size_t count, const band_layout& bands) {
+    chunks.resize(count);
+    for (auto& chunk : chunks) chunk.start(bands);
+}
+
 }  // namespace
 
 void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& camera, vec3 towards_light,
@@ -134,16 +151,24 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
     const int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
     const bool shadows = settings.shadows && length(light) > 0;
 
-    std::vector<mesh_job> jobs;
+    // The tasks reach the calling thread's storage through this reference (a thread_local
+    // named in them would be their own thread's).
+    thread_local frame_storage kept;
+    frame_storage& store = kept;
+    std::vector<mesh_job>& jobs = store.jobs;
+    std::size_t job_count = 0;
     for (const placed_mesh& m : meshes)
         if (m.mesh && !m.mesh->triangles.empty()) {
-            mesh_job job{m.mesh.get(), m.placement, {}, {}, {}};
+            if (job_count == jobs.size()) jobs.emplace_back();
+            mesh_job& job = jobs[job_count++];
+            job.mesh = m.mesh.get();
+            job.placement = m.placement;
             std::size_t n = m.mesh->positions.size();
             job.world.resize(n);
             job.view.resize(n);
-            if (has_vertex_normals(*m.mesh)) job.normal.resize(n);
-            jobs.push_back(std::move(job));
+            job.normal.resize(has_vertex_normals(*m.mesh) ? n : 0);
         }
+    jobs.resize(job_count);
 
     // Slices of every mesh's vertices and triangles, a few for each thread even in a small
     // scene so that all share the work; the chunks keep the triangles' order, which decides
@@ -162,25 +187,25 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
         for (std::size_t b = 0; b < vertices; b += vertex_slice) vertex_slices.push_back({j, b, std::min(vertices, b + vertex_slice)});
         for (std::size_t b = 0; b < triangles; b += slice) triangle_slices.push_back({j, b, std::min(triangles, b + slice)});
     }
-    std::vector<light_bounds> bounds(vertex_slices.size());
-    std::vector<triangle_chunk<surface_triangle>> chunks(triangle_slices.size());
-    std::vector<triangle_chunk<shadow_triangle>> shadow_chunks(shadows ? triangle_slices.size() : 0);
-
-    // The shadow map's storage stays with the calling thread from frame to frame; the tasks
-    // reach it through this reference (a thread_local named in them would be their thread's).
-    thread_local shadow_map kept_map;
-    shadow_map& light_map = kept_map;
+    std::vector<light_bounds>& bounds = store.bounds;
+    bounds.assign(vertex_slices.size(), light_bounds{});
+    // Bands of a few output rows for the image, of a few texel rows for the shadow map, each
+    // a task; every chunk bins its triangles by band.
+    constexpr int band_rows = 8, shadow_band_rows = 16;
+    const int map_size = shadow_map_size(image);
+    const band_layout bands{first_row * s, band_rows * s, (last_row - first_row + band_rows - 1) / band_rows};
+    const band_layout shadow_bands{0, shadow_band_rows, shadows ? (map_size + shadow_band_rows - 1) / shadow_band_rows : 0};
+    std::vector<triangle_chunk<surface_triangle>>& chunks = store.chunks;
+    std::vector<triangle_chunk<shadow_triangle>>& shadow_chunks = store.shadow_chunks;
+    reuse(chunks, triangle_slices.size(), bands);
+    reuse(shadow_chunks, shadows ? triangle_slices.size() : 0, shadow_bands);
+    shadow_map& light_map = store.light_map;
     {
         std::vector<float> storage = std::move(light_map.depth);
         light_map = shadow_axes(light);
         light_map.depth = std::move(storage);
     }
-    constexpr int shadow_band = 32;
-    const int map_size = shadow_map_size(image);
-    const int shadow_bands = shadows ? (map_size + shadow_band - 1) / shadow_band : 0;
 
-    constexpr int band_rows = 8;
-    const int bands = (last_row - first_row + band_rows - 1) / band_rows;
     const frame_lighting frame{view, p.perspective, light, shadows ? &light_map : nullptr, &settings};
 
     const std::vector<worker_pool::step> steps = {
@@ -200,24 +225,19 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
          [&](int i) {
              const range& r = triangle_slices[i];
              chunks[i].triangles.reserve(r.end - r.begin);
-             chunks[i].rows.reserve(r.end - r.begin);
              const bool into_map = shadows && light_map.size > 0;
              setup_triangles(jobs[r.job], r.begin, r.end, p, raster_width, raster_height, into_map ? &light_map : nullptr,
                              chunks[i], into_map ? &shadow_chunks[i] : nullptr);
          }},
-        {shadow_bands,
-         [&](int band) {
-             int y0 = band * shadow_band, y1 = std::min(light_map.size, y0 + shadow_band);
-             if (y0 < y1) rasterize_shadow_rows(light_map, shadow_chunks, y0, y1);
-         }},
+        {shadow_bands.bands, [&](int band) { rasterize_shadow_band(light_map, shadow_chunks, band); }},
         // Bands of a few output rows: the nearest surface of each sample, then each pixel
         // shaded and resolved from its samples.
-        {bands,
+        {bands.bands,
          [&](int band) {
              int row_begin = first_row + band * band_rows, row_end = std::min(last_row, row_begin + band_rows);
              thread_local sample_band samples;  // kept from band to band
              samples.reset(raster_width, row_begin * s, row_end * s);
-             rasterize_visibility(chunks, samples);
+             rasterize_visibility(chunks, band, samples);
              resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
          }},
     };

@@ -53,10 +53,13 @@ void add_shadow_triangle(const shadow_map& map, const vec3 world[3], const mater
         chunk.add(out, min_y, max_y);
 }
 
-void rasterize_shadow_rows(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int y0, int y1) {
+void rasterize_shadow_band(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int band) {
+    if (chunks.empty()) return;
+    const int y0 = chunks[0].layout.begin(band), y1 = std::min(map.size, y0 + chunks[0].layout.band_rows);
+    if (y0 >= y1) return;
     std::fill(map.depth.begin() + std::ptrdiff_t(y0) * map.size, map.depth.begin() + std::ptrdiff_t(y1) * map.size,
               -INFINITY);
-    for_each_in_rows(chunks, y0, y1, [&](const shadow_triangle& t) {
+    for_each_in_band(chunks, band, [&](const shadow_triangle& t) {
             rasterize_triangle(t.x, t.y, map.size, y0, y1, [&](int x, int y, float wa, float wb, float wc) {
                 float z = wa * t.depth[0] + wb * t.depth[1] + wc * t.depth[2];
                 float& stored = map.depth[std::size_t(y) * map.size + x];

@@ -56,8 +56,9 @@ struct shadow_triangle {
 void add_shadow_triangle(const shadow_map& map, const vec3 world[3], const material* cut_out,
                          const texture_coordinate uv[3], triangle_chunk<shadow_triangle>& out);
 
-// Clears and fills map rows [y0, y1) from the triangles, in any order (the nearest to the light wins).
-void rasterize_shadow_rows(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int y0, int y1);
+// Clears and fills the map's rows of one band of the chunks' layout from the triangles, in any
+// order (the nearest to the light wins).
+void rasterize_shadow_band(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int band);
 
 // How much of the light reaches a world point with the given unit normal (turned towards the
 // light): 1 lit, 0 in shadow, between at an edge. The point is first moved off its surface

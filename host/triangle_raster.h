@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace host {
@@ -53,25 +54,44 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     }
 }
 
-// Triangles in the order they were set up, their rows kept apart so that a band finds its own
-// without reading the rest of each record.
+// Triangles in the order they were set up, each listed in the bins of the bands of rows it
+// reaches into, so that a band finds its own without looking at the others.
+struct band_layout {
+    int first_row = 0;   // of the first band
+    int band_rows = 1;   // rows a band
+    int bands = 0;
+    int begin(int band) const { return first_row + band * band_rows; }
+};
+
 template <class Triangle>
 struct triangle_chunk {
     std::vector<Triangle> triangles;
-    std::vector<std::array<float, 2>> rows;  // the lowest and highest y of each
+    std::vector<std::vector<std::uint32_t>> bins;  // for each band, indices into triangles
+    band_layout layout;
 
+    // Empties the chunk for a new frame, keeping its memory.
+    void start(const band_layout& bands) {
+        layout = bands;
+        triangles.clear();
+        bins.resize(std::size_t(bands.bands));
+        for (auto& bin : bins) bin.clear();
+    }
     void add(const Triangle& t, float min_y, float max_y) {
+        const float low = float(layout.first_row), high = float(layout.first_row + layout.bands * layout.band_rows);
+        if (!(max_y >= low && min_y < high)) return;
+        int first = (int(std::max(min_y, low)) - layout.first_row) / layout.band_rows;
+        int last = std::min(layout.bands - 1, (int(std::min(max_y, high - 1)) - layout.first_row) / layout.band_rows);
+        const auto index = std::uint32_t(triangles.size());
         triangles.push_back(t);
-        rows.push_back({min_y, max_y});
+        for (int band = first; band <= last; ++band) bins[std::size_t(band)].push_back(index);
     }
 };
 
-// Calls visit(t) for each triangle of the chunks, in order, that reaches into rows [y0, y1).
+// Calls visit(t) for each triangle of the chunks that reaches into the band, in their order.
 template <class Triangle, class Visit>
-void for_each_in_rows(const std::vector<triangle_chunk<Triangle>>& chunks, int y0, int y1, Visit&& visit) {
+void for_each_in_band(const std::vector<triangle_chunk<Triangle>>& chunks, int band, Visit&& visit) {
     for (const auto& chunk : chunks)
-        for (std::size_t i = 0; i < chunk.rows.size(); ++i)
-            if (chunk.rows[i][1] >= float(y0) && chunk.rows[i][0] < float(y1)) visit(chunk.triangles[i]);
+        for (std::uint32_t index : chunk.bins[std::size_t(band)]) visit(chunk.triangles[index]);
 }
 
 // Whether a bounding box holds any sample centre of [0, width) × [0, height): a triangle that

@@ -22,7 +22,8 @@ struct sample_band {
     }
 };
 
-// The triangles of every chunk in order; at equal depth the earlier one stays.
-void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, sample_band& band);
+// The triangles of every chunk that reach into the band (its index in the chunks' layout), in
+// order; at equal depth the earlier one stays.
+void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index, sample_band& band);
 
 }  // namespace host

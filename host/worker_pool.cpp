@@ -58,8 +58,10 @@ void worker_pool::run_steps(const std::vector<step>& steps, int threads) {
         // Tasks start in order, so every task of the steps before has been taken by a thread
         // that is doing it now: this wait ends. (Each step is waited for: one may be empty.)
         for (std::size_t before = 0; before < k; ++before)
-            while (finished[before].load(std::memory_order_acquire) < first[before + 1] - first[before])
-                std::this_thread::yield();
+            for (int spins = 0; finished[before].load(std::memory_order_acquire) < first[before + 1] - first[before];)
+                // Spinning a few microseconds first: a yield on a busy machine can hand the
+                // processor to another program for a whole time slice.
+                if (++spins > 2000) std::this_thread::yield();
         steps[k].task(index - first[k]);
         finished[k].fetch_add(1, std::memory_order_release);
     });

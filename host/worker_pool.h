@@ -24,8 +24,8 @@ public:
     // wait for lower ones to finish. Tasks must not throw.
     void run(int count, int threads, const std::function<void(int)>& task);
 
-    // Runs steps one after another as one job: every task of a step starts only once all of the
-    // step before have finished. A thread that comes free early waits at the step's start
+    // Runs steps one after another as one job: a step's tasks start only once every task of the
+    // steps before has finished. A thread that comes free early waits at the step's start
     // rather than falling asleep between steps, so a short step costs no wake-up.
     struct step {
         int count;
