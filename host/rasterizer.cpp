@@ -1,6 +1,7 @@
 #include "host/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "host/processor_count.h"
@@ -208,6 +209,7 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
 
     const frame_lighting frame{view, p.perspective, light, shadows ? &light_map : nullptr, &settings};
 
+    std::atomic<int> shadow_bands_done{0};
     const std::vector<worker_pool::step> steps = {
         {int(vertex_slices.size()),
          [&](int i) {
@@ -229,17 +231,24 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
              setup_triangles(jobs[r.job], r.begin, r.end, p, raster_width, raster_height, into_map ? &light_map : nullptr,
                              chunks[i], into_map ? &shadow_chunks[i] : nullptr);
          }},
-        {shadow_bands.bands, [&](int band) { rasterize_shadow_band(light_map, shadow_chunks, band); }},
-        // Bands of a few output rows: the nearest surface of each sample, then each pixel
-        // shaded and resolved from its samples.
+        {shadow_bands.bands,
+         [&](int band) {
+             rasterize_shadow_band(light_map, shadow_chunks, band);
+             shadow_bands_done.fetch_add(1, std::memory_order_release);
+         }},
+        // Bands of a few output rows: the nearest surface of each sample, found while the
+        // shadow map is still being drawn, then each pixel shaded and resolved from its
+        // samples once the map is done.
         {bands.bands,
          [&](int band) {
              int row_begin = first_row + band * band_rows, row_end = std::min(last_row, row_begin + band_rows);
              thread_local sample_band samples;  // kept from band to band
              samples.reset(raster_width, row_begin * s, row_end * s);
              rasterize_visibility(chunks, band, samples);
+             worker_pool::wait_until(shadow_bands_done, shadow_bands.bands);
              resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
-         }},
+         },
+         3},  // after the vertices, the map's placement and the triangles
     };
     worker_pool::shared().run_steps(steps, threads);
 }

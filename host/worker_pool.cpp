@@ -57,14 +57,16 @@ void worker_pool::run_steps(const std::vector<step>& steps, int threads) {
         while (index >= first[k + 1]) ++k;
         // Tasks start in order, so every task of the steps before has been taken by a thread
         // that is doing it now: this wait ends. (Each step is waited for: one may be empty.)
-        for (std::size_t before = 0; before < k; ++before)
-            for (int spins = 0; finished[before].load(std::memory_order_acquire) < first[before + 1] - first[before];)
-                // Spinning a few microseconds first: a yield on a busy machine can hand the
-                // processor to another program for a whole time slice.
-                if (++spins > 2000) std::this_thread::yield();
+        const std::size_t after = steps[k].starts_after < 0 ? k : std::min<std::size_t>(k, steps[k].starts_after);
+        for (std::size_t before = 0; before < after; ++before) wait_until(finished[before], first[before + 1] - first[before]);
         steps[k].task(index - first[k]);
         finished[k].fetch_add(1, std::memory_order_release);
     });
+}
+
+void worker_pool::wait_until(const std::atomic<int>& done, int count) {
+    for (int spins = 0; done.load(std::memory_order_acquire) < count;)
+        if (++spins > 2000) std::this_thread::yield();
 }
 
 void worker_pool::work() {

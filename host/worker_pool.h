@@ -30,8 +30,16 @@ public:
     struct step {
         int count;
         std::function<void(int)> task;
+        // How many of the steps before must have finished first; -1: all of them. A task of a
+        // step that starts early may wait for the rest itself with wait_until.
+        int starts_after = -1;
     };
     void run_steps(const std::vector<step>& steps, int threads);
+
+    // Waits until `done` reaches `count`: spinning a few microseconds, then yielding (a yield
+    // at once, on a busy machine, can hand the processor to another program for a whole
+    // time slice).
+    static void wait_until(const std::atomic<int>& done, int count);
 
     // One worker fewer than the usable processors, started at first use.
     static worker_pool& shared();

@@ -69,7 +69,9 @@ TEST(WorkerPool, EachStepStartsOnlyWhenTheStepsBeforeHaveFinished) {
                              if (first_done != 7) ++early;
                              ++second_done;
                          }},
-                        {3, [&](int) { early += second_done != 5; }}},
+                        {3, [&](int) { early += second_done != 5; }},
+                        // Started after the first step alone, yet never before it is done.
+                        {4, [&](int) { early += first_done != 7; }, 1}},
                        5);
         ASSERT_EQ(early.load(), 0);
         ASSERT_EQ(first_done.load(), 7);
