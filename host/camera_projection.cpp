@@ -23,22 +23,22 @@ projection init_projection(const camera_view& camera, int raster_width, int rast
     float half_extent = film_half_height / zoom;
     if (!p.perspective) half_extent *= distance > 0 ? distance : 1.0f;
     p.scale = raster_height * 0.5f / half_extent;
-    p.near = std::max(distance * 1e-3f, 1e-4f);
+    p.near_z = std::max(distance * 1e-3f, 1e-4f);
     return p;
 }
 
-int clip_near(const vec3 in[3], float near, vec3 out[4], vec3 weights[4]) {
+int clip_near(const vec3 in[3], float near_z, vec3 out[4], vec3 weights[4]) {
     const vec3 corner_weights[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     int count = 0;
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
-        bool i_in = in[i].z >= near, j_in = in[j].z >= near;
+        bool i_in = in[i].z >= near_z, j_in = in[j].z >= near_z;
         if (i_in) {
             out[count] = in[i];
             weights[count++] = corner_weights[i];
         }
         if (i_in != j_in) {
-            float t = (near - in[i].z) / (in[j].z - in[i].z);
+            float t = (near_z - in[i].z) / (in[j].z - in[i].z);
             out[count] = in[i] + (in[j] - in[i]) * t;
             weights[count++] = corner_weights[i] + (corner_weights[j] - corner_weights[i]) * t;
         }

@@ -24,7 +24,7 @@ struct projection {
     bool perspective;
     float scale;  // raster units per view unit at depth 1 (perspective) or at any depth (parallel)
     float centre_x, centre_y;
-    float near;
+    float near_z;  // the near clipping plane
 };
 projection init_projection(const camera_view& camera, int raster_width, int raster_height);
 
@@ -41,8 +41,8 @@ inline screen_point to_screen(vec3 view_position, const projection& p) {
             p.perspective ? q : -view_position.z, q};
 }
 
-// Clips a triangle against the near plane z = near (Sutherland-Hodgman with one plane): 0 to
+// Clips a triangle against the near plane z = near_z (Sutherland-Hodgman with one plane): 0 to
 // 4 corners, each a blend of the input corners whose weights come out in `weights`.
-int clip_near(const vec3 view_positions[3], float near, vec3 out[4], vec3 weights[4]);
+int clip_near(const vec3 view_positions[3], float near_z, vec3 out[4], vec3 weights[4]);
 
 }  // namespace host

@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
+TEST(contact_sheet, lays_out_views_by_row_and_column) {
     contact_sheet sheet(2, 3, 40, 30, 20);  // thumbnails 20 x 15
     EXPECT_EQ(sheet.thumbnail_width(), 20);
     EXPECT_EQ(sheet.thumbnail_height(), 15);
@@ -27,13 +27,13 @@ TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
     }
 }
 
-TEST(ContactSheet, StaysWithinItsSizeForHugeGrids) {
+TEST(contact_sheet, stays_within_its_size_for_huge_grids) {
     contact_sheet sheet(1000, 1000, 1280, 720);
     EXPECT_LE(sheet.page().width, contact_sheet::max_sheet_side);
     EXPECT_LE(sheet.page().height, contact_sheet::max_sheet_side);
 }
 
-TEST(ContactSheet, WritesAPngOrNothing) {
+TEST(contact_sheet, writes_a_png_or_nothing) {
     contact_sheet sheet(1, 2, 8, 8);
     sheet.add(image_buffer(8, 8, {1, 0, 0}));
     std::string path = ::testing::TempDir() + "sheet_" + std::to_string(getpid()) + ".png";
@@ -49,6 +49,29 @@ TEST(ContactSheet, WritesAPngOrNothing) {
     EXPECT_THROW(sheet.write(bad), host_error);
     struct stat status;
     EXPECT_NE(stat((bad + ".partial").c_str(), &status), 0);
+}
+
+// A link planted where the sheet's partial file once went is never written through.
+TEST(contact_sheet, never_writes_through_a_link_planted_at_its_partial_name) {
+    contact_sheet sheet(1, 1, 8, 8);
+    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    const std::string folder = ::testing::TempDir() + "sheet_links_" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    const std::string victim = folder + "/victim", path = folder + "/sheet.png";
+    std::FILE* kept = std::fopen(victim.c_str(), "wb");
+    std::fputs("keep", kept);
+    std::fclose(kept);
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".partial").c_str()), 0);
+    sheet.write(path);
+    struct stat status;
+    ASSERT_EQ(stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 4);
+    ASSERT_EQ(lstat((path + ".partial").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_GT(status.st_size, 8);
+    for (const char* name : {"/victim", "/sheet.png", "/sheet.png.partial"}) unlink((folder + name).c_str());
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "left behind in " << folder;
 }
 
 }  // namespace

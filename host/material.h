@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/texture.h"
-#include "capture/geometry.h"
+#include "boundary/vector_types.h"
 
 namespace host {
 

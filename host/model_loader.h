@@ -1,11 +1,11 @@
 #pragma once
 // Reads a model file with assimp (OBJ, PLY, STL, glTF, COLLADA, FBX and the rest it knows)
 // into one triangle mesh in the file's own coordinates, with its materials and textures.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "host/model_materials.h"
 #include "host/scene_tree.h"
 
 namespace host {
@@ -18,7 +18,13 @@ struct model_error : std::runtime_error {
 // More than this is refused rather than rendered for hours or exhausting memory.
 constexpr std::size_t max_model_triangles = 20'000'000;
 
-// Warnings (a texture that cannot be had) go to `warn`; the model loads all the same.
-std::shared_ptr<triangle_mesh> load_model(const std::string& path, const warning_sink& warn = {});
+struct model_load_options {
+    bool allow_outside_references = false;  // read files the model names outside its folder
+    // Told of each file the model names that is not read, and why, and of each texture that
+    // cannot be had (the material keeps its colour).
+    std::function<void(const std::string& warning)> warn;
+};
+
+std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});
 
 }  // namespace host

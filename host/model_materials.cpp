@@ -5,11 +5,14 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "host/texture_decoding.h"
 #include "host/texture_reference.h"
+#include "quicktime/file.h"
 
 namespace host {
 
@@ -36,7 +39,8 @@ std::string folder_of(const std::string& path) {
 // it is warned about once.
 class texture_cache {
 public:
-    texture_cache(const aiScene& scene, std::string folder) : scene_(scene), folder_(std::move(folder)) {}
+    texture_cache(const aiScene& scene, model_reference_rule rule)
+        : scene_(scene), rule_(std::move(rule)), folder_(folder_of(rule_.model_path)) {}
 
     std::shared_ptr<const texture> get(const std::string& reference, const std::string& material_name,
                                        const warning_sink& warn) {
@@ -65,7 +69,14 @@ private:
                                      int(std::min<unsigned>(embedded->mHeight, 1u << 30)),
                                      reinterpret_cast<const std::uint8_t*>(embedded->pcData));
         }
-        std::vector<std::uint8_t> bytes = read_texture_source(resolve_texture_reference(folder_, reference));
+        texture_source source = resolve_texture_reference(folder_, reference);
+        if (!source.file.empty()) {
+            if (!quicktime::file_exists(source.file)) throw texture_error(std::strerror(ENOENT));
+            std::string refusal;
+            source.file = resolve_model_reference(rule_, source.file, refusal);
+            if (source.file.empty()) throw texture_error("not read: " + refusal);
+        }
+        std::vector<std::uint8_t> bytes = read_texture_source(source);
         return decode_texture(bytes.data(), bytes.size());
     }
 
@@ -75,6 +86,7 @@ private:
     }
 
     const aiScene& scene_;
+    model_reference_rule rule_;
     std::string folder_;
     std::map<std::string, std::shared_ptr<const texture>> done_;
 };
@@ -93,8 +105,8 @@ material_colour base_colour_factor(const aiMaterial& source) {
     return {{colour.r, colour.g, colour.b}, colour.a};
 }
 
-std::vector<material> read_materials(const aiScene& scene, const std::string& model_path, const warning_sink& warn) {
-    texture_cache textures(scene, folder_of(model_path));
+std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn) {
+    texture_cache textures(scene, rule);
     std::vector<material> out;
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         const aiMaterial& source = *scene.mMaterials[m];

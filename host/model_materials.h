@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/material.h"
+#include "host/model_references.h"
 
 struct aiScene;
 struct aiMaterial;
@@ -22,7 +23,8 @@ struct material_colour {
 };
 material_colour base_colour_factor(const aiMaterial& source);
 
-// One material for each of the scene's, in its order.
-std::vector<material> read_materials(const aiScene& scene, const std::string& model_path, const warning_sink& warn);
+// One material for each of the scene's, in its order; texture files are read only as the
+// model's reference rule allows.
+std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn);
 
 }  // namespace host

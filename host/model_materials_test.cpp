@@ -35,6 +35,13 @@ private:
     std::string path_;
 };
 
+// Loading options that keep every warning.
+model_load_options collecting(std::vector<std::string>& warnings) {
+    model_load_options options;
+    options.warn = [&warnings](const std::string& w) { warnings.push_back(w); };
+    return options;
+}
+
 std::string as_string(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // 2 × 2 texels, rows top to bottom, as PNG.
@@ -170,7 +177,7 @@ class TexturedQuad : public ::testing::TestWithParam<texture_case> {};
 TEST_P(TexturedQuad, LandsTheRightWayRound) {
     fixture_folder folder;
     std::vector<std::string> warnings;
-    auto mesh = load_model(GetParam().write_model(folder), [&](const std::string& w) { warnings.push_back(w); });
+    auto mesh = load_model(GetParam().write_model(folder), collecting(warnings));
     EXPECT_TRUE(warnings.empty()) << warnings[0];
     image_buffer image = render_head_on(mesh);
     EXPECT_EQ(colour_name(image.at(22, 14)), "red");
@@ -275,7 +282,7 @@ TEST_P(RefusedTexture, WarnsOnceNamingTextureAndMaterialAndKeepsTheColour) {
                                  GetParam().map + "\n");
     std::vector<std::string> warnings;
     auto mesh = load_model(folder.write("quad.obj", obj_quad("quad.mtl") + "usemtl other\nf 1/1/1 2/2/1 3/3/1\n"),
-                           [&](const std::string& w) { warnings.push_back(w); });
+                           collecting(warnings));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("texture \"" + GetParam().map + "\" of material \"surface\": ", 0), 0u) << warnings[0];
     EXPECT_NE(warnings[0].find(GetParam().reason), std::string::npos) << warnings[0];
@@ -291,6 +298,28 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"a_folder", "textures", "not a regular file"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(ModelMaterials, ATextureOutsideTheModelsFolderIsReadOnlyWhenAllowed) {
+    fixture_folder folder;
+    folder.write("textures/quadrants.png", png_of(quadrants));
+    // The model sits in textures/ and names its texture through the folder above.
+    folder.write("textures/quad.mtl", "newmtl surface\nKd 1 1 1\nmap_Kd ../textures/../textures/quadrants.png\n");
+    folder.write("elsewhere.png", png_of(quadrants));
+    folder.write("textures/out.mtl", "newmtl surface\nKd 1 1 1\nmap_Kd ../elsewhere.png\n");
+    std::vector<std::string> warnings;
+    load_model(folder.write("textures/quad.obj", obj_quad("quad.mtl")), collecting(warnings));
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+    const std::string outside = folder.write("textures/out.obj", obj_quad("out.mtl"));
+    auto refused = load_model(outside, collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("of material \"surface\": not read: "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("outside the model's folder"), std::string::npos) << warnings[0];
+    EXPECT_EQ(colour_name(render_head_on(refused).at(22, 14)), "white");
+    model_load_options allowed = collecting(warnings);
+    allowed.allow_outside_references = true;
+    EXPECT_EQ(colour_name(render_head_on(load_model(outside, allowed)).at(22, 14)), "red");
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
 TEST(ModelMaterials, RefusesATextureLargerThanTheHostAccepts) {
     fixture_folder folder;
     // A header that claims 8192 × 8192 texels; the texels themselves are never read.
@@ -299,7 +328,7 @@ TEST(ModelMaterials, RefusesATextureLargerThanTheHostAccepts) {
     folder.write("huge.tga", huge);
     folder.write("quad.mtl", "newmtl surface\nKd 0 1 0\nmap_Kd huge.tga\n");
     std::vector<std::string> warnings;
-    load_model(folder.write("quad.obj", obj_quad("quad.mtl")), [&](const std::string& w) { warnings.push_back(w); });
+    load_model(folder.write("quad.obj", obj_quad("quad.mtl")), collecting(warnings));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("8192 x 8192 texels, more than the 16777216 this host accepts"), std::string::npos)
         << warnings[0];

@@ -84,7 +84,7 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
         }
 
         vec3 clipped[4], weights[4];
-        const int count = clip_near(view, p.near, clipped, weights);
+        const int count = clip_near(view, p.near_z, clipped, weights);
         surface_triangle fan;
         fan.surface = surface;
         screen_point screen[4];

@@ -1,8 +1,8 @@
 #pragma once
 // What the renderer is asked for besides the scene: the lights' strengths, supersampling,
 // shadows, the background and the threads to use.
-#include "capture/geometry.h"
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
+#include "boundary/vector_types.h"
 
 namespace host {
 

@@ -1,22 +1,46 @@
 #include "host/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "host/processor_count.h"
 
 namespace host {
 
-worker_pool::worker_pool(int workers) {
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+struct worker_pool::state {
+    void run(int count, int threads, const std::function<void(int)>& task);
+    void work();
+
+    std::mutex run_lock_;  // one job at a time
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* task_ = nullptr;
+    std::atomic<int> next_{0};
+    int count_ = 0;
+    int joinable_ = 0;  // workers that may still join the job under way
+    int busy_ = 0;      // workers inside it
+    std::uint64_t job_ = 0;
+    bool stopping_ = false;
+};
+
+worker_pool::worker_pool(int workers) : state_(std::make_unique<state>()) {
+    for (int i = 0; i < workers; ++i) state_->workers_.emplace_back([s = state_.get()] { s->work(); });
 }
 
 worker_pool::~worker_pool() {
+    state& s = *state_;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> guard(s.lock_);
+        s.stopping_ = true;
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    s.wake_.notify_all();
+    for (std::thread& worker : s.workers_) worker.join();
 }
 
 worker_pool& worker_pool::shared() {
@@ -24,7 +48,9 @@ worker_pool& worker_pool::shared() {
     return pool;
 }
 
-void worker_pool::run(int count, int threads, const std::function<void(int)>& task) {
+void worker_pool::run(int count, int threads, const std::function<void(int)>& task) { state_->run(count, threads, task); }
+
+void worker_pool::state::run(int count, int threads, const std::function<void(int)>& task) {
     int helpers = std::min({threads - 1, int(workers_.size()), count - 1});
     if (helpers <= 0) {
         for (int i = 0; i < count; ++i) task(i);
@@ -47,29 +73,7 @@ void worker_pool::run(int count, int threads, const std::function<void(int)>& ta
     task_ = nullptr;
 }
 
-void worker_pool::run_steps(const std::vector<step>& steps, int threads) {
-    std::vector<int> first(steps.size() + 1, 0);
-    for (std::size_t k = 0; k < steps.size(); ++k) first[k + 1] = first[k] + std::max(0, steps[k].count);
-    std::vector<std::atomic<int>> finished(steps.size());
-    for (auto& f : finished) f.store(0, std::memory_order_relaxed);
-    run(first.back(), threads, [&](int index) {
-        std::size_t k = 0;
-        while (index >= first[k + 1]) ++k;
-        // Tasks start in order, so every task of the steps before has been taken by a thread
-        // that is doing it now: this wait ends. (Each step is waited for: one may be empty.)
-        const std::size_t after = steps[k].starts_after < 0 ? k : std::min<std::size_t>(k, steps[k].starts_after);
-        for (std::size_t before = 0; before < after; ++before) wait_until(finished[before], first[before + 1] - first[before]);
-        steps[k].task(index - first[k]);
-        finished[k].fetch_add(1, std::memory_order_release);
-    });
-}
-
-void worker_pool::wait_until(const std::atomic<int>& done, int count) {
-    for (int spins = 0; done.load(std::memory_order_acquire) < count;)
-        if (++spins > 2000) std::this_thread::yield();
-}
-
-void worker_pool::work() {
+void worker_pool::state::work() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
@@ -85,6 +89,11 @@ void worker_pool::work() {
         guard.lock();
         if (--busy_ == 0) done_.notify_all();
     }
+}
+
+void worker_pool::wait_until(const std::atomic<int>& done, int count) {
+    for (int spins = 0; done.load(std::memory_order_acquire) < count;)
+        if (++spins > 2000) std::this_thread::yield();
 }
 
 }  // namespace host

@@ -11,12 +11,15 @@ namespace quicktime {
 struct error {
     enum class kind {
         invalid_data,  // the bytes break the file format
+        no_movie,      // a well-formed file without a movie in it
         unsupported,   // valid, but beyond what this library does
         end_of_file,   // a read ran past the end of the file
         not_found,     // no such file
         io,            // the system refused a read, write, open or rename
         no_space,      // the disk is full
         no_memory,     // an allocation the input asked for is beyond the library's bounds
+        refused,       // the input names a file it may not read
+        interrupted,   // the caller asked to stop
     };
     kind what = kind::invalid_data;
     std::string reason;

@@ -78,9 +78,12 @@ namespace quicktime {
 // What went wrong in the last failed operation, in words: "file: offset: reason".
 std::string last_failure_detail();
 
-// For tests: the named operation fails with code the next time it runs, after skip
-// successful runs; "FlattenMovieData:write" fails the flatten after its first block of data.
-void inject_failure(const char* operation, OSErr code, int skip = 0);
-void clear_injected_failures();
+// The native path that a file specification names: its folder, then its name.
+std::string spec_path(const FSSpec& spec);
+
+// Whether the data references of a movie read from a file the library did not make may name
+// files outside that movie's folder (they may not, unless the user trusts the movie).
+void allow_outside_references(bool allowed);
+
 
 }  // namespace quicktime
