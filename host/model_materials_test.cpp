@@ -172,9 +172,9 @@ struct texture_case {
     std::function<std::string(const fixture_folder&)> write_model;  // returns the model's path
 };
 
-class TexturedQuad : public ::testing::TestWithParam<texture_case> {};
+class textured_quad : public ::testing::TestWithParam<texture_case> {};
 
-TEST_P(TexturedQuad, LandsTheRightWayRound) {
+TEST_P(textured_quad, lands_the_right_way_round) {
     fixture_folder folder;
     std::vector<std::string> warnings;
     auto mesh = load_model(GetParam().write_model(folder), collecting(warnings));
@@ -187,7 +187,7 @@ TEST_P(TexturedQuad, LandsTheRightWayRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, TexturedQuad,
+    sources, textured_quad,
     ::testing::Values(
         texture_case{"obj_with_a_file_beside_it",
                      [](const fixture_folder& f) {
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fixture_folder& f) { return f.write("quad.glb", glb_with_image(png_of(quadrants))); }}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ModelMaterials, TheBaseColourFactorTintsTheTexture) {
+TEST(model_materials, the_base_colour_factor_tints_the_texture) {
     fixture_folder folder;
     const std::string white = png_of({texel{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
     auto centre_with = [&](const std::string& factor) {
@@ -230,7 +230,7 @@ TEST(ModelMaterials, TheBaseColourFactorTintsTheTexture) {
     EXPECT_NEAR(tinted.b, 0.2f * k + d, 0.01f);
 }
 
-TEST(ModelMaterials, AnAlphaMaskCutsTheSurfaceOut) {
+TEST(model_materials, an_alpha_mask_cuts_the_surface_out) {
     fixture_folder folder;
     // Left half transparent, right half opaque: the left shows the background.
     std::vector<texel> texels;
@@ -249,7 +249,7 @@ TEST(ModelMaterials, AnAlphaMaskCutsTheSurfaceOut) {
     }
 }
 
-TEST(ModelMaterials, ReadsTheHighlightOfEitherKindOfMaterial) {
+TEST(model_materials, reads_the_highlight_of_either_kind_of_material) {
     fixture_folder folder;
     const std::string material =
         R"({"name":"metal","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1],"metallicFactor":0.75,"roughnessFactor":0.25}})";
@@ -272,9 +272,9 @@ TEST(ModelMaterials, ReadsTheHighlightOfEitherKindOfMaterial) {
 struct refused_case {
     std::string name, map, reason;
 };
-class RefusedTexture : public ::testing::TestWithParam<refused_case> {};
+class refused_texture : public ::testing::TestWithParam<refused_case> {};
 
-TEST_P(RefusedTexture, WarnsOnceNamingTextureAndMaterialAndKeepsTheColour) {
+TEST_P(refused_texture, warns_once_naming_texture_and_material_and_keeps_the_colour) {
     fixture_folder folder;
     folder.write("not-an-image.png", "this is text");
     // Two materials with the same texture: one warning.
@@ -291,14 +291,14 @@ TEST_P(RefusedTexture, WarnsOnceNamingTextureAndMaterialAndKeepsTheColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Textures, RefusedTexture,
+    textures, refused_texture,
     ::testing::Values(refused_case{"missing", "nowhere.png", "No such file or directory"},
                       refused_case{"undecodable", "not-an-image.png", "cannot decode the image"},
                       refused_case{"remote", "https://example.com/t.png", "only local files and data: URIs are followed"},
                       refused_case{"a_folder", "textures", "not a regular file"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ModelMaterials, ATextureOutsideTheModelsFolderIsReadOnlyWhenAllowed) {
+TEST(model_materials, a_texture_outside_the_models_folder_is_read_only_when_allowed) {
     fixture_folder folder;
     folder.write("textures/quadrants.png", png_of(quadrants));
     // The model sits in textures/ and names its texture through the folder above.
@@ -320,7 +320,7 @@ TEST(ModelMaterials, ATextureOutsideTheModelsFolderIsReadOnlyWhenAllowed) {
     EXPECT_EQ(warnings.size(), 1u);
 }
 
-TEST(ModelMaterials, RefusesATextureLargerThanTheHostAccepts) {
+TEST(model_materials, refuses_a_texture_larger_than_the_host_accepts) {
     fixture_folder folder;
     // A header that claims 8192 × 8192 texels; the texels themselves are never read.
     std::string huge = tga_of(1, 1, {texel{0, 0, 0, 255}});

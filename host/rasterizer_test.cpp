@@ -158,7 +158,7 @@ std::shared_ptr<const texture> texture_of(int side, std::function<std::uint8_t(i
     return std::make_shared<const texture>(make_texture(side, side, rgba.data()));
 }
 
-TEST(Rasterizer, AFineCheckerAtAGrazingAngleAveragesToItsMeanGrey) {
+TEST(rasterizer, a_fine_checker_at_a_grazing_angle_averages_to_its_mean_grey) {
     // Black and white texels, one texel a square; 64 copies across a floor seen nearly edge-on.
     auto checker = floor_of(20, 64, texture_of(64, [](int x, int y) { return (x + y) % 2 ? 255 : 0; }));
     // The same floor in the checker's mean in linear light, a uniform grey.
@@ -180,7 +180,7 @@ TEST(Rasterizer, AFineCheckerAtAGrazingAngleAveragesToItsMeanGrey) {
     EXPECT_GT(compared, 2000);
 }
 
-TEST(Rasterizer, AMidGreyTextureLitHeadOnGivesItsSrgbValue) {
+TEST(rasterizer, a_mid_grey_texture_lit_head_on_gives_its_srgb_value) {
     // sRGB 128 → linear 0.2158; lit by the key light head-on plus the sky light at the horizon.
     auto quad = square(3, 0, {1, 1, 1});
     quad->texture_coordinates = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -215,7 +215,7 @@ std::shared_ptr<triangle_mesh> sphere(vec3 colour, int rows = 24, int columns = 
     return mesh;
 }
 
-TEST(Rasterizer, TheSideAwayFromTheKeyLightKeepsItsHue) {
+TEST(rasterizer, the_side_away_from_the_key_light_keeps_its_hue) {
     // A red sphere lit from behind: its near side gets only the sky light.
     auto ball = sphere({0.8f, 0.05f, 0.05f});
     std::vector<std::uint8_t> bytes = to_rgb8(render({{ball, identity()}}, front, {0, 0.3f, -1}, render_settings{}));
@@ -254,7 +254,7 @@ struct box_on_floor {
     }
 };
 
-TEST(Rasterizer, ABoxOnAFloorShadowsTheFloorBehindItAsSeenFromTheLight) {
+TEST(rasterizer, a_box_on_a_floor_shadows_the_floor_behind_it_as_seen_from_the_light) {
     box_on_floor scene;
     const vec3 light{1, 0.8f, 0};
     camera_view above{{0, 12, 0.01f}, {0, 0, 0}, {0, 0, -1}, 35, perspective_mode};
@@ -282,7 +282,7 @@ TEST(Rasterizer, ABoxOnAFloorShadowsTheFloorBehindItAsSeenFromTheLight) {
     }
 }
 
-TEST(Rasterizer, ThreadsGiveTheSameImageWithShadowsAndTextures) {
+TEST(rasterizer, threads_give_the_same_image_with_shadows_and_textures) {
     box_on_floor scene;
     scene.floor = floor_of(4, 8, texture_of(16, [](int x, int y) { return std::uint8_t((x * 16 + y * 7) % 256); }));
     camera_view oblique{{5, 4, 6}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};

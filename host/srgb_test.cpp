@@ -13,7 +13,7 @@ double encode(double linear) {
     return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-TEST(Srgb, EncodingIsWithinOneStepOfTheExactCurveEverywhere) {
+TEST(srgb, encoding_is_within_one_step_of_the_exact_curve_everywhere) {
     int exact = 0, total = 0;
     for (int i = 0; i <= 100000; ++i) {
         double linear = i / 100000.0;
@@ -26,7 +26,7 @@ TEST(Srgb, EncodingIsWithinOneStepOfTheExactCurveEverywhere) {
     EXPECT_GT(double(exact) / total, 0.99);
 }
 
-TEST(Srgb, EveryByteDecodesAndEncodesBackToItself) {
+TEST(srgb, every_byte_decodes_and_encodes_back_to_itself) {
     for (int b = 0; b < 256; ++b) {
         float linear = srgb8_to_linear(std::uint8_t(b));
         EXPECT_NEAR(linear, std::pow((b / 255.0 + 0.055) / 1.055, 2.4) * (b > 10) + b / 255.0 / 12.92 * (b <= 10), 1e-6);
@@ -34,7 +34,7 @@ TEST(Srgb, EveryByteDecodesAndEncodesBackToItself) {
     }
 }
 
-TEST(Srgb, TheLoopGivesWhatTheSingleValueDoesAndClamps) {
+TEST(srgb, the_loop_gives_what_the_single_value_does_and_clamps) {
     std::vector<float> values{-1.0f, 0.0f, 1e-4f, 0.01f, 0.2140f, 0.5f, 0.999f, 1.0f, 7.0f, std::nanf(""), INFINITY, -INFINITY};
     std::vector<std::uint8_t> out(values.size());
     linear_to_srgb8(values.data(), out.data(), values.size());

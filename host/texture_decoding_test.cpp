@@ -17,7 +17,7 @@ std::string failure_of(const std::vector<std::uint8_t>& bytes) {
     return "no failure";
 }
 
-TEST(TextureDecoding, DecodesPngIntoLinearLight) {
+TEST(texture_decoding, decodes_png_into_linear_light) {
     const std::uint8_t rgb[] = {255, 0, 0, 0, 128, 0, 0, 0, 64, 10, 20, 30};
     std::vector<std::uint8_t> png = encode_png(rgb, 2, 2);
     texture t = decode_texture(png.data(), png.size());
@@ -29,7 +29,7 @@ TEST(TextureDecoding, DecodesPngIntoLinearLight) {
     EXPECT_EQ(texels[3], 65535);                                         // opaque
 }
 
-TEST(TextureDecoding, RawTexelsComeBlueGreenRedAlpha) {
+TEST(texture_decoding, raw_texels_come_blue_green_red_alpha) {
     const std::uint8_t bgra[] = {10, 20, 30, 40};
     texture t = texture_from_bgra(1, 1, bgra);
     EXPECT_NEAR(t.levels[0].texels[0] / 65535.0, srgb8_to_linear(30), 1e-4);
@@ -37,7 +37,7 @@ TEST(TextureDecoding, RawTexelsComeBlueGreenRedAlpha) {
     EXPECT_NEAR(t.levels[0].texels[3] / 65535.0, 40 / 255.0, 1e-4);
 }
 
-TEST(TextureDecoding, RefusesWhatIsNotAnImageOrTooLarge) {
+TEST(texture_decoding, refuses_what_is_not_an_image_or_too_large) {
     EXPECT_EQ(failure_of({}), "cannot decode the image: no data or too much");
     EXPECT_EQ(failure_of({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}).rfind("cannot decode the image: ", 0), 0u);
     // A PNG cut short after its header.

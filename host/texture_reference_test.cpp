@@ -12,16 +12,16 @@ namespace {
 struct reference_case {
     std::string name, reference, file;  // the file it leads to
 };
-class TextureReference : public ::testing::TestWithParam<reference_case> {};
+class texture_reference : public ::testing::TestWithParam<reference_case> {};
 
-TEST_P(TextureReference, LeadsToTheFile) {
+TEST_P(texture_reference, leads_to_the_file) {
     texture_source source = resolve_texture_reference("/models/truck", GetParam().reference);
     EXPECT_EQ(source.file, GetParam().file);
     EXPECT_TRUE(source.bytes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, TextureReference,
+    files, texture_reference,
     ::testing::Values(reference_case{"beside_the_model", "paint.png", "/models/truck/paint.png"},
                       reference_case{"in_a_folder", "textures/paint.png", "/models/truck/textures/paint.png"},
                       reference_case{"with_backslashes", "textures\\paint.png", "/models/truck/textures/paint.png"},
@@ -38,7 +38,7 @@ std::string failure_of(const std::string& reference) {
     return "no failure";
 }
 
-TEST(TextureReference, DataUrisHoldTheirBytes) {
+TEST(texture_reference, data_uris_hold_their_bytes) {
     EXPECT_EQ(resolve_texture_reference("/m", "data:image/png;base64,AAEC/w==").bytes,
               (std::vector<std::uint8_t>{0, 1, 2, 255}));
     EXPECT_EQ(resolve_texture_reference("/m", "data:image/png;base64,AAEC/w").bytes,
@@ -49,7 +49,7 @@ TEST(TextureReference, DataUrisHoldTheirBytes) {
     EXPECT_EQ(failure_of("data:image/png"), "the data: URI has no data");
 }
 
-TEST(TextureReference, OnlyLocalFilesAndDataUrisAreFollowed) {
+TEST(texture_reference, only_local_files_and_data_uris_are_followed) {
     for (std::string remote : {"http://example.com/a.png", "https://example.com/a.png", "file:///etc/passwd", "ftp://x/y"})
         EXPECT_EQ(failure_of(remote), "only local files and data: URIs are followed") << remote;
     EXPECT_EQ(failure_of(""), "the reference is empty");
@@ -64,7 +64,7 @@ std::string read_failure(const std::string& path) {
     return "no failure";
 }
 
-TEST(TextureReference, ReadsRegularFilesOnly) {
+TEST(texture_reference, reads_regular_files_only) {
     std::string base = ::testing::TempDir() + "texture_reference_" + std::to_string(getpid());
     std::ofstream(base + ".bin", std::ios::binary) << "abc";
     EXPECT_EQ(read_texture_source({base + ".bin", {}}), (std::vector<std::uint8_t>{'a', 'b', 'c'}));

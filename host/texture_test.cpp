@@ -22,9 +22,9 @@ struct wrap_case {
     float u;
     std::uint8_t expected;  // the texel whose centre u lands on
 };
-class TextureWrap : public ::testing::TestWithParam<wrap_case> {};
+class texture_wrapping : public ::testing::TestWithParam<wrap_case> {};
 
-TEST_P(TextureWrap, FindsTheTexelOutsideZeroToOne) {
+TEST_P(texture_wrapping, finds_the_texel_outside_zero_to_one) {
     texture t = ramp();
     // Texel i's centre is at u = (i + 0.5) / 4.
     rgba got = sample_trilinear(t, {GetParam().u, 0.5f}, -1, GetParam().wrap, texture_wrap::clamp);
@@ -32,7 +32,7 @@ TEST_P(TextureWrap, FindsTheTexelOutsideZeroToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, TextureWrap,
+    modes, texture_wrapping,
     ::testing::Values(wrap_case{"repeat_past_one", texture_wrap::repeat, 1.125f, 0},
                       wrap_case{"repeat_below_zero", texture_wrap::repeat, -0.125f, 255},
                       wrap_case{"clamp_past_one", texture_wrap::clamp, 1.625f, 255},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       wrap_case{"mirror_past_two", texture_wrap::mirrored_repeat, 2.375f, 85}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Texture, EachMipmapIsTheMeanOfTheOneBeforeInLinearLight) {
+TEST(texture, each_mipmap_is_the_mean_of_the_one_before_in_linear_light) {
     // A 4 × 4 checker of black and white: every smaller level is the linear mean, 0.5, not
     // sRGB 128 (linear 0.216), which averaging the encoded bytes would give.
     std::vector<std::uint8_t> rgba;
@@ -60,7 +60,7 @@ TEST(Texture, EachMipmapIsTheMeanOfTheOneBeforeInLinearLight) {
     EXPECT_NEAR(sample_trilinear(t, {0.125f, 0.875f}, 0.5f, texture_wrap::repeat, texture_wrap::repeat).g, 0.25f, 1e-3);
 }
 
-TEST(Texture, OddSizesShrinkToOneTexel) {
+TEST(texture, odd_sizes_shrink_to_one_texel) {
     std::vector<std::uint8_t> rgba(5 * 3 * 4, 200);
     texture t = make_texture(5, 3, rgba.data());
     EXPECT_EQ(t.levels.back().width, 1);
@@ -68,7 +68,7 @@ TEST(Texture, OddSizesShrinkToOneTexel) {
     EXPECT_NEAR(t.levels.back().texels[0] / 65535.0f, srgb8_to_linear(200), 1e-3);
 }
 
-TEST(Texture, TheLevelOfDetailFollowsTheLongerSideOfTheFootprint) {
+TEST(texture, the_level_of_detail_follows_the_longer_side_of_the_footprint) {
     std::vector<std::uint8_t> rgba(64 * 64 * 4, 0);
     texture t = make_texture(64, 64, rgba.data());
     EXPECT_NEAR(texture_lod(t, 1 / 64.0f, 0, 0, 1 / 64.0f), 0, 1e-5);  // a texel per sample
@@ -76,7 +76,7 @@ TEST(Texture, TheLevelOfDetailFollowsTheLongerSideOfTheFootprint) {
     EXPECT_LT(texture_lod(t, 0.1f / 64, 0, 0, 0.1f / 64), 0);          // magnified
 }
 
-TEST(Texture, CoordinatesThatAreNotNumbersSampleATexelRatherThanFail) {
+TEST(texture, coordinates_that_are_not_numbers_sample_a_texel_rather_than_fail) {
     texture t = ramp();
     rgba got = sample_trilinear(t, {std::nanf(""), INFINITY}, std::nanf(""), texture_wrap::repeat, texture_wrap::repeat);
     EXPECT_GE(got.r, 0);

@@ -53,7 +53,7 @@ TEST(worker_pool, a_job_without_tasks_returns_at_once) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(WorkerPool, EachStepStartsOnlyWhenTheStepsBeforeHaveFinished) {
+TEST(worker_pool, each_step_starts_only_when_the_steps_before_have_finished) {
     worker_pool pool(4);
     for (int round = 0; round < 50; ++round) {
         std::atomic<int> first_done{0}, second_done{0}, early{0};
