@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <system_error>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "cli/open_in_browser.h"
@@ -19,12 +21,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A page holds the movie as base64, a third larger; browsers refuse strings much beyond this.
+// A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
 constexpr std::uintmax_t max_movie_bytes = 256u << 20;
 
 int fail(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "gyrolume view: %s: %s\n", path.c_str(), what.c_str());
     return exit_failure;
+}
+
+// Writes the web folder beside its final place under a name of its own, then renames it: never a
+// partial folder.
+int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder, error)))
+        return fail(folder.string(), "already exists; name a folder that does not");
+    const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+    std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return fail(folder.string(), std::string("cannot create: ") + std::strerror(errno));
+    const fs::path partial = pattern;
+    quicktime::status failed = viewer::write_web_folder(view, title, partial);
+    if (!failed) {
+        fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec, error);
+        fs::rename(partial, folder, error);
+    }
+    if (failed || error) {
+        const std::string cause = failed ? failed->reason : error.message();
+        fs::remove_all(partial, error);
+        return fail(folder.string(), "cannot write: " + cause);
+    }
+    std::printf("%s\n", (folder / "index.html").string().c_str());
+    return exit_success;
 }
 
 }  // namespace
@@ -38,19 +65,32 @@ int run_view(const view_options& options) {
         return fail(options.movie, std::to_string(size >> 20) + " MiB is too large to embed in a page (at most " +
                                        std::to_string(max_movie_bytes >> 20) + " MiB)");
     const fs::path page = options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
-    if (fs::equivalent(movie, page, error)) return fail(page.string(), "the page would replace the movie itself");
+    if (options.web.empty() && fs::equivalent(movie, page, error))
+        return fail(page.string(), "the page would replace the movie itself");
 
     std::ifstream in(movie, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail(options.movie, std::string("cannot read: ") + std::strerror(errno));
-    if (bytes.size() != size) return fail(options.movie, "changed while it was read");
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    if (!in) return fail(options.movie, std::string("cannot read: ") + std::strerror(errno));
+    if (in.peek() != std::char_traits<char>::eof()) return fail(options.movie, "changed while it was read");
+
+    auto view = viewer::read_view_movie(bytes);
+    if (!view) {
+        quicktime::error failure = view.failure();
+        failure.path = options.movie;
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::describe(failure).c_str());
+        return exit_failure;
+    }
+    bytes = {};
+    const std::string title = movie.filename().string();
+    if (!options.web.empty()) return write_web(*view, title, options.web);
 
     // Written beside the page under a name of its own, then renamed: never a partial page.
     const fs::path partial = page.string() + ".partial-" + std::to_string(::getpid());
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) return fail(page.string(), std::string("cannot write: ") + std::strerror(errno));
-        out << viewer::make_view_page(bytes, movie.filename().string());
+        viewer::write_view_page(*view, title, out);
         out.close();
         if (!out) {
             const int cause = errno;
@@ -76,7 +116,9 @@ handler attach_view(CLI::App& app) {
     auto options = std::make_shared<view_options>();
     app.add_option("movie", options->movie, "QuickTime movie to play")->required();
     app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)");
-    app.add_flag("--open", options->open, "open the page in the system's browser");
+    CLI::Option* web = app.add_option(
+            "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame");
+    app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
     return [options] { return run_view(*options); };
 }
 

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "quicktime/atom_forge.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {
@@ -37,51 +39,89 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    // A linear movie of three frames, which the page keeps byte for byte.
+    static std::vector<std::uint8_t> linear_movie() {
+        quicktime_forge::forged_movie forged;
+        forged.user_data = {};
+        return forged.file();
+    }
+    std::string write_movie(const std::string& name) {
+        const auto bytes = linear_movie();
+        return write(name, std::string(bytes.begin(), bytes.end()));
+    }
     size_t entries() const { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); }
     fs::path folder;
 };
 
 TEST_F(ViewCommand, WritesThePageBesideTheMovieByDefault) {
-    const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
-    ASSERT_EQ(run_view({movie, "", false}), exit_success);
-    EXPECT_EQ(read(folder / "ball.html"), viewer::make_view_page(std::string("\0\0\0\x08wide", 8), "ball.mov"));
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, "", false, ""}), exit_success);
+    auto view = viewer::read_view_movie(linear_movie());
+    ASSERT_TRUE(view.ok());
+    std::ostringstream page;
+    viewer::write_view_page(*view, "ball.mov", page);
+    EXPECT_EQ(read(folder / "ball.html"), page.str());
     EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(ViewCommand, WritesThePageWhereAsked) {
-    const std::string movie = write("ball.mov", "movie");
-    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false}), exit_success);
-    EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode("movie")), std::string::npos);
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false, ""}), exit_success);
+    EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode(std::string(20, '\xb2'))), std::string::npos);
+}
+
+TEST_F(ViewCommand, FailsWithoutOutputOnAMalformedMovie) {
+    const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ViewCommand, WritesAWebFolderWhole) {
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_success);
+    EXPECT_TRUE(fs::exists(folder / "site" / "index.html"));
+    EXPECT_EQ(read(folder / "site" / "frames" / "000001.jpg"), std::string(20, '\xb2'));
+    // Nothing beside it: no page, no partial folder.
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(ViewCommand, NeverWritesIntoAFolderThatExists) {
+    const std::string movie = write_movie("ball.mov");
+    fs::create_directory(folder / "site");
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_TRUE(fs::is_empty(folder / "site"));
+    EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(ViewCommand, FailsWithoutOutputWhenTheMovieCannotBeRead) {
-    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false}), exit_failure);
+    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false, ""}), exit_failure);
     EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(ViewCommand, RefusesAMovieTooLargeForAPage) {
     const std::string movie = write("huge.mov", "");
     fs::resize_file(movie, (256u << 20) + 1);  // sparse: nothing is written to disk
-    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(ViewCommand, NeverReplacesTheMovieWithItsPage) {
     const std::string movie = write("ball.html", "movie");
-    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
     EXPECT_EQ(read(movie), "movie");
 }
 
 TEST_F(ViewCommand, FailsWithoutOutputWhenThePageFolderIsMissing) {
-    const std::string movie = write("ball.mov", "movie");
-    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false}), exit_failure);
+    const std::string movie = write_movie("ball.mov");
+    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false, ""}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(ViewCommand, LeavesAnExistingPageAsItWasWhenWritingFails) {
-    const std::string movie = write("ball.mov", "movie");
+    const std::string movie = write_movie("ball.mov");
     fs::create_directory(folder / "page.html");  // a folder where the page should go: the rename fails
-    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_failure);
+    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_failure);
     EXPECT_TRUE(fs::is_directory(folder / "page.html"));
     EXPECT_EQ(entries(), 2u);
 }
@@ -94,10 +134,10 @@ TEST_F(ViewCommand, OpensThePageWithThePathPassedWhole) {
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << record.string() << ".new\"\n"
                                     << "mv \"" << record.string() << ".new\" \"" << record.string() << "\"\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string movie = write("a b;$(touch pwned)'.mov", "movie");
+    const std::string movie = write_movie("a b;$(touch pwned)'.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-    const int code = run_view({movie, "", true});
+    const int code = run_view({movie, "", true, ""});
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(code, exit_success);
     for (int wait = 0; wait < 100 && !fs::exists(record); ++wait)
@@ -108,10 +148,10 @@ TEST_F(ViewCommand, OpensThePageWithThePathPassedWhole) {
 }
 
 TEST_F(ViewCommand, ReportsABrowserThatCannotBeStarted) {
-    const std::string movie = write("ball.mov", "movie");
+    const std::string movie = write_movie("ball.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", folder.c_str(), 1);
-    const int code = run_view({movie, "", true});
+    const int code = run_view({movie, "", true, ""});
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, exit_failure);
     EXPECT_TRUE(fs::exists(folder / "ball.html"));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+
+#include "quicktime/atom_forge.h"
+#include "quicktime/test_files.h"
 
 namespace viewer {
 namespace {
@@ -11,6 +15,23 @@ size_t count_of(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+std::string as_text(const quicktime_forge::bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A linear movie of three "JPEG" samples, kept byte for byte: the page never decodes them itself.
+view_movie three_frames() {
+    quicktime_forge::forged_movie forged;
+    forged.user_data = {};
+    auto movie = read_view_movie(forged.file());
+    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : quicktime::describe(movie.failure()));
+    return movie.ok() ? std::move(*movie) : view_movie{};
+}
+
+std::string page_of(const view_movie& movie, std::string_view title) {
+    std::ostringstream out;
+    write_view_page(movie, title, out);
+    return out.str();
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
@@ -27,28 +48,66 @@ TEST(HtmlEscape, EscapesEveryCharacterThatEndsTextOrAnAttribute) {
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
-TEST(ViewPage, EmbedsTheMovieAndThePlayerWithNothingToFetch) {
-    const std::string page = make_view_page(std::string("moov\x00\x01", 6), "ball.mov");
-    EXPECT_NE(page.find(R"(<script type="application/octet-stream" id="gyrolume-movie">bW9vdgAB</script>)"),
+TEST(ViewPage, EmbedsEveryFrameAndThePlayerWithNothingToFetch) {
+    const view_movie movie = three_frames();
+    ASSERT_EQ(movie.frames.size(), 3u);
+    const std::string page = page_of(movie, "ball.mov");
+    for (const auto& sample : {quicktime_forge::bytes(10, 0xa1), quicktime_forge::bytes(20, 0xb2),
+                               quicktime_forge::bytes(30, 0xc3)})
+        EXPECT_NE(page.find("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">" +
+                            base64_encode(as_text(sample)) + "</script>"),
+                  std::string::npos);
+    EXPECT_NE(page.find(R"("nodes": [{"name": "", "panorama": false, "grid": null, "first_frame": 0, "frame_count": 3)"),
               std::string::npos);
     EXPECT_NE(page.find("<title>ball.mov</title>"), std::string::npos);
-    EXPECT_NE(page.find("function read_movie("), std::string::npos);
     EXPECT_NE(page.find("class object_controller"), std::string::npos);
-    EXPECT_NE(page.find("gyrolume.start_embedded_player();"), std::string::npos);
+    EXPECT_NE(page.find("gyrolume.start_page_player();"), std::string::npos);
     EXPECT_NE(page.find(".gyrolume-view {"), std::string::npos);
-    // The data element and the one inline script, each closed once: no inlined text closes them early.
-    EXPECT_EQ(count_of(page, "</script"), 2u);
-    EXPECT_EQ(page.find(" src="), std::string::npos);
+    // The description, three frames and the one inline script, each closed once.
+    EXPECT_EQ(count_of(page, "</script"), 5u);
+    EXPECT_EQ(page.find(" src=\"frames"), std::string::npos);
     EXPECT_EQ(page.find("<link"), std::string::npos);
     EXPECT_EQ(page.find("@scripts@"), std::string::npos);
-    EXPECT_EQ(page.find("@movie@"), std::string::npos);
+    EXPECT_EQ(page.find("@frames@"), std::string::npos);
+}
+
+// The initial view comes before the movie's description and its frames, so it is painted first.
+TEST(ViewPage, CarriesTheInitialViewAheadOfTheFrames) {
+    const std::string page = page_of(three_frames(), "ball.mov");
+    const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
+                                   "alt=\"\" src=\"data:image/jpeg;base64," +
+                                   base64_encode(std::string(10, '\xa1')) + "\">");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, page.find("id=\"gyrolume-movie\""));
+    EXPECT_LT(first, page.find("class=\"gyrolume-frame\""));
 }
 
 TEST(ViewPage, ATitleIsEscapedAndNeverTakenForAPlaceholder) {
-    const std::string page = make_view_page("", "<b>@movie@ & \"x\"");
+    const std::string page = page_of(three_frames(), "<b>@movie@ & \"x\"");
     EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
-    EXPECT_NE(page.find(R"(id="gyrolume-movie"></script>)"), std::string::npos);
+    EXPECT_EQ(count_of(page, "\"initial_node\""), 1u);
+}
+
+TEST(WebFolder, HoldsThePageThePlayerAndOneFilePerFrame) {
+    quicktime_testing::scratch_folder folder;
+    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path()));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000000.jpg"), quicktime_forge::bytes(10, 0xa1));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000001.jpg"), quicktime_forge::bytes(20, 0xb2));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000002.jpg"), quicktime_forge::bytes(30, 0xc3));
+    const auto page_bytes = quicktime_testing::read_bytes(folder / "index.html");
+    const std::string page(page_bytes.begin(), page_bytes.end());
+    EXPECT_NE(page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
+                        "alt=\"\" src=\"frames/000000.jpg\">"),
+              std::string::npos);
+    EXPECT_NE(page.find(R"({"type": "image/jpeg", "file": "frames/000002.jpg"})"), std::string::npos);
+    EXPECT_NE(page.find("<script src=\"player.js\"></script>"), std::string::npos);
+    // Its policy lets scripts come only from the folder, so none may be inline.
+    EXPECT_EQ(count_of(page, "<script"), 2u);
+    EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
+    const auto script = quicktime_testing::read_bytes(folder / "player.js");
+    EXPECT_NE(std::string(script.begin(), script.end()).find("gyrolume.start_page_player();"), std::string::npos);
+    EXPECT_FALSE(quicktime_testing::read_bytes(folder / "player.css").empty());
 }
 
 }  // namespace
