@@ -131,10 +131,11 @@ quicktime::result<decoder_setup> read_setup(const std::vector<std::uint8_t>& des
         const std::uint16_t last = in.u16();
         if (!in.check_table(std::uint64_t(last) + 1, 8, "colour table")) return *failure;
         setup.palette.assign(256, 0xff000000u);
+        // Entries stand in index order; writers leave their value field zero.
         for (unsigned i = 0; i <= last; ++i) {
-            const std::uint16_t index = in.u16();
+            in.skip(2);
             const std::uint32_t r = in.u16() >> 8, g = in.u16() >> 8, b = in.u16() >> 8;
-            if (index < 256) setup.palette[index] = 0xff000000u | r << 16 | g << 8 | b;
+            if (i < 256) setup.palette[i] = 0xff000000u | r << 16 | g << 8 | b;
         }
     } else if (setup.depth == 8) {
         setup.palette = default_palette();
@@ -204,11 +205,12 @@ std::string encode_png(const rgb_picture& picture) {
     return out;
 }
 
-std::string encode_jpeg(void* handle, const rgb_picture& picture, int subsampling) {
+// Full chroma: the picture was converted to RGB once already, and halving its colour again shows.
+std::string encode_jpeg(void* handle, const rgb_picture& picture) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int failed = tjCompress2(handle, picture.pixels.data(), picture.width, 0, picture.height,
-                                   picture.channels == 4 ? TJPF_RGBA : TJPF_RGB, &buffer, &size, subsampling,
+                                   picture.channels == 4 ? TJPF_RGBA : TJPF_RGB, &buffer, &size, TJSAMP_444,
                                    jpeg_quality, TJFLAG_ACCURATEDCT);
     std::string out = failed ? std::string() : std::string(reinterpret_cast<char*>(buffer), size);
     tjFree(buffer);
@@ -255,6 +257,8 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     if (!decoder)
         return quicktime::unsupported(0, "its frames are compressed with " + label +
                                                  ", which neither a browser nor libavcodec decodes");
+    // Every fault comes back as a message of ours; libavcodec's own log would only repeat it.
+    av_log_set_level(AV_LOG_QUIET);
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
     std::unique_ptr<AVCodecContext, codec_context_free> context(avcodec_alloc_context3(decoder));
@@ -296,12 +300,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
             if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) return AVERROR_INVALIDDATA;
             const rgb_picture picture = pictures.convert(*frame, as_png);
             if (picture.pixels.empty()) return AVERROR(EINVAL);
-            const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-            const bool full_chroma = format && !(format->flags & AV_PIX_FMT_FLAG_RGB) &&
-                                     format->log2_chroma_w == 0 && format->log2_chroma_h == 0;
-            const bool rgb = format && (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
-            std::string bytes = as_png ? encode_png(picture)
-                                       : encode_jpeg(jpeg.get(), picture, full_chroma || rgb ? TJSAMP_444 : TJSAMP_420);
+            std::string bytes = as_png ? encode_png(picture) : encode_jpeg(jpeg.get(), picture);
             if (bytes.empty()) return AVERROR(ENOMEM);
             total += bytes.size();
             const std::int64_t shown = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
@@ -324,14 +323,15 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
         av_packet_free_side_data(packet.get());
         if (code >= 0) code = receive();
         if (code < 0)
-            return invalid_data(places[i].offset, "frame " + std::to_string(i) + " (" + label +
-                                                          ") cannot be decoded: " + av_reason(code));
+            return invalid_data(places[i].offset, "frame " + std::to_string(i) + ", compressed with " + label +
+                                                          ", cannot be decoded: " + av_reason(code));
         if (total > budget) break;
     }
     if (total <= budget) {
         avcodec_send_packet(context.get(), nullptr);
         if (const int code = receive(); code < 0)
-            return invalid_data(0, "the last frames (" + label + ") cannot be decoded: " + av_reason(code));
+            return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " +
+                                           av_reason(code));
     }
     if (total > budget)
         return quicktime::error{quicktime::error::kind::unsupported,
@@ -339,8 +339,8 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
                                         (as_png ? "PNG" : "JPEG") + " pictures", 0, {}};
     if (decoded.size() < places.size())
         return invalid_data(places[decoded.size()].offset,
-                            "frame " + std::to_string(decoded.size()) + " (" + label + ") cannot be decoded: " +
-                                    std::to_string(places.size() - decoded.size()) +
+                            "frame " + std::to_string(decoded.size()) + ", compressed with " + label +
+                                    ", cannot be decoded: " + std::to_string(places.size() - decoded.size()) +
                                     " frames gave no picture");
     std::stable_sort(decoded.begin(), decoded.end(),
                      [](const decoded_frame& a, const decoded_frame& b) { return a.time < b.time; });

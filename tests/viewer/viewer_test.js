@@ -384,35 +384,96 @@ test('the player runs without a build step: viewer/index.html plays a file chose
   await page.close();
 });
 
-test('damaged and unsupported movies give a message in the page and no uncaught exception', async () => {
+// Movies of every codec the old object movies used, and of the ones gyrolume convert takes today:
+// the page shows them through libavcodec, as JPEG (PNG for a lossless codec), at ffmpeg's pixels.
+const codec_cases = [
+  ['Cinepak', ['-c:v', 'cinepak'], jpeg_tolerance],
+  ['Sorenson Video', ['-c:v', 'svq1'], jpeg_tolerance],
+  ['Apple Graphics', ['-c:v', 'smc'], jpeg_tolerance],
+  ['Apple Video', ['-c:v', 'rpza'], jpeg_tolerance],
+  ['Animation (lossless, so shown as PNG)', ['-c:v', 'qtrle'], 0.5],
+  ['Motion-JPEG A', ['-c:v', 'mjpeg', '-vtag', 'mjpa'], jpeg_tolerance],
+  ['H.264 with every frame a key frame', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '1'], jpeg_tolerance],
+  ['H.264 with frames predicted from earlier and later ones', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '12', '-bf', '2'],
+    jpeg_tolerance],
+  ['ProRes 422', ['-c:v', 'prores_ks'], jpeg_tolerance],
+];
+for (const [name, args, tolerance] of codec_cases) {
+  test(`an object movie of ${name} frames: the page opens at its initial view, turns, and shows ffmpeg's pixels`, async () => {
+    const tag = name.replace(/[^A-Za-z0-9]+/g, '_');
+    const temporary = ffmpeg_movie(`codec_${tag}_temporary.mov`, ['-frames:v', '12', ...args, '-video_track_timescale', '600']);
+    const movie = movie_path(`codec_${tag}.mov`);
+    run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '4']);
+    const { page, errors } = await open(movie);
+    let s = await shown(page, 0);
+    assert.deepStrictEqual([s.column, s.row, s.kind], ['0', '0', 'QuickTime VR 1.0 object movie']);
+    await assert_pixels(page, movie, 0, tolerance, [1, 4]);
+    await turn(page, -1, 2);
+    s = await shown(page, 11);
+    await assert_pixels(page, movie, 11, tolerance, [10, 7]);
+    await turn(page, 2, -1);
+    await shown(page, 5);
+    await assert_pixels(page, movie, 5, tolerance, [4, 6]);
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+}
+
+// Runs gyrolume view on a movie it must refuse: the message names the file, and no page is left.
+function refused(movie) {
+  const html = `${movie}.html`;
+  let failure;
+  try {
+    run(gyrolume, ['view', movie, '-o', html]);
+  } catch (error) {
+    failure = error;
+  }
+  assert.ok(failure, `${movie}: gyrolume view did not fail`);
+  assert.strictEqual(failure.status, 1);
+  assert.strictEqual(fs.existsSync(html), false, 'a page was left behind');
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+  const message = failure.stderr.toString();
+  assert.ok(message.startsWith(`gyrolume view: ${movie}: `), message);
+  return message;
+}
+
+test('damaged and unsupported movies get a message from gyrolume view and no page', () => {
   const good = ffmpeg_movie('ffmpeg_good.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
   const good_bytes = fs.readFileSync(good);
   const fast_start = ffmpeg_movie('ffmpeg_fast_start.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg', '-movflags', '+faststart']);
   const fast_bytes = fs.readFileSync(fast_start);
   const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  // A codec that no one decodes: the sample description's format renamed.
+  const unknown = Buffer.from(good_bytes);
+  const stsd = unknown.indexOf(Buffer.from('stsd'));
+  assert.strictEqual(unknown.toString('latin1', stsd + 16, stsd + 20), 'jpeg');
+  unknown.write('zzzz', stsd + 16, 'latin1');
+  // A Cinepak frame whose strip headers are overwritten cannot be decoded.
+  const cinepak = fs.readFileSync(ffmpeg_movie('ffmpeg_cinepak.mov', ['-frames:v', '4', '-c:v', 'cinepak']));
+  const broken_cinepak = Buffer.from(cinepak);
+  broken_cinepak.fill(0xff, 48, 48 + 64);
+  const cases = [
+    [write('empty.mov', Buffer.alloc(0)), /no movie atom|'moov'/],
+    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /atom ' is ' of 1952999795 bytes/],
+    [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /atom 'moov' of \d+ bytes is larger than/],
+    [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /beyond the file's|past the end of the file/],
+    [write('unknown_codec.mov', unknown), /compressed with 'zzzz', which neither a browser nor libavcodec decodes/],
+    [write('broken_cinepak.mov', broken_cinepak), /^gyrolume view: \S+broken_cinepak.mov: \d+: frame 0, compressed with 'cvid' \(Cinepak\), cannot be decoded: Invalid data found when processing input\n$/],
+    [with_user_data(good, 'short_navg.mov', [['NAVG', Buffer.alloc(20)]]), /record \('NAVG'\) has 20 bytes, 48 needed/],
+  ];
+  for (const [movie, expected] of cases) assert.match(refused(movie), expected, movie);
+});
+
+test('a damaged Photo-JPEG frame, kept as it is, gives a message in the page and no uncaught exception', async () => {
+  const good = ffmpeg_movie('ffmpeg_damaged_frame.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const good_bytes = fs.readFileSync(good);
   // The third JPEG sample, found by its start-of-image marker, loses its headers.
   const damaged_frame = Buffer.from(good_bytes);
   let third = -1;
   for (let k = 0; k < 3; k++) third = good_bytes.indexOf(Buffer.from([0xff, 0xd8, 0xff]), third + 1);
   damaged_frame.fill(0x55, third, third + 300);
-  const cases = [
-    [write('empty.mov', Buffer.alloc(0)), /no movie atom \('moov'\)/],
-    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /the file ends inside atom ' is ' \(1952999795 bytes, 43 left\)/],
-    [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
-    [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /the movie is truncated/],
-    [ffmpeg_movie('mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
-    [with_user_data(good, 'short_navg.mov', [['NAVG', Buffer.alloc(20)]]), /record \('NAVG'\) has 20 bytes, 48 needed/],
-  ];
-  for (const [movie, expected] of cases) {
-    const { page, errors } = await open(movie);
-    assert.strictEqual((await state(page)).state, 'error', movie);
-    assert.match(await page.textContent('.gyrolume-message'), expected);
-    assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
-    assert.strictEqual(await page.isVisible('canvas'), false);
-    assert.deepStrictEqual(errors, [], movie);
-    await page.close();
-  }
-  const { page, errors } = await open(write('damaged_frame.mov', damaged_frame));
+  fs.writeFileSync(movie_path('damaged_frame.mov'), damaged_frame);
+  const { page, errors } = await open(movie_path('damaged_frame.mov'));
   await shown(page, 0);
   await page.focus('canvas');
   await page.keyboard.press('ArrowRight');
@@ -420,9 +481,32 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
   await page.keyboard.press('ArrowRight');
   await shown(page, 'none');
   assert.match(await page.textContent('.gyrolume-message'),
-    /^A view cannot be shown: frame 2 \(\d+ bytes at offset \d+\) cannot be decoded as image\/jpeg\.$/);
+    /^A view cannot be shown: frame 2 \(\d+ bytes\) cannot be decoded as image\/jpeg\.$/);
   await page.keyboard.press('ArrowRight');
   await shown(page, 3);
   assert.deepStrictEqual(errors, []);
   await page.close();
+});
+
+test('viewer/index.html names the fault of a damaged or unsupported movie in the page', async () => {
+  const good = ffmpeg_movie('ffmpeg_picked.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const good_bytes = fs.readFileSync(good);
+  const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  const cases = [
+    [write('picked_cut.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
+    [ffmpeg_movie('picked_mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
+  ];
+  for (const [movie, expected] of cases) {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
+    await page.setInputFiles('#gyrolume-file', movie);
+    await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'error');
+    assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
+    assert.match(await page.textContent('.gyrolume-message'), expected);
+    assert.strictEqual(await page.isVisible('canvas'), false);
+    assert.deepStrictEqual(errors, [], movie);
+    await page.close();
+  }
 });
