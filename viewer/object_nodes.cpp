@@ -172,6 +172,12 @@ float read_float(quicktime::atom_reader& in) {
 // The object sample atom: the grid, the angles as 32-bit floats, the view's duration in media time.
 quicktime::result<object_grid> read_obji(const qt_atom& atom, const quicktime::track& object_track,
                                          const quicktime::track& images) {
+    const std::string what = "the object sample ('obji')";
+    // Through the field of view; the fields after it are not needed here.
+    constexpr std::size_t needed = 60;
+    if (atom.size < needed)
+        return invalid_data(atom.offset, what + " has " + std::to_string(atom.size) + " bytes, " +
+                                                 std::to_string(needed) + " needed");
     std::optional<quicktime::error> failure;
     quicktime::atom_reader in(atom.body, atom.size, atom.offset, &failure);
     object_grid g;
@@ -189,7 +195,6 @@ quicktime::result<object_grid> read_obji(const qt_atom& atom, const quicktime::t
     in.skip(4);  // minimum field of view
     g.field_of_view = read_float(in);
     if (failure) return *failure;
-    const std::string what = "the object sample ('obji')";
     if (columns > 0x7fff || rows > 0x7fff)
         return invalid_data(atom.offset, what + " names a grid of " + std::to_string(rows) + " rows by " +
                                              std::to_string(columns) + " columns, more than 32767 a side");

@@ -55,8 +55,11 @@
       this.message.hidden = true;
       this.controls = element('div', 'gyrolume-controls');
       this.controls.append(this.spin_button, this.status);
-      root.replaceChildren(this.title, this.nodes, this.placeholder || this.canvas, this.controls, this.note,
-        this.message);
+      // Around the painted view, not over it, so that it stays where it is.
+      const view = this.placeholder || this.canvas;
+      if (!this.placeholder) root.replaceChildren(this.title, view);
+      view.before(this.nodes);
+      view.after(this.controls, this.note, this.message);
       this.listen();
     }
 

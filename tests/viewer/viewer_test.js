@@ -5,6 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
+const http = require('node:http');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,6 +13,7 @@ const { chromium } = require('playwright-core');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
+const nodes_writer = process.env.GYROLUME_QTVR_NODES_WRITER;
 const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
@@ -154,7 +156,7 @@ async function assert_pixels(page, movie, frame, tolerance, others) {
 }
 
 before(async () => {
-  assert.ok(lqt_writer && gyrolume, 'run through ctest, which names the test programs');
+  assert.ok(lqt_writer && nodes_writer && gyrolume, 'run through ctest, which names the test programs');
   browser = await chromium.launch({ executablePath: chromium_path, headless: true });
 });
 
@@ -418,6 +420,154 @@ for (const [name, args, tolerance] of codec_cases) {
     await page.close();
   });
 }
+
+test('a QuickTime VR 2 movie of an object node and a panorama node: the panorama gets its message, the object turns', async () => {
+  const frames = ffmpeg_movie('nodes_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('nodes.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'panorama']);
+  const { page, errors } = await open(movie);
+  assert.strictEqual((await state(page)).state, 'error');
+  assert.match(await page.textContent('.gyrolume-message'),
+    /^This movie cannot be shown: the node “Lobby” is a panorama, and panoramas are not played/);
+  assert.deepStrictEqual(await page.$$eval('.gyrolume-nodes option', (options) => options.map((o) => o.textContent)),
+    ['Teapot', 'Lobby (panorama)']);
+  assert.strictEqual(await page.isVisible('canvas'), false);
+  await page.selectOption('.gyrolume-nodes', { label: 'Teapot' });
+  // The object node opens at its initial view: pan 0, the top row.
+  let s = await shown(page, 0);
+  assert.deepStrictEqual([s.state, s.kind, s.column, s.row], ['ready', 'QuickTime VR 2 object movie', '0', '0']);
+  assert.strictEqual(await page.isVisible('.gyrolume-message'), false);
+  await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 4]);
+  await turn(page, -1, 2);
+  s = await shown(page, 11);
+  await assert_pixels(page, frames, 11, jpeg_tolerance, [10, 7]);
+  await page.selectOption('.gyrolume-nodes', { label: 'Lobby (panorama)' });
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'error');
+  assert.match(await page.textContent('.gyrolume-message'), /panoramas are not played/);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('a QuickTime VR 2 movie that opens at its object node turns at once, its panorama offered by name', async () => {
+  const frames = ffmpeg_movie('nodes_object_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('nodes_object.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'object']);
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.strictEqual(await page.inputValue('.gyrolume-nodes'), '0');
+  await turn(page, 1, 1);
+  await shown(page, 5);
+  await assert_pixels(page, frames, 5, jpeg_tolerance, [4, 6]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+// The Element Timing API reports when the browser painted the page's initial view.
+async function first_view_painted(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    new PerformanceObserver((list) => {
+      const entry = list.getEntries().find((e) => e.identifier === 'gyrolume-first-view');
+      const box = entry.intersectionRect;
+      resolve({ painted: entry.renderTime, box: [box.x, box.y, box.width, box.height],
+        load: performance.getEntriesByType('navigation')[0].loadEventStart });
+    }).observe({ type: 'element', buffered: true });
+  }));
+}
+
+test('the initial view is painted before the page has loaded, and the player takes its place without a jump', async () => {
+  // Enough views that the page takes the browser several steps to parse.
+  const movie = lqt_movie('lqt_paint_order.mov', { rows: 10, columns: 36, width: 320, height: 240, pan: [0, 360, 90],
+    tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 9);
+  const first = await first_view_painted(page);
+  assert.ok(first.load > 0, 'the load event has passed');
+  assert.ok(first.painted > 0 && first.painted < first.load,
+    `the initial view was painted at ${first.painted} ms, the page loaded at ${first.load} ms`);
+  const canvas = await page.evaluate(() => {
+    const box = document.querySelector('canvas').getBoundingClientRect();
+    return [box.x, box.y, box.width, box.height];
+  });
+  // The painted rectangle is reported in whole pixels.
+  assert.ok(canvas.every((v, i) => Math.abs(v - first.box[i]) < 1), `the canvas at ${canvas}, the view painted at ${first.box}`);
+  assert.strictEqual(await page.$('.gyrolume-first-view'), null);
+  await assert_pixels(page, movie, 9, jpeg_tolerance, [0, 18]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+// Serves `folder` on the loopback address; `requests` collects every path asked for.
+async function serve(folder) {
+  const requests = [];
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.jpg': 'image/jpeg', '.png': 'image/png' };
+  const server = http.createServer((request, response) => {
+    const wanted = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(wanted);
+    // The browser asks any site for its icon of its own accord.
+    if (wanted === '/favicon.ico') {
+      response.writeHead(204);
+      response.end();
+      return;
+    }
+    const file = path.join(folder, wanted === '/' ? 'index.html' : wanted);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, requests, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+test('--web writes a folder that a static server serves: it opens, turns, and fetches only its own files', async () => {
+  const temporary = ffmpeg_movie('web_temporary.mov', ['-frames:v', '24', '-c:v', 'cinepak', '-video_track_timescale', '600']);
+  const movie = movie_path('web.mov');
+  run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '8']);
+  const folder = movie_path('web_site');
+  run(gyrolume, ['view', movie, '--web', folder]);
+  const files = fs.readdirSync(folder).sort();
+  assert.deepStrictEqual(files, ['frames', 'index.html', 'player.css', 'player.js']);
+  assert.strictEqual(fs.readdirSync(path.join(folder, 'frames')).length, 24);
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+
+  const { server, requests, origin } = await serve(folder);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('request', (request) => { if (!request.url().startsWith(`${origin}/`)) errors.push(`request for ${request.url()}`); });
+  try {
+    await page.goto(`${origin}/index.html`);
+    let s = await shown(page, 0);
+    assert.deepStrictEqual([s.kind, s.columns, s.rows], ['QuickTime VR 1.0 object movie', '8', '3']);
+    await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 8]);
+    await turn(page, 3, 2);
+    s = await shown(page, 19);
+    await assert_pixels(page, movie, 19, jpeg_tolerance, [18, 11]);
+    // Every request named a file of the folder, each frame at most twice (the painted view, then its decode).
+    for (const wanted of requests.filter((r) => r !== '/favicon.ico')) {
+      assert.ok(fs.existsSync(path.join(folder, wanted)), `${wanted} is not in the folder`);
+    }
+    const frames = requests.filter((r) => r.startsWith('/frames/'));
+    assert.ok(frames.length >= 2 && frames.length <= 24 + 1, `${frames.length} frame requests`);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await page.close();
+    server.close();
+  }
+});
+
+test('--web never leaves a partial folder behind', () => {
+  const folder = movie_path('web_refused');
+  const empty = movie_path('web_empty.mov');
+  fs.writeFileSync(empty, Buffer.alloc(0));
+  assert.throws(() => run(gyrolume, ['view', empty, '--web', folder]), /no movie atom|moov/);
+  assert.strictEqual(fs.existsSync(folder), false);
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+});
 
 // Runs gyrolume view on a movie it must refuse: the message names the file, and no page is left.
 function refused(movie) {
