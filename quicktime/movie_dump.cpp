@@ -74,18 +74,24 @@ private:
     std::vector<entry> entries_;
 };
 
-fields track_fields(const track& t) {
+fields track_fields(const track& t, const codec_namer& name_codec) {
     const media& m = t.content;
     fields f;
     f.value("id", t.id);
     f.text("media type", code_text(m.handler_type));
-    std::string codecs;
+    std::string codecs, decoders;
     for (const auto& description : m.samples.descriptions) {
         std::uint32_t format = std::uint32_t(be32(description.data() + 4));
         if (!codecs.empty()) codecs += " ";
         codecs += code_text(format);
+        if (name_codec && m.handler_type == codes::vide) {
+            const std::string name = name_codec(format);
+            if (!decoders.empty()) decoders += ", ";
+            decoders += name.empty() ? "none" : name;
+        }
     }
     f.text("codec", codecs);
+    if (!decoders.empty()) f.text("decoder", decoders);
     f.value("frames", m.samples.sample_count);
     f.value("width", t.width / 65536.0);
     f.value("height", t.height / 65536.0);
@@ -141,7 +147,7 @@ std::optional<std::pair<int, int>> initial_view(const object_movie_record& r) {
     return std::make_pair(row, column);
 }
 
-std::string dump_movie(const movie& m, const std::string& path, dump_format format) {
+std::string dump_movie(const movie& m, const std::string& path, dump_format format, const codec_namer& name_codec) {
     fields header;
     header.text("file", path);
     header.value("time scale", m.time_scale).value("duration", double(m.duration));
@@ -150,7 +156,7 @@ std::string dump_movie(const movie& m, const std::string& path, dump_format form
     header.value("tracks", double(m.tracks.size()));
 
     std::vector<fields> tracks;
-    for (const track& t : m.tracks) tracks.push_back(track_fields(t));
+    for (const track& t : m.tracks) tracks.push_back(track_fields(t, name_codec));
 
     std::optional<fields> object;
     std::optional<std::string> controller;

@@ -1,6 +1,7 @@
 #pragma once
 // What a movie holds, in words: its tracks and, for an object movie, its record. One routine
 // serves the command line and the tests.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,11 @@ std::optional<std::pair<int, int>> initial_view(const object_movie_record& recor
 
 enum class dump_format { text, json };
 
-std::string dump_movie(const movie& m, const std::string& path, dump_format format);
+// The name a decoding library gives a video codec; empty for a codec it does not know.
+using codec_namer = std::function<std::string(four_char_code codec)>;
+
+// With a namer, each video track names its codec's decoder beside the code.
+std::string dump_movie(const movie& m, const std::string& path, dump_format format,
+                       const codec_namer& name_codec = nullptr);
 
 }  // namespace quicktime
