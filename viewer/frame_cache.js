@@ -46,6 +46,12 @@
 
     get(frame) { return this.decoded.get(frame); }
 
+    // Keeps a frame decoded elsewhere.
+    adopt(frame, bitmap) {
+      this.decoded.set(frame, bitmap);
+      this.on_change(this.decoded.size);
+    }
+
     // Decodes one frame now; resolves to its bitmap, rejects with a readable message.
     request(frame) {
       if (this.decoded.has(frame)) return Promise.resolve(this.decoded.get(frame));

@@ -158,10 +158,21 @@
     async size_canvas() {
       const first = Math.min(this.controller.frame_of(this.controller.column, this.controller.row),
         this.node.frame_count - 1);
-      const bitmap = await this.cache.request(first);
+      // The view the page painted while it loaded is decoded already.
+      let bitmap = null;
+      if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
+        try {
+          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+          this.cache.adopt(first, bitmap);
+        } catch (error) {
+          bitmap = null;  // not decodable after all: the cache decodes the frame itself
+        }
+      }
+      if (!bitmap) bitmap = await this.cache.request(first);
       this.canvas.width = bitmap.width;
       this.canvas.height = bitmap.height;
       this.cache.fit_budget(bitmap.width, bitmap.height);
+      this.root.dataset.capacity = this.cache.capacity;
     }
 
     show() {

@@ -146,10 +146,10 @@ std::optional<std::size_t> initial_frame(const view_movie& movie) {
 }
 
 // The initial view as an image the browser paints while it parses the rest; the player then
-// takes its place. `source` is the image's address.
-std::string first_view_image(const std::string& source) {
-    return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" src=\"" +
-           source + "\">";
+// takes its place, starting from the picture already decoded. `source` is the image's address.
+std::string first_view_image(std::size_t frame, const std::string& source) {
+    return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" "
+           "data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
 }
 
 using placeholder = std::pair<std::string_view, std::function<void(std::ostream&)>>;
@@ -235,7 +235,7 @@ void write_view_page(const view_movie& movie, std::string_view title, std::ostre
                           {"@first@",
                            [&](std::ostream& o) {
                                if (first)
-                                   o << first_view_image(std::string("data:") + movie.frames[*first].type + ";base64," +
+                                   o << first_view_image(*first, std::string("data:") + movie.frames[*first].type + ";base64," +
                                                          base64_encode(movie.frames[*first].bytes));
                            }},
                           {"@movie@", [&](std::ostream& o) { o << movie_json(movie, false); }},
@@ -267,7 +267,7 @@ quicktime::status write_web_folder(const view_movie& movie, std::string_view tit
     fill_template(assets::web_page_template,
                   {
                           {"@title@", [&](std::ostream& o) { o << escaped; }},
-                          {"@first@", [&](std::ostream& o) { if (first) o << first_view_image(frame_file(movie, *first)); }},
+                          {"@first@", [&](std::ostream& o) { if (first) o << first_view_image(*first, frame_file(movie, *first)); }},
                           {"@movie@", [&](std::ostream& o) { o << movie_json(movie, true); }},
                   },
                   page);

@@ -75,7 +75,7 @@ TEST(ViewPage, EmbedsEveryFrameAndThePlayerWithNothingToFetch) {
 TEST(ViewPage, CarriesTheInitialViewAheadOfTheFrames) {
     const std::string page = page_of(three_frames(), "ball.mov");
     const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                                   "alt=\"\" src=\"data:image/jpeg;base64," +
+                                   "alt=\"\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
                                    base64_encode(std::string(10, '\xa1')) + "\">");
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(first, page.find("id=\"gyrolume-movie\""));
@@ -98,7 +98,7 @@ TEST(WebFolder, HoldsThePageThePlayerAndOneFilePerFrame) {
     const auto page_bytes = quicktime_testing::read_bytes(folder / "index.html");
     const std::string page(page_bytes.begin(), page_bytes.end());
     EXPECT_NE(page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                        "alt=\"\" src=\"frames/000000.jpg\">"),
+                        "alt=\"\" data-frame=\"0\" src=\"frames/000000.jpg\">"),
               std::string::npos);
     EXPECT_NE(page.find(R"({"type": "image/jpeg", "file": "frames/000002.jpg"})"), std::string::npos);
     EXPECT_NE(page.find("<script src=\"player.js\"></script>"), std::string::npos);
