@@ -217,6 +217,10 @@ std::string encode_jpeg(void* handle, const rgb_picture& picture) {
     return out;
 }
 
+std::string size_text(std::uint64_t bytes) {
+    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 std::string av_reason(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -335,7 +339,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     }
     if (total > budget)
         return quicktime::error{quicktime::error::kind::unsupported,
-                                "its frames make more than " + std::to_string(budget >> 20) + " MiB as " +
+                                "its frames make more than " + size_text(budget) + " as " +
                                         (as_png ? "PNG" : "JPEG") + " pictures", 0, {}};
     if (decoded.size() < places.size())
         return invalid_data(places[decoded.size()].offset,
@@ -379,7 +383,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
         for (const sample_place& place : *places) {
             total += place.size;
             if (total > budget)
-                return quicktime::unsupported(0, "its frames make more than " + std::to_string(budget >> 20) + " MiB");
+                return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
             out.frames.push_back({browser_type, std::string(file.begin() + std::ptrdiff_t(place.offset),
                                                             file.begin() + std::ptrdiff_t(place.offset + place.size))});
         }

@@ -1,0 +1,83 @@
+#include "viewer/page_frames.h"
+
+#include <gtest/gtest.h>
+
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/test_files.h"
+
+namespace viewer {
+namespace {
+
+using quicktime_testing::run_command;
+using quicktime_testing::scratch_folder;
+using quicktime_testing::shell_quoted;
+
+// Six frames of ffmpeg's test pattern with `codec`, read back whole.
+std::vector<std::uint8_t> ffmpeg_movie(const scratch_folder& folder, const std::string& codec,
+                                       const std::string& source = "testsrc2=size=64x48:rate=10") {
+    const std::string path = folder / "movie.mov";
+    const auto made = run_command("ffmpeg -v error -y -f lavfi -i " + source + " -frames:v 6 -c:v " + codec +
+                                  " -an " + shell_quoted(path) + " 2>&1");
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    return quicktime_testing::read_bytes(path);
+}
+
+quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, std::uint64_t budget) {
+    auto movie = quicktime::read_movie_bytes(file, "");
+    if (!movie) return movie.failure();
+    return read_page_frames(movie->tracks.front(), file, budget);
+}
+
+bool starts_with(const std::string& bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
+
+TEST(PageFrames, KeepsPhotoJpegFramesAsTheyAre) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, "mjpeg -vtag jpeg");
+    auto frames = frames_of(file, 1 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    EXPECT_FALSE(frames->transcoded);
+    ASSERT_EQ(frames->frames.size(), 6u);
+    const std::string& first = frames->frames[0].bytes;
+    EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
+    // The sample itself, found where the file holds it.
+    EXPECT_NE(std::string(file.begin(), file.end()).find(first), std::string::npos);
+}
+
+TEST(PageFrames, ShowsALosslessCodecAsPngWhileItFitsAndAsJpegBeyond) {
+    scratch_folder folder;
+    // Noisy enough that JPEG pictures are smaller than PNG ones.
+    const auto file = ffmpeg_movie(folder, "qtrle", "testsrc2=size=160x120:rate=10,noise=alls=40:allf=t");
+    auto roomy = frames_of(file, 1 << 20);
+    ASSERT_TRUE(roomy.ok()) << quicktime::describe(roomy.failure());
+    EXPECT_TRUE(roomy->transcoded);
+    ASSERT_EQ(roomy->frames.size(), 6u);
+    EXPECT_STREQ(roomy->frames[5].type, "image/png");
+    EXPECT_TRUE(starts_with(roomy->frames[5].bytes, "\x89PNG"));
+    std::uint64_t png_bytes = 0;
+    for (const page_frame& f : roomy->frames) png_bytes += f.bytes.size();
+
+    auto tight = frames_of(file, png_bytes - 1);
+    ASSERT_TRUE(tight.ok()) << quicktime::describe(tight.failure());
+    EXPECT_STREQ(tight->frames[5].type, "image/jpeg");
+    EXPECT_TRUE(starts_with(tight->frames[5].bytes, "\xff\xd8\xff"));
+}
+
+TEST(PageFrames, ShowsALossyCodecAsJpegAndRefusesFramesBeyondTheBudget) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, "cinepak");
+    auto frames = frames_of(file, 1 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
+    auto refused = frames_of(file, 100);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().reason, "its frames make more than 100 bytes as JPEG pictures");
+}
+
+TEST(PageFrames, NamesDecodersAsLibavcodecDoes) {
+    EXPECT_EQ(decoder_name(quicktime::make_code("cvid")), "cinepak (Cinepak)");
+    EXPECT_EQ(decoder_name(quicktime::make_code("rle ")), "qtrle (QuickTime Animation (RLE) video)");
+    EXPECT_EQ(decoder_name(quicktime::make_code("zzzz")), "");
+}
+
+}  // namespace
+}  // namespace viewer
