@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,11 +41,13 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
     std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return fail(folder.string(), std::string("cannot create: ") + std::strerror(errno));
     const fs::path partial = pattern;
-    quicktime::status failed = viewer::write_web_folder(view, title, partial);
+    quicktime::status failed = viewer::write_web_folder(view, title, partial, [] { return true; });
     if (!failed) {
         fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec, error);
-        fs::rename(partial, folder, error);
+        // Never over a folder that appeared meanwhile.
+        if (!error && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0)
+            error = std::error_code(errno, std::generic_category());
     }
     if (failed || error) {
         const std::string cause = failed ? failed->reason : error.message();
@@ -90,7 +94,9 @@ int run_view(const view_options& options) {
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) return fail(page.string(), std::string("cannot write: ") + std::strerror(errno));
-        viewer::write_view_page(*view, title, out);
+        viewer::write_view_page(*view, title, [&](std::string_view piece) {
+            return bool(out.write(piece.data(), std::streamsize(piece.size())));
+        });
         out.close();
         if (!out) {
             const int cause = errno;

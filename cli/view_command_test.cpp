@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -58,9 +57,12 @@ TEST_F(ViewCommand, WritesThePageBesideTheMovieByDefault) {
     ASSERT_EQ(run_view({movie, "", false, ""}), exit_success);
     auto view = viewer::read_view_movie(linear_movie());
     ASSERT_TRUE(view.ok());
-    std::ostringstream page;
-    viewer::write_view_page(*view, "ball.mov", page);
-    EXPECT_EQ(read(folder / "ball.html"), page.str());
+    std::string page;
+    viewer::write_view_page(*view, "ball.mov", [&](std::string_view piece) {
+        page += piece;
+        return true;
+    });
+    EXPECT_EQ(read(folder / "ball.html"), page);
     EXPECT_EQ(entries(), 2u);
 }
 

@@ -152,27 +152,27 @@ std::string first_view_image(std::size_t frame, const std::string& source) {
            "data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
 }
 
-using placeholder = std::pair<std::string_view, std::function<void(std::ostream&)>>;
+using placeholder = std::pair<std::string_view, std::function<bool(const page_writer&)>>;
 
-// Writes `page` with each @name@ replaced by what its writer writes; one pass over the template,
-// so that no filled-in text is ever searched for a placeholder.
-void fill_template(std::string_view page, const std::vector<placeholder>& fills, std::ostream& out) {
+// Hands `page` to put with each @name@ replaced by what its writer puts; one pass over the
+// template, so that no filled-in text is ever searched for a placeholder.
+bool fill_template(std::string_view page, const std::vector<placeholder>& fills, const page_writer& put) {
     std::size_t at = 0;
     while (at < page.size()) {
         const std::size_t mark = page.find('@', at);
         if (mark == std::string_view::npos) break;
-        out << page.substr(at, mark - at);
-        at = mark + 1;
-        for (const auto& [name, write] : fills) {
-            if (page.substr(mark, name.size()) == name) {
-                write(out);
-                at = mark + name.size();
-                break;
-            }
+        if (!put(page.substr(at, mark - at))) return false;
+        const auto fill = std::find_if(fills.begin(), fills.end(),
+                                       [&](const placeholder& f) { return page.substr(mark, f.first.size()) == f.first; });
+        if (fill == fills.end()) {
+            if (!put("@")) return false;
+            at = mark + 1;
+        } else {
+            if (!fill->second(put)) return false;
+            at = mark + fill->first.size();
         }
-        if (at == mark + 1) out << '@';
     }
-    out << page.substr(at);
+    return put(page.substr(at));
 }
 
 std::string player_scripts() {
@@ -225,57 +225,67 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
     return out;
 }
 
-void write_view_page(const view_movie& movie, std::string_view title, std::ostream& out) {
+bool write_view_page(const view_movie& movie, std::string_view title, const page_writer& put) {
     const std::string escaped = html_escape(title);
     const auto first = initial_frame(movie);
-    fill_template(assets::page_template,
-                  {
-                          {"@title@", [&](std::ostream& o) { o << escaped; }},
-                          {"@style@", [&](std::ostream& o) { o << assets::player_style; }},
-                          {"@first@",
-                           [&](std::ostream& o) {
-                               if (first)
-                                   o << first_view_image(*first, std::string("data:") + movie.frames[*first].type + ";base64," +
-                                                         base64_encode(movie.frames[*first].bytes));
-                           }},
-                          {"@movie@", [&](std::ostream& o) { o << movie_json(movie, false); }},
-                          {"@frames@",
-                           [&](std::ostream& o) {
-                               for (const page_frame& frame : movie.frames)
-                                   o << "<script type=\"application/octet-stream\" class=\"gyrolume-frame\">"
-                                     << base64_encode(frame.bytes) << "</script>\n";
-                           }},
-                          {"@scripts@", [&](std::ostream& o) { o << player_scripts(); }},
-                  },
-                  out);
+    const std::string description = movie_json(movie, false);
+    const std::string scripts = player_scripts();
+    return fill_template(
+            assets::page_template,
+            {
+                    {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                    {"@style@", [&](const page_writer& p) { return p(assets::player_style); }},
+                    {"@first@",
+                     [&](const page_writer& p) {
+                         return !first || p(first_view_image(*first, std::string("data:") + movie.frames[*first].type +
+                                                                            ";base64," +
+                                                                            base64_encode(movie.frames[*first].bytes)));
+                     }},
+                    {"@movie@", [&](const page_writer& p) { return p(description); }},
+                    {"@frames@",
+                     [&](const page_writer& p) {
+                         for (const page_frame& frame : movie.frames)
+                             if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
+                                 !p(base64_encode(frame.bytes)) || !p("</script>\n"))
+                                 return false;
+                         return true;
+                     }},
+                    {"@scripts@", [&](const page_writer& p) { return p(scripts); }},
+            },
+            put);
 }
 
-quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder) {
+quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
+                                   const keep_going& go_on) {
     const std::string escaped = html_escape(title);
     const auto first = initial_frame(movie);
+    const quicktime::error stopped{quicktime::error::kind::io, "stopped", 0, folder.string()};
     std::error_code error;
     fs::create_directory(folder / "frames", error);
     if (error)
         return quicktime::error{quicktime::error::kind::io, "cannot create " + (folder / "frames").string() + ": " +
                                                                     error.message(), 0, folder.string()};
-    for (std::size_t i = 0; i < movie.frames.size(); ++i)
+    for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+        if (!go_on()) return stopped;
         if (auto failed = write_file(folder / frame_file(movie, i), movie.frames[i].bytes)) return failed;
+    }
     if (auto failed = write_file(folder / "player.css", assets::player_style)) return failed;
     if (auto failed = write_file(folder / "player.js", player_scripts() + "gyrolume.start_page_player();\n"))
         return failed;
-    std::ofstream page(folder / "index.html", std::ios::binary | std::ios::trunc);
+    std::string page;
     fill_template(assets::web_page_template,
                   {
-                          {"@title@", [&](std::ostream& o) { o << escaped; }},
-                          {"@first@", [&](std::ostream& o) { if (first) o << first_view_image(*first, frame_file(movie, *first)); }},
-                          {"@movie@", [&](std::ostream& o) { o << movie_json(movie, true); }},
+                          {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                          {"@first@",
+                           [&](const page_writer& p) { return !first || p(first_view_image(*first, frame_file(movie, *first))); }},
+                          {"@movie@", [&](const page_writer& p) { return p(movie_json(movie, true)); }},
                   },
-                  page);
-    page.close();
-    if (!page)
-        return quicktime::error{quicktime::error::kind::io, "cannot write " + (folder / "index.html").string(), 0,
-                                folder.string()};
-    return std::nullopt;
+                  [&](std::string_view piece) {
+                      page += piece;
+                      return true;
+                  });
+    if (!go_on()) return stopped;
+    return write_file(folder / "index.html", page);
 }
 
 }  // namespace viewer

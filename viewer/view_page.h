@@ -5,7 +5,7 @@
 // initial view's frame ahead of the rest, so that the browser paints it while it parses the page.
 #include <cstdint>
 #include <filesystem>
-#include <ostream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +29,21 @@ struct view_movie {
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause.
 quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
 
-// The single-file page, titled `title` (any text; it is escaped).
-void write_view_page(const view_movie& movie, std::string_view title, std::ostream& out);
+// Takes the next piece of a page; false stops the writing.
+using page_writer = std::function<bool(std::string_view piece)>;
 
-// The web folder's files, written into `folder`, which exists and is empty.
+// The single-file page, titled `title` (any text; it is escaped), handed to put in pieces: each
+// frame is encoded on its own, so that a page needs little memory beyond the frames. False when
+// put stopped it.
+bool write_view_page(const view_movie& movie, std::string_view title, const page_writer& put);
+
+// Asked between the files of a web folder whether to go on.
+using keep_going = std::function<bool()>;
+
+// The web folder's files, written into `folder`, which exists and is empty; stops with an error
+// when keep_going says no.
 quicktime::status write_web_folder(const view_movie& movie, std::string_view title,
-                                   const std::filesystem::path& folder);
+                                   const std::filesystem::path& folder, const keep_going& go_on);
 
 // Standard base64 with padding, as the page decodes it.
 std::string base64_encode(std::string_view bytes);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "quicktime/atom_forge.h"
@@ -29,9 +28,12 @@ view_movie three_frames() {
 }
 
 std::string page_of(const view_movie& movie, std::string_view title) {
-    std::ostringstream out;
-    write_view_page(movie, title, out);
-    return out.str();
+    std::string page;
+    EXPECT_TRUE(write_view_page(movie, title, [&](std::string_view piece) {
+        page += piece;
+        return true;
+    }));
+    return page;
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
@@ -89,9 +91,24 @@ TEST(ViewPage, ATitleIsEscapedAndNeverTakenForAPlaceholder) {
     EXPECT_EQ(count_of(page, "\"initial_node\""), 1u);
 }
 
+TEST(ViewPage, StopsWhenTheWriterSaysSo) {
+    size_t pieces = 0;
+    EXPECT_FALSE(write_view_page(three_frames(), "ball.mov", [&](std::string_view) { return ++pieces < 5; }));
+    EXPECT_EQ(pieces, 5u);
+}
+
+TEST(WebFolder, StopsBetweenFilesWhenAsked) {
+    quicktime_testing::scratch_folder folder;
+    int asked = 0;
+    const auto failed = write_web_folder(three_frames(), "ball.mov", folder.path(), [&] { return ++asked < 2; });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->reason, "stopped");
+    EXPECT_FALSE(std::filesystem::exists(folder / "index.html"));
+}
+
 TEST(WebFolder, HoldsThePageThePlayerAndOneFilePerFrame) {
     quicktime_testing::scratch_folder folder;
-    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path()));
+    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path(), [] { return true; }));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000000.jpg"), quicktime_forge::bytes(10, 0xa1));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000001.jpg"), quicktime_forge::bytes(20, 0xb2));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000002.jpg"), quicktime_forge::bytes(30, 0xc3));
