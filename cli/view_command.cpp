@@ -4,16 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <vector>
-#include <system_error>
 #include <stdlib.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/open_in_browser.h"
 #include "viewer/view_page.h"
@@ -121,9 +119,11 @@ int run_view(const view_options& options) {
 handler attach_view(CLI::App& app) {
     auto options = std::make_shared<view_options>();
     app.add_option("movie", options->movie, "QuickTime movie to play")->required();
-    app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)");
+    CLI::Option* page =
+            app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)");
     CLI::Option* web = app.add_option(
-            "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame");
+            "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame")
+                               ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
     return [options] { return run_view(*options); };
 }

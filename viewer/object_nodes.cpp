@@ -19,6 +19,10 @@ constexpr four_char_code qtvr = make_code("qtvr"), obje = make_code("obje"), pan
                          vrnp = make_code("vrnp"), vrni = make_code("vrni"), nloc = make_code("nloc"),
                          ndhd = make_code("ndhd"), name = make_code("name"), obji = make_code("obji");
 
+std::uint32_t be32_at(const std::uint8_t* at) {
+    return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
+}
+
 // A QuickTime atom of an atom container: a 20-byte header (size, type, ID, reserved, child count,
 // reserved), then either data or child atoms.
 struct qt_atom {
@@ -288,8 +292,7 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
     if (!world) return world.failure();
     std::uint32_t default_node = 0;
     if (const qt_atom* header = find(*world, vrsc); header && header->size >= 12)
-        default_node = (std::uint32_t(header->body[8]) << 24) | (header->body[9] << 16) | (header->body[10] << 8) |
-                       header->body[11];
+        default_node = be32_at(header->body + 8);
     const qt_atom* parent = find(*world, vrnp);
     if (!parent) return invalid_data(0, "the QuickTime VR world lists no nodes ('vrnp')");
     auto listed = qt_atoms(parent->body, parent->size, parent->offset);
@@ -310,8 +313,7 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
         const qt_atom* place = find(*location, nloc);
         if (!place || place->size < 8)
             return invalid_data(entry.offset, "node " + std::to_string(entry.id) + " has no node location ('nloc')");
-        const four_char_code type = (std::uint32_t(place->body[4]) << 24) | (place->body[5] << 16) |
-                                    (place->body[6] << 8) | place->body[7];
+        const four_char_code type = be32_at(place->body + 4);
         view_node node;
         // The node's own sample carries its header and name.
         const double start = index < starts.size() ? starts[index] : 0;
@@ -321,8 +323,7 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
             auto info = container_atoms(bytes.data() + sample.offset, sample.size, sample.offset);
             if (!info) return info.failure();
             if (const qt_atom* header = find(*info, ndhd); header && header->size >= 16) {
-                const std::uint32_t name_id = (std::uint32_t(header->body[12]) << 24) | (header->body[13] << 16) |
-                                              (header->body[14] << 8) | header->body[15];
+                const std::uint32_t name_id = be32_at(header->body + 12);
                 if (name_id != 0) node.name = read_name(find(*info, name, name_id));
             }
         }
@@ -349,8 +350,7 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
 std::string controller_of(const quicktime::movie& movie) {
     for (const quicktime::raw_atom& item : movie.items)
         if (item.type == quicktime::codes::ctyp && item.payload.size() == 4)
-            return quicktime::code_text((std::uint32_t(item.payload[0]) << 24) | (item.payload[1] << 16) |
-                                        (item.payload[2] << 8) | item.payload[3]);
+            return quicktime::code_text(be32_at(item.payload.data()));
     return {};
 }
 

@@ -29,11 +29,14 @@ constexpr int jpeg_quality = 92;
 // The sample description's fixed part: format, data reference, versions, sizes, name, depth, color table ID.
 constexpr std::size_t video_description_size = 86;
 
+// libavformat and libavcodec hold codes with their first letter in the lowest byte.
+unsigned libav_tag(four_char_code codec) {
+    return (codec >> 24) | ((codec >> 8) & 0xff00) | ((codec << 8) & 0xff0000) | (codec << 24);
+}
+
 const AVCodec* decoder_for(four_char_code codec) {
     const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
-    // libavformat's tables hold codes with their first letter in the lowest byte.
-    const unsigned tag = (codec >> 24) | ((codec >> 8) & 0xff00) | ((codec << 8) & 0xff0000) | (codec << 24);
-    const AVCodecID id = av_codec_get_id(tables, tag);
+    const AVCodecID id = av_codec_get_id(tables, libav_tag(codec));
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
 }
 
@@ -270,7 +273,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
     if (!context || !frame || !packet || !jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
-    context->codec_tag = (codec >> 24) | ((codec >> 8) & 0xff00) | ((codec << 8) & 0xff0000) | (codec << 24);
+    context->codec_tag = libav_tag(codec);
     context->width = setup->width;
     context->height = setup->height;
     context->bits_per_coded_sample = setup->depth;
@@ -368,8 +371,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     const auto& descriptions = track.content.samples.descriptions;
     if (descriptions.empty() || descriptions.front().size() < 8)
         return invalid_data(0, "track " + std::to_string(track.id) + " has no video sample description");
-    const four_char_code codec = (four_char_code(descriptions.front()[4]) << 24) | (descriptions.front()[5] << 16) |
-                                 (descriptions.front()[6] << 8) | descriptions.front()[7];
+    const auto& format = descriptions.front();
+    const four_char_code codec = (four_char_code(format[4]) << 24) | (format[5] << 16) | (format[6] << 8) | format[7];
     for (const auto& description : descriptions) {
         if (description.size() < 8 || !std::equal(description.begin() + 4, description.begin() + 8,
                                                    descriptions.front().begin() + 4))
