@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+require('../../viewer/object_controller.js');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
@@ -553,6 +554,12 @@ test('--web writes a folder that a static server serves: it opens, turns, and fe
     }
     const frames = requests.filter((r) => r.startsWith('/frames/'));
     assert.ok(frames.length >= 2 && frames.length <= 24 + 1, `${frames.length} frame requests`);
+    // Nearest first: the painted initial view, then views a step or two from it.
+    assert.strictEqual(frames[0], '/frames/000000.jpg');
+    const near = new globalThis.gyrolume.object_controller({ columns: 8, rows: 3, loop_size: 1, start_pan: 0, end_pan: 360,
+      start_tilt: 90, end_tilt: -20, initial_pan: 0, initial_tilt: 90 }).views_near(8)
+      .map((v) => `/frames/${String(v.row * 8 + v.column).padStart(6, '0')}.jpg`);
+    for (const wanted of frames.slice(0, 5)) assert.ok(near.includes(wanted), `${wanted} was fetched among the first`);
     assert.deepStrictEqual(errors, []);
   } finally {
     await page.close();
