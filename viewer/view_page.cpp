@@ -219,7 +219,7 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
         }
         out.first_frames.push_back(first);
     }
-    // The views are pointers into `movie`, which ends here: only what the page needs is kept.
+    // The nodes point into the tracks of `movie`, which ends here: only what the page needs is kept.
     for (view_node& node : nodes->nodes) node.images = nullptr;
     out.nodes = std::move(*nodes);
     return out;
