@@ -35,7 +35,8 @@ unsigned libav_tag(four_char_code codec) {
 }
 
 const AVCodec* decoder_for(four_char_code codec) {
-    const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
+    // QuickTime's own codes first, then those of AVI that QuickTime movies carry too, as ffmpeg reads them.
+    const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), avformat_get_riff_video_tags(), nullptr};
     const AVCodecID id = av_codec_get_id(tables, libav_tag(codec));
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
 }
@@ -277,7 +278,6 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     context->width = setup->width;
     context->height = setup->height;
     context->bits_per_coded_sample = setup->depth;
-    context->err_recognition = AV_EF_EXPLODE;
     context->thread_count = 0;
     if (!setup->extradata.empty()) {
         context->extradata = static_cast<std::uint8_t*>(av_mallocz(setup->extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -73,6 +73,43 @@ TEST(PageFrames, ShowsALossyCodecAsJpegAndRefusesFramesBeyondTheBudget) {
     EXPECT_EQ(refused.failure().reason, "its frames make more than 100 bytes as JPEG pictures");
 }
 
+struct codec_case {
+    const char* name;
+    const char* ffmpeg_codec;  // ffmpeg's options after -c:v
+    const char* type;          // what the page shows
+};
+
+class PageFramesOfCodec : public ::testing::TestWithParam<codec_case> {};
+
+// Codecs beyond those the browser tests turn, each a different way into libavcodec: palettes, setup
+// bytes in the sample description ('glbl', 'esds', 'hvcC'), codes of AVI, raw pixel layouts.
+TEST_P(PageFramesOfCodec, DecodesEveryFrame) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, GetParam().ffmpeg_codec);
+    auto frames = frames_of(file, 16 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_EQ(frames->frames.size(), 6u);
+    for (const page_frame& frame : frames->frames) {
+        EXPECT_STREQ(frame.type, GetParam().type);
+        EXPECT_TRUE(starts_with(frame.bytes, std::string_view(frame.type) == "image/png" ? "\x89PNG" : "\xff\xd8\xff"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Codecs, PageFramesOfCodec,
+        ::testing::Values(codec_case{"uncompressed_rgb", "rawvideo -pix_fmt rgb24", "image/png"},
+                          codec_case{"uncompressed_yuv2", "rawvideo -pix_fmt yuyv422 -tag:v yuv2", "image/png"},
+                          codec_case{"v210", "v210", "image/png"},
+                          codec_case{"animation_with_alpha", "qtrle -pix_fmt argb", "image/png"},
+                          codec_case{"png_with_alpha_kept", "png -pix_fmt rgba", "image/png"},
+                          codec_case{"tiff", "tiff", "image/png"},
+                          codec_case{"ffv1_setup_in_glbl", "ffv1", "image/png"},
+                          codec_case{"mpeg4_setup_in_esds", "mpeg4", "image/jpeg"},
+                          codec_case{"hevc_setup_in_hvcC", "libx265 -tag:v hvc1 -x265-params log-level=none", "image/jpeg"},
+                          codec_case{"mpeg2", "mpeg2video", "image/jpeg"},
+                          codec_case{"apple_graphics_palette", "smc", "image/jpeg"}),
+        [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PageFrames, NamesDecodersAsLibavcodecDoes) {
     EXPECT_EQ(decoder_name(quicktime::make_code("cvid")), "cinepak (Cinepak)");
     EXPECT_EQ(decoder_name(quicktime::make_code("rle ")), "qtrle (QuickTime Animation (RLE) video)");
