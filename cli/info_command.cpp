@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/subcommand.h"
-#include "quicktime/movie_dump.h"
+#include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
 #include "viewer/page_frames.h"
 
@@ -25,8 +25,7 @@ int run_info(const info_arguments& a) {
         return exit_failure;
     }
     // Each video track's codec also by the name of libavcodec's decoder, which gyrolume view uses.
-    std::string text = quicktime::dump_movie(*m, a.movie, a.json ? quicktime::dump_format::json : quicktime::dump_format::text,
-                                             viewer::decoder_name);
+    std::string text = dump_movie(*m, a.movie, a.json ? dump_format::json : dump_format::text, viewer::decoder_name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exit_success;
 }

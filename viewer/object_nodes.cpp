@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "quicktime/atom_reader.h"
-#include "quicktime/movie_dump.h"
+#include "qtvr/navg_record.h"
 #include "quicktime/sample_table.h"
 
 namespace viewer {
@@ -144,10 +144,10 @@ void place_frames(view_node& node, const quicktime::track& images, double start,
 }
 
 quicktime::result<object_grid> read_navg(const quicktime::raw_atom& item) {
-    const auto record = quicktime::read_object_movie_record(item.payload);
+    const auto record = read_navg_record(item.payload);
     if (!record)
         return invalid_data(0, "the object-movie record ('NAVG') has " + std::to_string(item.payload.size()) +
-                                   " bytes, 48 needed");
+                                   " bytes, " + std::to_string(navg_record_size) + " needed");
     object_grid g;
     g.kind = "QuickTime VR 1.0 object movie";
     g.version = record->version;
@@ -155,13 +155,13 @@ quicktime::result<object_grid> read_navg(const quicktime::raw_atom& item) {
     g.rows = record->rows;
     g.loop_size = record->loop_size;
     g.movie_type = record->movie_type;
-    g.field_of_view = record->field_of_view;
-    g.start_pan = record->start_pan;
-    g.end_pan = record->end_pan;
-    g.start_tilt = record->start_tilt;
-    g.end_tilt = record->end_tilt;
-    g.initial_pan = record->initial_pan;
-    g.initial_tilt = record->initial_tilt;
+    g.field_of_view = degrees_of(record->field_of_view);
+    g.start_pan = degrees_of(record->start_pan);
+    g.end_pan = degrees_of(record->end_pan);
+    g.start_tilt = degrees_of(record->start_tilt);
+    g.end_tilt = degrees_of(record->end_tilt);
+    g.initial_pan = degrees_of(record->initial_pan);
+    g.initial_tilt = degrees_of(record->initial_tilt);
     return g;
 }
 

@@ -19,7 +19,7 @@ quicktime::result<view_nodes> nodes_of(const std::vector<std::uint8_t>& file, qu
     return read_view_nodes(storage, file);
 }
 
-TEST(ObjectNodes, ReadsAQuickTimeVr2ObjectNodeThroughTheTrackReferences) {
+TEST(object_nodes, reads_a_quicktime_vr_2_object_node_through_the_track_references) {
     qtvr_forge::movie forged;
     quicktime::movie movie;
     auto found = nodes_of(forged.file(), movie);
@@ -48,7 +48,7 @@ TEST(ObjectNodes, ReadsAQuickTimeVr2ObjectNodeThroughTheTrackReferences) {
     EXPECT_DOUBLE_EQ(node.frame_seconds, 0.1);
 }
 
-TEST(ObjectNodes, AViewOfSeveralFramesIsOneLoop) {
+TEST(object_nodes, a_view_of_several_frames_is_one_loop) {
     qtvr_forge::movie forged;
     forged.columns = 3;
     forged.rows = 1;
@@ -60,7 +60,7 @@ TEST(ObjectNodes, AViewOfSeveralFramesIsOneLoop) {
     EXPECT_EQ(found->nodes[0].sample_count, 6u);
 }
 
-TEST(ObjectNodes, OffersEveryNodeByNameAndOpensAtTheDefaultOne) {
+TEST(object_nodes, offers_every_node_by_name_and_opens_at_the_default_one) {
     qtvr_forge::movie forged;
     forged.nodes = {{7, "Teapot", "obje"}, {9, "Lobby", "pano"}};
     forged.default_node = 9;
@@ -78,7 +78,7 @@ TEST(ObjectNodes, OffersEveryNodeByNameAndOpensAtTheDefaultOne) {
     EXPECT_EQ(found->nodes[1].images, nullptr);
 }
 
-TEST(ObjectNodes, ANodeWithoutANameIsNamedByItsId) {
+TEST(object_nodes, a_node_without_a_name_is_named_by_its_id) {
     qtvr_forge::movie forged;
     forged.nodes = {{4, "", "obje"}};
     forged.default_node = 4;
@@ -94,9 +94,9 @@ struct bad_object_sample {
     const char* reason;
 };
 
-class ObjectNodesRefuse : public ::testing::TestWithParam<bad_object_sample> {};
+class object_nodes_refuse : public ::testing::TestWithParam<bad_object_sample> {};
 
-TEST_P(ObjectNodesRefuse, AnObjectSampleThatBreaksTheFormat) {
+TEST_P(object_nodes_refuse, an_object_sample_that_breaks_the_format) {
     qtvr_forge::movie forged;
     forged.obji_override = GetParam().obji;
     quicktime::movie movie;
@@ -112,7 +112,7 @@ qtvr_forge::bytes obji_with(std::uint32_t columns, std::uint32_t rows, float pan
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Cases, ObjectNodesRefuse,
+        cases, object_nodes_refuse,
         ::testing::Values(bad_object_sample{"short", qtvr_forge::zeros(20), "the object sample ('obji') has 20 bytes, 60 needed"},
                           bad_object_sample{"no_columns", obji_with(0, 2, 0), "names a grid of 2 rows by 0 columns"},
                           bad_object_sample{"huge_grid", obji_with(40000, 2, 0), "more than 32767 a side"},
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             "holds a pan that is not a number"}),
         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ObjectNodes, RefusesAnAtomContainerWhoseAtomRunsPastItsParent) {
+TEST(object_nodes, refuses_an_atom_container_whose_atom_runs_past_its_parent) {
     qtvr_forge::movie forged;
     auto file = forged.file();
     // The object sample's root atom claims more bytes than the sample holds.

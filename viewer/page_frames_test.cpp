@@ -30,7 +30,7 @@ quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, 
 
 bool starts_with(const std::string& bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
 
-TEST(PageFrames, KeepsPhotoJpegFramesAsTheyAre) {
+TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, "mjpeg -vtag jpeg");
     auto frames = frames_of(file, 1 << 20);
@@ -43,7 +43,7 @@ TEST(PageFrames, KeepsPhotoJpegFramesAsTheyAre) {
     EXPECT_NE(std::string(file.begin(), file.end()).find(first), std::string::npos);
 }
 
-TEST(PageFrames, ShowsALosslessCodecAsPngWhileItFitsAndAsJpegBeyond) {
+TEST(page_frames, shows_a_lossless_codec_as_png_while_it_fits_and_as_jpeg_beyond) {
     scratch_folder folder;
     // Noisy enough that JPEG pictures are smaller than PNG ones.
     const auto file = ffmpeg_movie(folder, "qtrle", "testsrc2=size=160x120:rate=10,noise=alls=40:allf=t");
@@ -62,7 +62,7 @@ TEST(PageFrames, ShowsALosslessCodecAsPngWhileItFitsAndAsJpegBeyond) {
     EXPECT_TRUE(starts_with(tight->frames[5].bytes, "\xff\xd8\xff"));
 }
 
-TEST(PageFrames, ShowsALossyCodecAsJpegAndRefusesFramesBeyondTheBudget) {
+TEST(page_frames, shows_a_lossy_codec_as_jpeg_and_refuses_frames_beyond_the_budget) {
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, "cinepak");
     auto frames = frames_of(file, 1 << 20);
@@ -79,11 +79,11 @@ struct codec_case {
     const char* type;          // what the page shows
 };
 
-class PageFramesOfCodec : public ::testing::TestWithParam<codec_case> {};
+class page_frames_of_codec : public ::testing::TestWithParam<codec_case> {};
 
 // Codecs beyond those the browser tests turn, each a different way into libavcodec: palettes, setup
 // bytes in the sample description ('glbl', 'esds', 'hvcC'), codes of AVI, raw pixel layouts.
-TEST_P(PageFramesOfCodec, DecodesEveryFrame) {
+TEST_P(page_frames_of_codec, decodes_every_frame) {
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, GetParam().ffmpeg_codec);
     auto frames = frames_of(file, 16 << 20);
@@ -96,7 +96,7 @@ TEST_P(PageFramesOfCodec, DecodesEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Codecs, PageFramesOfCodec,
+        codecs, page_frames_of_codec,
         ::testing::Values(codec_case{"uncompressed_rgb", "rawvideo -pix_fmt rgb24", "image/png"},
                           codec_case{"uncompressed_yuv2", "rawvideo -pix_fmt yuyv422 -tag:v yuv2", "image/png"},
                           codec_case{"v210", "v210", "image/png"},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                           codec_case{"apple_graphics_palette", "smc", "image/jpeg"}),
         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageFrames, NamesDecodersAsLibavcodecDoes) {
+TEST(page_frames, names_decoders_as_libavcodec_does) {
     EXPECT_EQ(decoder_name(quicktime::make_code("cvid")), "cinepak (Cinepak)");
     EXPECT_EQ(decoder_name(quicktime::make_code("rle ")), "qtrle (QuickTime Animation (RLE) video)");
     EXPECT_EQ(decoder_name(quicktime::make_code("zzzz")), "");

@@ -36,7 +36,7 @@ std::string page_of(const view_movie& movie, std::string_view title) {
     return page;
 }
 
-TEST(Base64, MatchesTheStandardVectors) {
+TEST(base64, matches_the_standard_vectors) {
     const std::pair<std::string, std::string> cases[] = {
             {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
             {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
@@ -45,12 +45,12 @@ TEST(Base64, MatchesTheStandardVectors) {
     for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64_encode(bytes), encoded) << bytes;
 }
 
-TEST(HtmlEscape, EscapesEveryCharacterThatEndsTextOrAnAttribute) {
+TEST(html_escape, escapes_every_character_that_ends_text_or_an_attribute) {
     EXPECT_EQ(html_escape(R"(<a href="x">Tom & 'Jerry'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
-TEST(ViewPage, EmbedsEveryFrameAndThePlayerWithNothingToFetch) {
+TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {
     const view_movie movie = three_frames();
     ASSERT_EQ(movie.frames.size(), 3u);
     const std::string page = page_of(movie, "ball.mov");
@@ -74,7 +74,7 @@ TEST(ViewPage, EmbedsEveryFrameAndThePlayerWithNothingToFetch) {
 }
 
 // The initial view comes before the movie's description and its frames, so it is painted first.
-TEST(ViewPage, CarriesTheInitialViewAheadOfTheFrames) {
+TEST(view_page, carries_the_initial_view_ahead_of_the_frames) {
     const std::string page = page_of(three_frames(), "ball.mov");
     const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
                                    "alt=\"\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
@@ -84,20 +84,20 @@ TEST(ViewPage, CarriesTheInitialViewAheadOfTheFrames) {
     EXPECT_LT(first, page.find("class=\"gyrolume-frame\""));
 }
 
-TEST(ViewPage, ATitleIsEscapedAndNeverTakenForAPlaceholder) {
+TEST(view_page, a_title_is_escaped_and_never_taken_for_a_placeholder) {
     const std::string page = page_of(three_frames(), "<b>@movie@ & \"x\"");
     EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
     EXPECT_EQ(count_of(page, "\"initial_node\""), 1u);
 }
 
-TEST(ViewPage, StopsWhenTheWriterSaysSo) {
+TEST(view_page, stops_when_the_writer_says_so) {
     size_t pieces = 0;
     EXPECT_FALSE(write_view_page(three_frames(), "ball.mov", [&](std::string_view) { return ++pieces < 5; }));
     EXPECT_EQ(pieces, 5u);
 }
 
-TEST(WebFolder, StopsBetweenFilesWhenAsked) {
+TEST(web_folder, stops_between_files_when_asked) {
     quicktime_testing::scratch_folder folder;
     int asked = 0;
     const auto failed = write_web_folder(three_frames(), "ball.mov", folder.path(), [&] { return ++asked < 2; });
@@ -106,7 +106,7 @@ TEST(WebFolder, StopsBetweenFilesWhenAsked) {
     EXPECT_FALSE(std::filesystem::exists(folder / "index.html"));
 }
 
-TEST(WebFolder, HoldsThePageThePlayerAndOneFilePerFrame) {
+TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     quicktime_testing::scratch_folder folder;
     ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path(), [] { return true; }));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000000.jpg"), quicktime_forge::bytes(10, 0xa1));
