@@ -4,16 +4,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <stdlib.h>
+#include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/open_in_browser.h"
+#include "cli/output_checks.h"
+#include "cli/signals.h"
+#include "quicktime/file.h"
+#include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {
@@ -29,52 +32,77 @@ int fail(const std::string& path, const std::string& what) {
     return exit_failure;
 }
 
-// Writes the web folder beside its final place under a name of its own, then renames it: never a
-// partial folder.
+// Writes the page under an unpredictable partial name beside it, then renames it into place.
+int write_page(const viewer::view_movie& view, const std::string& title, const fs::path& page) {
+    auto created = quicktime::partial_file::create(page.string());
+    if (!created) return fail(page.string(), created.failure().reason);
+    quicktime::partial_file partial = std::move(*created);
+    std::optional<quicktime::error> write_failure;
+    viewer::write_view_page(view, title, [&](std::string_view piece) {
+        if (stop_signal() != 0) return false;
+        write_failure = partial.out().write(piece.data(), piece.size());
+        return !write_failure;
+    });
+    if (!write_failure && stop_signal() == 0) write_failure = partial.commit();
+    if (write_failure) return fail(page.string(), write_failure->reason);
+    return exit_success;
+}
+
+// Writes the web folder beside its final place under an unpredictable name of its own, then
+// renames it into place where nothing stands: never a partial folder, also after a signal.
 int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(folder, error)))
         return fail(folder.string(), "already exists; name a folder that does not");
     const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
     std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return fail(folder.string(), std::string("cannot create: ") + std::strerror(errno));
+    if (!::mkdtemp(pattern.data()))
+        return fail(folder.string(), "cannot create: " + std::error_code(errno, std::generic_category()).message());
     const fs::path partial = pattern;
-    quicktime::status failed = viewer::write_web_folder(view, title, partial, [] { return true; });
-    if (!failed) {
+    quicktime::status failed = viewer::write_web_folder(view, title, partial, [] { return stop_signal() == 0; });
+    if (!failed && stop_signal() == 0) {
         fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec, error);
-        // Never over a folder that appeared meanwhile.
         if (!error && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0)
             error = std::error_code(errno, std::generic_category());
     }
-    if (failed || error) {
+    if (failed || error || stop_signal() != 0) {
         const std::string cause = failed ? failed->reason : error.message();
         fs::remove_all(partial, error);
-        return fail(folder.string(), "cannot write: " + cause);
+        if (stop_signal() == 0) return fail(folder.string(), "cannot write: " + cause);
     }
-    std::printf("%s\n", (folder / "index.html").string().c_str());
     return exit_success;
 }
 
 }  // namespace
 
 int run_view(const view_options& options) {
-    std::error_code error;
     const fs::path movie = options.movie;
-    const std::uintmax_t size = fs::file_size(movie, error);
-    if (error) return fail(options.movie, "cannot read: " + error.message());
-    if (size > max_movie_bytes)
-        return fail(options.movie, std::to_string(size >> 20) + " MiB is too large to embed in a page (at most " +
+    auto opened = quicktime::file::open_for_reading(options.movie);
+    if (!opened) return fail(options.movie, "cannot read: " + opened.failure().reason);
+    auto size = opened->size();
+    if (!size) return fail(options.movie, "cannot read: " + size.failure().reason);
+    if (*size > max_movie_bytes)
+        return fail(options.movie, std::to_string(*size >> 20) + " MiB is too large to embed in a page (at most " +
                                        std::to_string(max_movie_bytes >> 20) + " MiB)");
-    const fs::path page = options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
-    if (options.web.empty() && fs::equivalent(movie, page, error))
-        return fail(page.string(), "the page would replace the movie itself");
+    const bool web = !options.web.empty();
+    const fs::path output = web ? fs::path(options.web)
+                                : options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
+    if (!web) {
+        if (std::string refusal = output_refusal(output.string()); !refusal.empty()) {
+            std::fprintf(stderr, "gyrolume view: %s\n", refusal.c_str());
+            return exit_failure;
+        }
+        if (!clashing_files({{"page", output.string()}}, {{"movie", options.movie}}).empty())
+            return fail(output.string(), "the page would replace the movie itself");
+    }
 
-    std::ifstream in(movie, std::ios::binary);
-    std::vector<std::uint8_t> bytes(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-    if (!in) return fail(options.movie, std::string("cannot read: ") + std::strerror(errno));
-    if (in.peek() != std::char_traits<char>::eof()) return fail(options.movie, "changed while it was read");
+    // Exactly the bytes that were measured, however the file grows meanwhile.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
+    if (quicktime::status failed = opened->read_at(0, bytes.data(), bytes.size()))
+        return fail(options.movie, failed->what == quicktime::error::kind::end_of_file ? "changed while it was read"
+                                                                                       : "cannot read: " + failed->reason);
+    opened->close();
 
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
@@ -83,35 +111,17 @@ int run_view(const view_options& options) {
         std::fprintf(stderr, "gyrolume view: %s\n", quicktime::describe(failure).c_str());
         return exit_failure;
     }
-    bytes = {};
-    const std::string title = movie.filename().string();
-    if (!options.web.empty()) return write_web(*view, title, options.web);
 
-    // Written beside the page under a name of its own, then renamed: never a partial page.
-    const fs::path partial = page.string() + ".partial-" + std::to_string(::getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(page.string(), std::string("cannot write: ") + std::strerror(errno));
-        viewer::write_view_page(*view, title, [&](std::string_view piece) {
-            return bool(out.write(piece.data(), std::streamsize(piece.size())));
-        });
-        out.close();
-        if (!out) {
-            const int cause = errno;
-            fs::remove(partial, error);
-            return fail(page.string(), std::string("cannot write: ") + std::strerror(cause));
-        }
-    }
-    fs::rename(partial, page, error);
-    if (error) {
-        const std::string cause = error.message();
-        fs::remove(partial, error);
-        return fail(page.string(), "cannot write: " + cause);
-    }
-    std::printf("%s\n", page.string().c_str());
+    const std::string title = movie.filename().string();
+    signal_watch signals(first_interrupt::stops);
+    if (const int code = web ? write_web(*view, title, output) : write_page(*view, title, output); code != exit_success)
+        return code;
+    // The partial page or folder is gone by now.
+    if (int signal = stop_signal()) end_by_signal(signal);
+    std::printf("%s\n", (web ? output / "index.html" : output).string().c_str());
     if (options.open) {
-        if (const std::string failure = open_in_browser(page.string()); !failure.empty())
-            return fail(page.string(), failure);
+        if (const std::string failure = open_in_browser(output.string()); !failure.empty())
+            return fail(output.string(), failure);
     }
     return exit_success;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,17 @@ protected:
         forged.user_data = {};
         return forged.file();
     }
+    // The page that gyrolume view writes for `bytes` under the title "ball.mov".
+    static std::string page_of(const std::vector<std::uint8_t>& bytes, const std::string& title = "ball.mov") {
+        auto view = viewer::read_view_movie(bytes);
+        EXPECT_TRUE(view.ok());
+        std::string page;
+        if (view) viewer::write_view_page(*view, title, [&](std::string_view piece) {
+            page += piece;
+            return true;
+        });
+        return page;
+    }
     std::string write_movie(const std::string& name) {
         const auto bytes = linear_movie();
         return write(name, std::string(bytes.begin(), bytes.end()));
@@ -55,14 +68,7 @@ protected:
 TEST_F(view_command, writes_the_page_beside_the_movie_by_default) {
     const std::string movie = write_movie("ball.mov");
     ASSERT_EQ(run_view({movie, "", false, ""}), exit_success);
-    auto view = viewer::read_view_movie(linear_movie());
-    ASSERT_TRUE(view.ok());
-    std::string page;
-    viewer::write_view_page(*view, "ball.mov", [&](std::string_view piece) {
-        page += piece;
-        return true;
-    });
-    EXPECT_EQ(read(folder / "ball.html"), page);
+    EXPECT_EQ(read(folder / "ball.html"), page_of(linear_movie()));
     EXPECT_EQ(entries(), 2u);
 }
 
@@ -157,6 +163,40 @@ TEST_F(view_command, reports_a_browser_that_cannot_be_started) {
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, exit_failure);
     EXPECT_TRUE(fs::exists(folder / "ball.html"));
+}
+
+// A movie that another program keeps writing while the page is made: the page holds what was
+// measured, never more, however far the file grows.
+TEST_F(view_command, reads_no_more_of_a_growing_movie_than_it_measured) {
+    // The movie atom first, then 8 MiB of free space: whole as measured, and damaged by any byte
+    // read beyond.
+    quicktime_forge::forged_movie forged;
+    forged.user_data = {};
+    forged.movie_first = true;
+    const auto measured = quicktime_forge::cat({forged.file(), quicktime_forge::atom("free", quicktime_forge::zeros(8u << 20))});
+    const std::string movie = write("growing.mov", std::string(measured.begin(), measured.end()));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::ofstream out(movie, std::ios::binary | std::ios::app);
+        const std::string block(1u << 20, 'b');
+        for (int written = 0; written < 300 && !done; ++written) out.write(block.data(), block.size()).flush();
+    });
+    const int code = run_view({movie, (folder / "page.html").string(), false, ""});
+    done = true;
+    writer.join();
+    ASSERT_EQ(code, exit_success);
+    EXPECT_EQ(read(folder / "page.html"), page_of(measured, "growing.mov"));
+}
+
+TEST_F(view_command, never_writes_through_a_link_planted_at_a_partial_name) {
+    const std::string movie = write_movie("ball.mov");
+    const std::string victim = write("victim", "keep");
+    for (const std::string name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
+        fs::create_symlink(victim, folder / name);
+    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_success);
+    EXPECT_EQ(read(victim), "keep");
+    EXPECT_EQ(read(folder / "page.html"), page_of(linear_movie()));
+    EXPECT_EQ(entries(), 5u);
 }
 
 }  // namespace

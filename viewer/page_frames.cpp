@@ -353,7 +353,10 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
                      [](const decoded_frame& a, const decoded_frame& b) { return a.time < b.time; });
     page_frames out;
     out.transcoded = true;
-    for (decoded_frame& d : decoded) out.frames.push_back({as_png ? "image/png" : "image/jpeg", std::move(d.bytes)});
+    for (decoded_frame& d : decoded) {
+        auto encoded = std::make_shared<const std::string>(std::move(d.bytes));
+        out.frames.push_back({as_png ? "image/png" : "image/jpeg", *encoded, encoded});
+    }
     return out;
 }
 
@@ -387,8 +390,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
             total += place.size;
             if (total > budget)
                 return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
-            out.frames.push_back({browser_type, std::string(file.begin() + std::ptrdiff_t(place.offset),
-                                                            file.begin() + std::ptrdiff_t(place.offset + place.size))});
+            out.frames.push_back(
+                    {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }
         return out;
     }

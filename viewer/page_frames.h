@@ -3,7 +3,9 @@
 // every other codec decoded with libavcodec, in order (a frame may need those before it), and
 // encoded as JPEG, or as PNG where the codec is lossless and the frames stay within the budget.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quicktime/error.h"
@@ -13,7 +15,8 @@ namespace viewer {
 
 struct page_frame {
     const char* type = "image/jpeg";  // or "image/png"
-    std::string bytes;
+    std::string_view bytes;  // the picture: in the movie's own bytes, or in `encoded`
+    std::shared_ptr<const std::string> encoded;  // a picture made here; null for a frame kept as it is
 };
 
 struct page_frames {
@@ -22,7 +25,7 @@ struct page_frames {
 };
 
 // Every frame of a video track whose samples lie in `file`; frames beyond `budget` bytes in all
-// are refused.
+// are refused. Frames kept as they are point into `file`, which must outlive them.
 quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget);
 

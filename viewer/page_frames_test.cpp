@@ -28,7 +28,7 @@ quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, 
     return read_page_frames(movie->tracks.front(), file, budget);
 }
 
-bool starts_with(const std::string& bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
+bool starts_with(std::string_view bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
 
 TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
     scratch_folder folder;
@@ -37,7 +37,7 @@ TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
     ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
     EXPECT_FALSE(frames->transcoded);
     ASSERT_EQ(frames->frames.size(), 6u);
-    const std::string& first = frames->frames[0].bytes;
+    const std::string_view first = frames->frames[0].bytes;
     EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
     // The sample itself, found where the file holds it.
     EXPECT_NE(std::string(file.begin(), file.end()).find(first), std::string::npos);

@@ -26,7 +26,8 @@ struct view_movie {
     std::vector<page_frame> frames;
 };
 
-// The movie in `bytes` made ready for a page; faults name the file's offset and the cause.
+// The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The
+// frames kept as they are point into `bytes`, which must outlive the result.
 quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
 
 // Takes the next piece of a page; false stops the writing.

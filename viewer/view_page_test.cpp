@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "quicktime/atom_forge.h"
 #include "quicktime/test_files.h"
+#include "viewer/qtvr_forge.h"
 
 namespace viewer {
 namespace {
@@ -20,9 +23,13 @@ std::string as_text(const quicktime_forge::bytes& bytes) { return std::string(by
 
 // A linear movie of three "JPEG" samples, kept byte for byte: the page never decodes them itself.
 view_movie three_frames() {
-    quicktime_forge::forged_movie forged;
-    forged.user_data = {};
-    auto movie = read_view_movie(forged.file());
+    // The frames point into the movie's bytes, which stay for every test.
+    static const std::vector<std::uint8_t> file = [] {
+        quicktime_forge::forged_movie forged;
+        forged.user_data = {};
+        return forged.file();
+    }();
+    auto movie = read_view_movie(file);
     EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : quicktime::describe(movie.failure()));
     return movie.ok() ? std::move(*movie) : view_movie{};
 }
@@ -125,6 +132,23 @@ TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     const auto script = quicktime_testing::read_bytes(folder / "player.js");
     EXPECT_NE(std::string(script.begin(), script.end()).find("gyrolume.start_page_player();"), std::string::npos);
     EXPECT_FALSE(quicktime_testing::read_bytes(folder / "player.css").empty());
+}
+
+// Each frame is encoded on its own, so that writing a page never holds the frames' encoding whole.
+TEST(view_page, is_written_in_pieces_that_each_hold_one_frame_at_most) {
+    qtvr_forge::movie forged;
+    for (std::size_t i = 0; i < forged.frames.size(); ++i) forged.frames[i] = qtvr_forge::bytes(200'000, std::uint8_t(i));
+    const auto file = forged.file();
+    auto movie = read_view_movie(file);
+    ASSERT_TRUE(movie.ok()) << quicktime::describe(movie.failure());
+    size_t largest = 0, pieces = 0;
+    EXPECT_TRUE(write_view_page(*movie, "ball.mov", [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_LE(largest, base64_encode(std::string(200'000, 'x')).size() + 200);
+    EXPECT_GT(pieces, 6u);
 }
 
 }  // namespace
