@@ -427,11 +427,35 @@ TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_sig
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
 }
 
+// A linear movie of 160 frames of 1 MiB each, which the page keeps as they are: long enough to write
+// that a signal arrives midway.
+std::string make_large_page_movie(const scratch_folder& folder) {
+    const std::string path = folder / "large.mov";
+    quicktime::linear_movie_format format;
+    format.width = 64;
+    format.height = 48;
+    auto writer = quicktime::linear_movie_writer::create(path, format);
+    EXPECT_TRUE(writer.ok());
+    const std::vector<std::uint8_t> frame(1u << 20, 0xd8);
+    for (int i = 0; writer.ok() && i < 160; ++i) EXPECT_FALSE(writer->append_sample(frame.data(), frame.size(), 60));
+    if (writer.ok()) EXPECT_FALSE(writer->finish(0));
+    return path;
+}
+
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
-    std::ofstream(folder / "large.mov").close();
-    std::filesystem::resize_file(folder / "large.mov", 250u << 20);  // sparse
-    int status = status_after_signal_midway({"view", folder / "large.mov"}, folder, "large.html.partial-", GetParam());
+    const std::string movie = make_large_page_movie(folder);
+    int status = status_after_signal_midway({"view", movie}, folder, "large.html.partial-", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
+}
+
+TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_signal) {
+    scratch_folder folder;
+    const std::string movie = make_large_page_movie(folder);
+    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".site.partial-",
+                                            GetParam());
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
