@@ -54,6 +54,7 @@ struct capture_options {
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;
+    int encoders = 0;
 };
 
 struct usage_error : std::runtime_error {
@@ -193,6 +194,7 @@ int capture(const capture_options& options) {
     if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
         throw usage_error("--zoom must be a positive number");
     if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
+    if (options.encoders < 0 || options.encoders > 256) throw usage_error("--encoders must be 0 to 256");
     if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
     const host_image_size size = size_option(options.size, stereo);
     const std::string output = with_extension(options.output);
@@ -221,6 +223,7 @@ int capture(const capture_options& options) {
     host::movie_output_settings movie;
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
+    movie.encoders = options.encoders;
     std::string temporary_movie;
     host::movie_sink_factory open_movie = host::movie_file_output(movie);
     setup.open_movie = [&](const std::string& path, std::int32_t w, std::int32_t h) {
@@ -335,6 +338,8 @@ handler attach(CLI::App& app) {
         ->check(CLI::IsMember({"jpeg", "png"}))
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
+    app.add_option("--encoders", options->encoders, "frames encoded at once (default 0: as many as there are processors)")
+        ->capture_default_str();
     app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
     return [options] {
         try {

@@ -29,9 +29,8 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int hei
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb, 0, nullptr))
-        throw host_error(std::string("PNG encoding failed: ") + image.message);
+    // Room for the worst case, so that the image is compressed once rather than measured first.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<std::uint8_t> bytes(size);
     if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr))
         throw host_error(std::string("PNG encoding failed: ") + image.message);
@@ -39,10 +38,13 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int hei
     return bytes;
 }
 
+std::vector<std::uint8_t> encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding) {
+    return encoding.codec == frame_codec::png ? encode_png(rgb, width, height)
+                                              : encode_jpeg(rgb, width, height, encoding.jpeg_quality);
+}
+
 std::vector<std::uint8_t> encode_frame(const image_buffer& frame, const frame_encoding& encoding) {
-    std::vector<std::uint8_t> rgb = to_rgb8(frame);
-    return encoding.codec == frame_codec::png ? encode_png(rgb.data(), frame.width, frame.height)
-                                              : encode_jpeg(rgb.data(), frame.width, frame.height, encoding.jpeg_quality);
+    return encode_rgb8(to_rgb8(frame).data(), frame.width, frame.height, encoding);
 }
 
 }  // namespace host

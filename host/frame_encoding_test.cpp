@@ -4,6 +4,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace host {
@@ -51,6 +52,39 @@ TEST(FrameEncoding, JpegKeepsTheImageCloserAtHigherQuality) {
     double fine = jpeg_error(95), coarse = jpeg_error(5);
     EXPECT_LT(fine, 2.0);
     EXPECT_GT(coarse, fine);
+}
+
+TEST(ImageBuffer, ConvertsEveryChannelAloneWhereverItLies) {
+    struct channel_case {
+        const char* what;
+        float value;
+        std::uint8_t byte;
+    };
+    const std::vector<channel_case> cases = {
+        {"zero", 0.0f, 0},
+        {"one", 1.0f, 255},
+        {"half rounds up", 0.5f, 128},
+        {"just under a half step", 0.4f / 255.0f, 0},
+        {"a half step", 0.5f / 255.0f, 1},
+        {"negative", -0.25f, 0},
+        {"above one", 7.0f, 255},
+        {"infinity", INFINITY, 255},
+        {"minus infinity", -INFINITY, 0},
+        {"not a number", NAN, 0},
+        {"largest float", 3.4e38f, 255},
+    };
+    // 50 pixels: whole blocks of channels first, then a remainder; each case goes to every
+    // place among grey neighbours.
+    for (const channel_case& c : cases) {
+        for (std::size_t place = 0; place < 150; ++place) {
+            std::vector<host_pixel> pixels(50, host_pixel{0.2f, 0.2f, 0.2f});
+            reinterpret_cast<float*>(pixels.data())[place] = c.value;
+            std::vector<std::uint8_t> bytes(150, 7);
+            to_rgb8(pixels.data(), pixels.size(), bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(int(bytes[i]), i == place ? int(c.byte) : 51) << c.what << " at channel " << place;
+        }
+    }
 }
 
 TEST(ImageBuffer, ConvertsToBytesRoundedAndClamped) {

@@ -12,6 +12,8 @@ struct movie_output_settings {
     frame_encoding encoding;
     std::uint32_t time_scale = 600;     // units per second
     std::uint32_t frame_duration = 60;  // units per frame: ten frames a second
+    // Frames encoded at once, on the shared workers beside the renderer; 0: one per worker.
+    int encoders = 0;
 };
 
 // Opening fails, and each frame or the finish fails, with host_error naming the file.

@@ -47,12 +47,33 @@ void worker_pool::run(int count, int threads, const std::function<void(int)>& ta
     task_ = nullptr;
 }
 
+void worker_pool::post(std::function<void()> task) {
+    if (workers_.empty()) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        posted_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
 void worker_pool::work() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        wake_.wait(guard, [&] { return stopping_ || (job_ != seen && joinable_ > 0); });
+        const auto job_open = [&] { return job_ != seen && joinable_ > 0; };
+        wake_.wait(guard, [&] { return stopping_ || job_open() || !posted_.empty(); });
         if (stopping_) return;
+        if (!job_open()) {
+            std::function<void()> task = std::move(posted_.front());
+            posted_.pop_front();
+            guard.unlock();
+            task();
+            guard.lock();
+            continue;
+        }
         seen = job_;
         --joinable_;
         ++busy_;

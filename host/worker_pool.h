@@ -1,7 +1,10 @@
 #pragma once
 // A fixed set of worker threads that the renderer hands its bands to, so a frame costs no
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
-// come free, which keeps them busy however unevenly the work is spread.
+// come free, which keeps them busy however unevenly the work is spread. Work that runs beside
+// the caller (the movie output's encoding) is posted to the same workers, so that together
+// they never ask for more threads than there are processors.
+#include <deque>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +27,13 @@ public:
     // wait for lower ones to finish. Tasks must not throw.
     void run(int count, int threads, const std::function<void(int)>& task);
 
+    // Queues a task to run beside the caller on the first worker free of run's jobs: a worker
+    // between tasks joins a job before it takes a posted task. Posted tasks start in the order
+    // posted. A pool without workers runs the task at once on the caller.
+    void post(std::function<void()> task);
+
+    int worker_count() const { return int(workers_.size()); }
+
     // One worker fewer than the usable processors, started at first use.
     static worker_pool& shared();
 
@@ -40,6 +50,7 @@ private:
     int joinable_ = 0;  // workers that may still join the job under way
     int busy_ = 0;      // workers inside it
     std::uint64_t job_ = 0;
+    std::deque<std::function<void()>> posted_;
     bool stopping_ = false;
 };
 
