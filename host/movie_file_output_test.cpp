@@ -121,7 +121,8 @@ TEST(MovieFileOutput, HoldsAFewFramesMoreThanItsEncodersAndGivesEveryOneBack) {
     }
     sink->finish();
     EXPECT_EQ(held.load(), 0);
-    EXPECT_LE(most.load(), 2 * encoders);
+    // Twice the encoders in the sink at most, and the one that add_frame is taking.
+    EXPECT_LE(most.load(), 2 * encoders + 1);
     std::remove(path.c_str());
 }
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "host/vector_math.h"
 #include "tests/capture_end_to_end/capture_run.h"
@@ -178,6 +180,54 @@ TEST(CaptureCommand, TheSecondInterruptAbortsAtOnce) {
     process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "1600x1200"}), 2, "/312");
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_FALSE(file_exists(movie));
+}
+
+TEST(CaptureCommand, TheMovieIsTheSameWithOneEncoderAndWithMany) {
+    const std::vector<std::vector<std::string>> encodings = {{"--codec", "png"}, {"--codec", "jpeg", "--quality", "75"}};
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding[1]);
+        scratch_folder folder;
+        std::string one = folder.file("one.mov"), many = folder.file("many.mov");
+        std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48"};
+        grid.insert(grid.end(), encoding.begin(), encoding.end());
+        std::vector<std::string> with_one = grid, with_many = grid;
+        with_one.insert(with_one.end(), {"--encoders", "1"});
+        with_many.insert(with_many.end(), {"--encoders", "8"});
+        process_result first = run_gyrolume(capture_args(one, with_one));
+        process_result second = run_gyrolume(capture_args(many, with_many));
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        ASSERT_EQ(second.exit_code, 0) << second.err;
+        EXPECT_EQ(read_with_libquicktime(one).frames, 24);
+        std::string one_bytes = read_bytes(one), many_bytes = read_bytes(many);
+        EXPECT_GT(one_bytes.size(), 24u * 100);
+        EXPECT_TRUE(one_bytes == many_bytes) << one_bytes.size() << " and " << many_bytes.size() << " bytes";
+    }
+}
+
+TEST(CaptureCommand, AFullDiskEndsTheCaptureWithTheSameMessageWhateverTheEncoders) {
+    std::vector<std::string> messages;
+    for (const char* encoders : {"1", "8"}) {
+        SCOPED_TRACE(std::string(encoders) + " encoders");
+        scratch_folder folder;
+        std::string temporary = folder.file("tmp");
+        mkdir(temporary.c_str(), 0700);
+        // Room for a few of the 24 frames of the temporary movie.
+        process_result run = run_gyrolume_with_file_limit(
+            capture_args(folder.file("full.mov"),
+                         {"--columns", "6", "--rows", "4", "--size", "96x72", "--codec", "png", "--encoders", encoders}),
+            20000, {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_FALSE(file_exists(folder.file("full.mov")));
+        EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
+        // The temporary movie's folder has a name of its own each run.
+        const std::string start = "gyrolume capture: " + temporary + "/gyrolume-";
+        std::size_t at = run.err.find(start);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        std::string message = run.err.substr(at + start.size() + 6);
+        EXPECT_EQ(message, "/full.mov: cannot write: " + std::string(std::strerror(EFBIG)) + "\n");
+        messages.push_back(message);
+    }
+    EXPECT_EQ(messages.front(), messages.back());
 }
 
 struct bad_input {
