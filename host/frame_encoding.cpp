@@ -10,9 +10,20 @@
 
 namespace host {
 
-std::vector<std::uint8_t> encode_jpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+namespace {
+
+// Makes out hold at least `bytes`; a buffer that already does is not cleared again.
+std::uint8_t* room(std::vector<std::uint8_t>& out, std::size_t bytes) {
+    if (out.size() < bytes) out.resize(bytes);
+    return out.data();
+}
+
+std::size_t encode_jpeg_into(const std::uint8_t* rgb, int width, int height, int quality,
+                             std::vector<std::uint8_t>& out) {
     std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
     if (!compressor) throw host_error("cannot start the JPEG encoder");
+    // The encoder's own buffer grows as the data come, and only its start is touched; the
+    // worst case that it would otherwise need is a whole 8-bit image.
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     // 4:2:0 chroma, as Photo-JPEG players expect of baseline frames.
@@ -20,10 +31,11 @@ std::vector<std::uint8_t> encode_jpeg(const std::uint8_t* rgb, int width, int he
                              std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
     std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, tjFree);
     if (failed) throw host_error(std::string("JPEG encoding failed: ") + tjGetErrorStr2(compressor.get()));
-    return std::vector<std::uint8_t>(jpeg, jpeg + size);
+    out.assign(jpeg, jpeg + size);
+    return size;
 }
 
-std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int height) {
+std::size_t encode_png_into(const std::uint8_t* rgb, int width, int height, std::vector<std::uint8_t>& out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
@@ -31,20 +43,35 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int hei
     image.format = PNG_FORMAT_RGB;
     // Room for the worst case, so that the image is compressed once rather than measured first.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr))
+    if (!png_image_write_to_memory(&image, room(out, size), &size, 0, rgb, 0, nullptr))
         throw host_error(std::string("PNG encoding failed: ") + image.message);
-    bytes.resize(size);
+    return size;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_jpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+    std::vector<std::uint8_t> bytes;
+    bytes.resize(encode_jpeg_into(rgb, width, height, quality, bytes));
     return bytes;
 }
 
-std::vector<std::uint8_t> encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding) {
-    return encoding.codec == frame_codec::png ? encode_png(rgb, width, height)
-                                              : encode_jpeg(rgb, width, height, encoding.jpeg_quality);
+std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int height) {
+    std::vector<std::uint8_t> bytes;
+    bytes.resize(encode_png_into(rgb, width, height, bytes));
+    return bytes;
+}
+
+std::size_t encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding,
+                        std::vector<std::uint8_t>& out) {
+    return encoding.codec == frame_codec::png ? encode_png_into(rgb, width, height, out)
+                                              : encode_jpeg_into(rgb, width, height, encoding.jpeg_quality, out);
 }
 
 std::vector<std::uint8_t> encode_frame(const image_buffer& frame, const frame_encoding& encoding) {
-    return encode_rgb8(to_rgb8(frame).data(), frame.width, frame.height, encoding);
+    std::vector<std::uint8_t> bytes;
+    bytes.resize(encode_rgb8(to_rgb8(frame).data(), frame.width, frame.height, encoding, bytes));
+    return bytes;
 }
 
 }  // namespace host

@@ -15,16 +15,17 @@ namespace {
 
 // Frames are converted to 8 bits and encoded on the shared workers while the host renders
 // the next views, several at once, and their samples written in frame order by whichever
-// worker finishes the oldest. At most a few frames more than the encoders wait. A failure,
-// the first in frame order, surfaces at the next frame or at the finish; no frame after it
-// is written.
+// worker finishes the oldest. At most twice as many frames as encoders wait, and of those at
+// most two still in the renderer's pixels, the largest part of the memory: beyond that the
+// host's thread encodes a frame itself rather than hand over more. A failure, the first in
+// frame order, surfaces at the next frame or at the finish; no frame after it is written.
 class movie_file_sink final : public movie_sink {
 public:
     movie_file_sink(quicktime::linear_movie_writer writer, movie_output_settings settings, std::int32_t width,
                     std::int32_t height, worker_pool& pool)
         : writer_(std::move(writer)), settings_(settings), width_(width), height_(height), pool_(pool),
           encoders_(settings.encoders > 0 ? settings.encoders : std::max(1, pool.worker_count())),
-          window_(std::size_t(encoders_) + 2) {}
+          window_(2 * std::size_t(encoders_)) {}
 
     ~movie_file_sink() override {
         std::unique_lock<std::mutex> guard(lock_);
@@ -36,9 +37,13 @@ public:
         if (!frame || frame->width != width_ || frame->height != height_)
             throw host_error("frame size differs from the movie's");
         std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [&] { return frames_.size() < window_ || !failure_.empty(); });
-        if (!failure_.empty()) throw host_error(failure_);
+        for (;;) {
+            if (!failure_.empty()) throw host_error(failure_);
+            if (frames_.size() < window_ && unconverted_ < max_unconverted) break;
+            if (!encode_next(guard)) changed_.wait(guard);
+        }
         frames_.emplace_back().pixels = std::move(frame);
+        ++unconverted_;
         if (running_ >= encoders_) return;  // a running encoder takes it next
         ++running_;
         guard.unlock();
@@ -57,9 +62,19 @@ private:
     struct pending_frame {
         std::shared_ptr<const image_buffer> pixels;  // given back once converted
         bool started = false, encoded = false;
-        std::vector<std::uint8_t> sample;
+        std::vector<std::uint8_t> sample;  // its first sample_size bytes
+        std::size_t sample_size = 0;
         std::string failure;
     };
+
+    static constexpr int max_unconverted = 2;
+
+    static std::vector<std::uint8_t> take(std::vector<std::vector<std::uint8_t>>& spares) {
+        if (spares.empty()) return {};
+        std::vector<std::uint8_t> buffer = std::move(spares.back());
+        spares.pop_back();
+        return buffer;
+    }
 
     // One encoder: takes the oldest frame not started until none is left.
     void encode_frames() {
@@ -78,26 +93,32 @@ private:
         pending_frame& frame = *next;
         frame.started = true;
         std::shared_ptr<const image_buffer> pixels = std::move(frame.pixels);
-        std::vector<std::uint8_t> rgb;
-        if (!spare_rgb_.empty()) {
-            rgb = std::move(spare_rgb_.back());
-            spare_rgb_.pop_back();
-        }
+        // Buffers go round: fresh memory for each frame would cost page faults and grow
+        // every worker's heap.
+        std::vector<std::uint8_t> rgb = take(spare_rgb_), sample = take(spare_samples_);
         guard.unlock();
-        std::vector<std::uint8_t> sample;
+        std::size_t sample_size = 0;
         std::string failed;
         try {
             rgb.resize(pixels->pixels.size() * 3);
             to_rgb8(pixels->pixels.data(), pixels->pixels.size(), rgb.data());
-            pixels.reset();  // the host may render into it again
-            sample = encode_rgb8(rgb.data(), width_, height_, settings_.encoding);
         } catch (const std::exception& error) {
             failed = error.what();
         }
-        pixels.reset();
+        pixels.reset();  // the host may render into it again
+        guard.lock();
+        --unconverted_;
+        changed_.notify_all();
+        guard.unlock();
+        try {
+            if (failed.empty()) sample_size = encode_rgb8(rgb.data(), width_, height_, settings_.encoding, sample);
+        } catch (const std::exception& error) {
+            failed = error.what();
+        }
         guard.lock();
         spare_rgb_.push_back(std::move(rgb));
         frame.sample = std::move(sample);
+        frame.sample_size = sample_size;
         frame.failure = std::move(failed);
         frame.encoded = true;
         write_ready(guard);
@@ -116,11 +137,12 @@ private:
                 std::string failed = std::move(frame.failure);
                 if (failed.empty())
                     if (quicktime::status status =
-                            writer_->append_sample(frame.sample.data(), frame.sample.size(), settings_.frame_duration))
+                            writer_->append_sample(frame.sample.data(), frame.sample_size, settings_.frame_duration))
                         failed = quicktime::describe(*status);
                 guard.lock();
                 if (!failed.empty()) failure_ = std::move(failed);
             }
+            spare_samples_.push_back(std::move(frame.sample));
             changed_.notify_all();
         }
         writing_ = false;
@@ -136,8 +158,9 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;  // a frame written, an encoder ended
     std::deque<pending_frame> frames_;  // in frame order
-    std::vector<std::vector<std::uint8_t>> spare_rgb_;
+    std::vector<std::vector<std::uint8_t>> spare_rgb_, spare_samples_;
     int running_ = 0;  // encoders posted and not yet ended
+    int unconverted_ = 0;  // frames whose pixels the sink still holds
     bool writing_ = false;
     bool stopping_ = false;
     std::string failure_;

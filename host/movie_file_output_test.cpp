@@ -102,13 +102,12 @@ TEST(MovieFileOutput, AFolderThatDoesNotExistFailsNamingTheFile) {
     }
 }
 
-TEST(MovieFileOutput, HoldsAFewFramesMoreThanItsEncodersAndGivesEveryOneBack) {
-    const int encoders = 2;
+TEST(MovieFileOutput, HoldsTwoFramesOfPixelsAtMostAndGivesEveryOneBack) {
     std::atomic<int> held{0}, most{0};
     std::string path = temporary_path("window.mov");
     movie_output_settings settings;
     settings.encoding.codec = frame_codec::png;  // slow enough to fall behind the frames
-    settings.encoders = encoders;
+    settings.encoders = 4;
     auto sink = movie_file_output(settings)(path, 160, 120);
     for (const auto& frame : numbered_frames(40, 160, 120)) {
         int now = ++held;
@@ -121,8 +120,8 @@ TEST(MovieFileOutput, HoldsAFewFramesMoreThanItsEncodersAndGivesEveryOneBack) {
     }
     sink->finish();
     EXPECT_EQ(held.load(), 0);
-    // Twice the encoders in the sink at most, and the one that add_frame is taking.
-    EXPECT_LE(most.load(), 2 * encoders + 1);
+    // Two in the sink at most, whatever its encoders, and the one that add_frame is taking.
+    EXPECT_LE(most.load(), 3);
     std::remove(path.c_str());
 }
 
