@@ -21,7 +21,10 @@ public:
     // throws host_error naming the file.
     void write(const std::string& path) const;
 
-    const image_buffer& page() const { return page_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The page as it will be written: 8-bit RGB, three bytes a pixel, rows top to bottom.
+    const std::vector<std::uint8_t>& page() const { return page_; }
     int thumbnail_width() const { return thumb_width_; }
     int thumbnail_height() const { return thumb_height_; }
 
@@ -32,8 +35,10 @@ private:
     int rows_, columns_;
     int scale_;
     int thumb_width_, thumb_height_;
+    int width_, height_;
     int added_ = 0;
-    image_buffer page_;
+    // Kept in the bytes it is written in, a quarter of the memory of the frames' pixels.
+    std::vector<std::uint8_t> page_;
 };
 
 }  // namespace host
