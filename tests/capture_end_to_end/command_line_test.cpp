@@ -251,6 +251,7 @@ TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
         {"zero columns", {"--columns", "0"}, "--columns and --rows must be 1 to 1000", 2},
         {"absurd rows", {"--rows", "100000"}, "--columns and --rows must be 1 to 1000", 2},
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
+        {"negative encoders", {"--encoders", "-1"}, "--encoders must be 0 to 256", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
     };
