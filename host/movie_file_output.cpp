@@ -156,7 +156,7 @@ private:
     const std::size_t window_;  // frames handed over and not yet written
 
     std::mutex lock_;
-    std::condition_variable changed_;  // a frame written, an encoder ended
+    std::condition_variable changed_;  // a frame converted or written, an encoder ended
     std::deque<pending_frame> frames_;  // in frame order
     std::vector<std::vector<std::uint8_t>> spare_rgb_, spare_samples_;
     int running_ = 0;  // encoders posted and not yet ended

@@ -4,10 +4,10 @@
 // come free, which keeps them busy however unevenly the work is spread. Work that runs beside
 // the caller (the movie output's encoding) is posted to the same workers, so that together
 // they never ask for more threads than there are processors.
-#include <deque>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -29,7 +29,9 @@ public:
 
     // Queues a task to run beside the caller on the first worker free of run's jobs: a worker
     // between tasks joins a job before it takes a posted task. Posted tasks start in the order
-    // posted. A pool without workers runs the task at once on the caller.
+    // posted. A pool without workers runs the task at once on the caller. Posted tasks must
+    // not throw, and whoever posts one waits for it: those still queued when the pool ends
+    // are dropped.
     void post(std::function<void()> task);
 
     int worker_count() const { return int(workers_.size()); }
