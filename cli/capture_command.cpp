@@ -224,19 +224,19 @@ int capture(const capture_options& options) {
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
+    std::unique_ptr<host::contact_sheet> sheet;
+    if (!options.sheet.empty()) {
+        const int frame_width = stereo ? 2 * size.width : size.width;
+        const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
+        sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
+        movie.on_frame = [&sheet](int index, const host::image_buffer& frame) { sheet->add(index, frame); };
+    }
     std::string temporary_movie;
     host::movie_sink_factory open_movie = host::movie_file_output(movie);
     setup.open_movie = [&](const std::string& path, std::int32_t w, std::int32_t h) {
         temporary_movie = path;
         return open_movie(path, w, h);
     };
-    std::unique_ptr<host::contact_sheet> sheet;
-    if (!options.sheet.empty()) {
-        const int frame_width = stereo ? 2 * size.width : size.width;
-        const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-        sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
-        setup.on_frame = [&](const host::image_buffer& frame) { sheet->add(frame); };
-    }
     const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
     setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
     setup.cancel_requested = [] { return interrupts.load() > 0; };

@@ -35,8 +35,8 @@ contact_sheet::contact_sheet(int rows, int columns, int frame_width, int frame_h
     for (int y = 0; y < height_; ++y) to_rgb8(dark_line.data(), dark_line.size(), &page_[std::size_t(y) * width_ * 3]);
 }
 
-void contact_sheet::add(const image_buffer& frame) {
-    int index = added_++;
+void contact_sheet::add(int index, const image_buffer& frame) {
+    if (index < 0) return;
     int row = index / columns_, column = index % columns_;
     if (row >= rows_) return;
     int left = gap + column * (thumb_width_ + gap), top = gap + row * (thumb_height_ + gap);

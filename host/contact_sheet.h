@@ -14,9 +14,9 @@ public:
     // Thumbnails at most max_thumbnail pixels on their longer side, the sheet within
     // max_sheet_side pixels each way.
     contact_sheet(int rows, int columns, int frame_width, int frame_height, int max_thumbnail = 160);
-    // The frames in capture order: the k-th goes to row k / columns, column k % columns.
-    void add(const image_buffer& frame);
-    int frames_added() const { return added_; }
+    // The k-th frame of the capture goes to row k / columns, column k % columns. Frames of
+    // different indices may be added on several threads at once: each has a place of its own.
+    void add(int index, const image_buffer& frame);
     // Writes the PNG in one piece (a temporary file renamed), so a failure leaves nothing;
     // throws host_error naming the file.
     void write(const std::string& path) const;
@@ -36,7 +36,6 @@ private:
     int scale_;
     int thumb_width_, thumb_height_;
     int width_, height_;
-    int added_ = 0;
     // Kept in the bytes it is written in, a quarter of the memory of the frames' pixels.
     std::vector<std::uint8_t> page_;
 };

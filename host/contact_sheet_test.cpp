@@ -17,7 +17,7 @@ TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
     contact_sheet sheet(2, 3, 40, 30, 20);  // thumbnails 20 x 15
     EXPECT_EQ(sheet.thumbnail_width(), 20);
     EXPECT_EQ(sheet.thumbnail_height(), 15);
-    for (int k = 0; k < 5; ++k) sheet.add(image_buffer(40, 30, {k / 10.0f, 1, 0}));  // the sixth never comes
+    for (int k = 0; k < 5; ++k) sheet.add(k, image_buffer(40, 30, {k / 10.0f, 1, 0}));  // the sixth never comes
     EXPECT_EQ(sheet.width(), 3 * 22 + 2);
     EXPECT_EQ(sheet.height(), 2 * 17 + 2);
     ASSERT_EQ(sheet.page().size(), std::size_t(sheet.width()) * sheet.height() * 3);
@@ -45,15 +45,14 @@ TEST(ContactSheet, ViewsPastAPageCutOffAtItsLargestAreLeftOut) {
     contact_sheet sheet(1, 10000, 4, 4);
     ASSERT_EQ(sheet.thumbnail_width(), 1);
     ASSERT_EQ(sheet.width(), contact_sheet::max_sheet_side);
-    for (int k = 0; k < 10000; ++k) sheet.add(image_buffer(4, 4, {1, 1, 1}));
-    EXPECT_EQ(sheet.frames_added(), 10000);
+    for (int k = 0; k < 10000; ++k) sheet.add(k, image_buffer(4, 4, {1, 1, 1}));
     const std::size_t last_column = 2 + 5460 * 3;
     EXPECT_EQ(int(sheet.page()[(std::size_t(2) * sheet.width() + last_column) * 3]), byte_of(1));
 }
 
 TEST(ContactSheet, WritesAPngOrNothing) {
     contact_sheet sheet(1, 2, 8, 8);
-    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    sheet.add(0, image_buffer(8, 8, {1, 0, 0}));
     std::string path = ::testing::TempDir() + "sheet_" + std::to_string(getpid()) + ".png";
     sheet.write(path);
     png_image image{};

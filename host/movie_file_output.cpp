@@ -42,7 +42,9 @@ public:
             if (frames_.size() < window_ && unconverted_ < max_unconverted) break;
             if (!encode_next(guard)) changed_.wait(guard);
         }
-        frames_.emplace_back().pixels = std::move(frame);
+        pending_frame& pending = frames_.emplace_back();
+        pending.pixels = std::move(frame);
+        pending.index = next_index_++;
         ++unconverted_;
         if (running_ >= encoders_) return;  // a running encoder takes it next
         ++running_;
@@ -61,6 +63,7 @@ private:
     // A frame from its handing over until its sample is in the file.
     struct pending_frame {
         std::shared_ptr<const image_buffer> pixels;  // given back once converted
+        int index = 0;
         bool started = false, encoded = false;
         std::vector<std::uint8_t> sample;  // its first sample_size bytes
         std::size_t sample_size = 0;
@@ -93,6 +96,7 @@ private:
         pending_frame& frame = *next;
         frame.started = true;
         std::shared_ptr<const image_buffer> pixels = std::move(frame.pixels);
+        const int index = frame.index;
         // Buffers go round: fresh memory for each frame would cost page faults and grow
         // every worker's heap.
         std::vector<std::uint8_t> rgb = take(spare_rgb_), sample = take(spare_samples_);
@@ -102,6 +106,7 @@ private:
         try {
             rgb.resize(pixels->pixels.size() * 3);
             to_rgb8(pixels->pixels.data(), pixels->pixels.size(), rgb.data());
+            if (settings_.on_frame) settings_.on_frame(index, *pixels);
         } catch (const std::exception& error) {
             failed = error.what();
         }
@@ -161,6 +166,7 @@ private:
     std::vector<std::vector<std::uint8_t>> spare_rgb_, spare_samples_;
     int running_ = 0;  // encoders posted and not yet ended
     int unconverted_ = 0;  // frames whose pixels the sink still holds
+    int next_index_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
     std::string failure_;

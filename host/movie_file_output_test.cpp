@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <ostream>
 
 namespace host {
@@ -123,6 +124,30 @@ TEST(MovieFileOutput, HoldsTwoFramesOfPixelsAtMostAndGivesEveryOneBack) {
     // Two in the sink at most, whatever its encoders, and the one that add_frame is taking.
     EXPECT_LE(most.load(), 3);
     std::remove(path.c_str());
+}
+
+TEST(MovieFileOutput, ShowsEveryFrameWithItsIndexToTheObserver) {
+    const auto frames = numbered_frames(20, 24, 16);
+    std::mutex lock;
+    std::vector<int> seen(frames.size(), 0);
+    std::vector<bool> matches(frames.size(), false);
+    std::string path = temporary_path("observed.mov");
+    movie_output_settings settings;
+    settings.encoders = 4;
+    settings.on_frame = [&](int index, const image_buffer& frame) {
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_TRUE(index >= 0 && index < int(frames.size())) << index;
+        ++seen[index];
+        matches[index] = to_rgb8(frame) == to_rgb8(*frames[index]);
+    };
+    auto sink = movie_file_output(settings)(path, 24, 16);
+    for (const auto& frame : frames) sink->add_frame(frame);
+    sink->finish();
+    std::remove(path.c_str());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_EQ(seen[k], 1) << "frame " << k;
+        EXPECT_TRUE(matches[k]) << "frame " << k;
+    }
 }
 
 struct encoding_case {
