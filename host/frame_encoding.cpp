@@ -22,8 +22,8 @@ std::size_t encode_jpeg_into(const std::uint8_t* rgb, int width, int height, int
                              std::vector<std::uint8_t>& out) {
     std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
     if (!compressor) throw host_error("cannot start the JPEG encoder");
-    // The encoder's own buffer grows as the data come, and only its start is touched; the
-    // worst case that it would otherwise need is a whole 8-bit image.
+    // The encoder grows a buffer of its own as the data come; copied out, the sample takes
+    // only its size.
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     // 4:2:0 chroma, as Photo-JPEG players expect of baseline frames.
@@ -35,17 +35,28 @@ std::size_t encode_jpeg_into(const std::uint8_t* rgb, int width, int height, int
     return size;
 }
 
-std::size_t encode_png_into(const std::uint8_t* rgb, int width, int height, std::vector<std::uint8_t>& out) {
+png_image png_header(int width, int height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    // Room for the worst case, so that the image is compressed once rather than measured first.
+    return image;
+}
+
+// Into out, which holds PNG_IMAGE_PNG_SIZE_MAX bytes: room for the worst case, so that the
+// image is compressed once rather than measured first.
+std::size_t write_png(const std::uint8_t* rgb, int width, int height, std::uint8_t* out) {
+    png_image image = png_header(width, height);
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    if (!png_image_write_to_memory(&image, room(out, size), &size, 0, rgb, 0, nullptr))
+    if (!png_image_write_to_memory(&image, out, &size, 0, rgb, 0, nullptr))
         throw host_error(std::string("PNG encoding failed: ") + image.message);
     return size;
+}
+
+std::size_t png_size_max(int width, int height) {
+    png_image image = png_header(width, height);
+    return PNG_IMAGE_PNG_SIZE_MAX(image);
 }
 
 }  // namespace
@@ -57,15 +68,17 @@ std::vector<std::uint8_t> encode_jpeg(const std::uint8_t* rgb, int width, int he
 }
 
 std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int height) {
-    std::vector<std::uint8_t> bytes;
-    bytes.resize(encode_png_into(rgb, width, height, bytes));
-    return bytes;
+    // Left uninitialised, so that only the pages the compressed image fills are touched: a
+    // contact sheet's worst case is hundreds of megabytes.
+    std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[png_size_max(width, height)]);
+    std::size_t size = write_png(rgb, width, height, scratch.get());
+    return std::vector<std::uint8_t>(scratch.get(), scratch.get() + size);
 }
 
 std::size_t encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding,
                         std::vector<std::uint8_t>& out) {
-    return encoding.codec == frame_codec::png ? encode_png_into(rgb, width, height, out)
-                                              : encode_jpeg_into(rgb, width, height, encoding.jpeg_quality, out);
+    if (encoding.codec == frame_codec::jpeg) return encode_jpeg_into(rgb, width, height, encoding.jpeg_quality, out);
+    return write_png(rgb, width, height, room(out, png_size_max(width, height)));
 }
 
 std::vector<std::uint8_t> encode_frame(const image_buffer& frame, const frame_encoding& encoding) {
