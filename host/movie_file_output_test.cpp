@@ -1,5 +1,6 @@
 #include "host/movie_file_output.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <iterator>
 #include <mutex>
 #include <ostream>
+
+#include "host/worker_pool.h"
 
 namespace host {
 namespace {
@@ -148,6 +151,32 @@ TEST(MovieFileOutput, ShowsEveryFrameWithItsIndexToTheObserver) {
         EXPECT_EQ(seen[k], 1) << "frame " << k;
         EXPECT_TRUE(matches[k]) << "frame " << k;
     }
+}
+
+int thread_count() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+TEST(MovieFileOutput, EncodesOnTheRenderersWorkersWithNoThreadsOfItsOwn) {
+    const int threads = 1 + worker_pool::shared().worker_count();  // this one and the workers
+    ASSERT_EQ(thread_count(), threads);
+    std::atomic<int> most{0};
+    std::string path = temporary_path("threads.mov");
+    movie_output_settings settings;
+    settings.on_frame = [&](int, const image_buffer&) {
+        for (int now = thread_count(), seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+    };
+    auto sink = movie_file_output(settings)(path, 64, 48);
+    for (const auto& frame : numbered_frames(30, 64, 48)) sink->add_frame(frame);
+    sink->finish();
+    std::remove(path.c_str());
+    EXPECT_EQ(most.load(), threads);
 }
 
 struct encoding_case {
