@@ -13,7 +13,7 @@ namespace {
 // The byte that a channel of this value is written as.
 int byte_of(float value) { return to_rgb8(image_buffer(1, 1, {value, value, value}))[0]; }
 
-TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
+TEST(contact_sheet, lays_out_views_by_row_and_column) {
     contact_sheet sheet(2, 3, 40, 30, 20);  // thumbnails 20 x 15
     EXPECT_EQ(sheet.thumbnail_width(), 20);
     EXPECT_EQ(sheet.thumbnail_height(), 15);
@@ -21,7 +21,9 @@ TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
     EXPECT_EQ(sheet.width(), 3 * 22 + 2);
     EXPECT_EQ(sheet.height(), 2 * 17 + 2);
     ASSERT_EQ(sheet.page().size(), std::size_t(sheet.width()) * sheet.height() * 3);
-    auto channel = [&](int x, int y, int c) { return int(sheet.page()[(std::size_t(y) * sheet.width() + x) * 3 + c]); };
+    auto channel = [&](int x, int y, int c) {
+        return int(sheet.page()[(std::size_t(y) * sheet.width() + x) * 3 + c]);
+    };
     for (int k = 0; k < 6; ++k) {
         int x = 2 + (k % 3) * 22 + 10, y = 2 + (k / 3) * 17 + 7;
         if (k < 5) {
@@ -34,13 +36,13 @@ TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
     EXPECT_EQ(channel(1, 1, 2), byte_of(0.06f)) << "the gaps are dark";
 }
 
-TEST(ContactSheet, StaysWithinItsSizeForHugeGrids) {
+TEST(contact_sheet, stays_within_its_size_for_huge_grids) {
     contact_sheet sheet(1000, 1000, 1280, 720);
     EXPECT_LE(sheet.width(), contact_sheet::max_sheet_side);
     EXPECT_LE(sheet.height(), contact_sheet::max_sheet_side);
 }
 
-TEST(ContactSheet, ViewsPastAPageCutOffAtItsLargestAreLeftOut) {
+TEST(contact_sheet, views_past_a_page_cut_off_at_its_largest_are_left_out) {
     // One-pixel thumbnails three pixels apart: 5,461 columns fit of 10,000.
     contact_sheet sheet(1, 10000, 4, 4);
     ASSERT_EQ(sheet.thumbnail_width(), 1);
@@ -50,7 +52,7 @@ TEST(ContactSheet, ViewsPastAPageCutOffAtItsLargestAreLeftOut) {
     EXPECT_EQ(int(sheet.page()[(std::size_t(2) * sheet.width() + last_column) * 3]), byte_of(1));
 }
 
-TEST(ContactSheet, WritesAPngOrNothing) {
+TEST(contact_sheet, writes_a_png_or_nothing) {
     contact_sheet sheet(1, 2, 8, 8);
     sheet.add(0, image_buffer(8, 8, {1, 0, 0}));
     std::string path = ::testing::TempDir() + "sheet_" + std::to_string(getpid()) + ".png";

@@ -65,7 +65,7 @@ std::string samples(const std::vector<std::shared_ptr<const image_buffer>>& fram
     return bytes;
 }
 
-TEST(MovieFileOutput, WritesEachFrameAsOneEncodedSample) {
+TEST(movie_file_output, writes_each_frame_as_one_encoded_sample) {
     std::string path = temporary_path("frames.mov");
     movie_output_settings settings;
     settings.encoding.codec = frame_codec::png;
@@ -86,7 +86,7 @@ TEST(MovieFileOutput, WritesEachFrameAsOneEncodedSample) {
     std::remove(path.c_str());
 }
 
-TEST(MovieFileOutput, AMovieLeftUnfinishedLeavesNoFile) {
+TEST(movie_file_output, a_movie_left_unfinished_leaves_no_file) {
     std::string path = temporary_path("dropped.mov");
     {
         auto sink = movie_file_output({})(path, 8, 6);
@@ -96,7 +96,7 @@ TEST(MovieFileOutput, AMovieLeftUnfinishedLeavesNoFile) {
     EXPECT_FALSE(exists(path));
 }
 
-TEST(MovieFileOutput, AFolderThatDoesNotExistFailsNamingTheFile) {
+TEST(movie_file_output, a_folder_that_does_not_exist_fails_naming_the_file) {
     std::string path = temporary_path("missing-folder/out.mov");
     try {
         movie_file_output({})(path, 8, 6);
@@ -106,7 +106,7 @@ TEST(MovieFileOutput, AFolderThatDoesNotExistFailsNamingTheFile) {
     }
 }
 
-TEST(MovieFileOutput, HoldsTwoFramesOfPixelsAtMostAndGivesEveryOneBack) {
+TEST(movie_file_output, holds_two_frames_of_pixels_at_most_and_gives_every_one_back) {
     std::atomic<int> held{0}, most{0};
     std::string path = temporary_path("window.mov");
     movie_output_settings settings;
@@ -129,7 +129,7 @@ TEST(MovieFileOutput, HoldsTwoFramesOfPixelsAtMostAndGivesEveryOneBack) {
     std::remove(path.c_str());
 }
 
-TEST(MovieFileOutput, ShowsEveryFrameWithItsIndexToTheObserver) {
+TEST(movie_file_output, shows_every_frame_with_its_index_to_the_observer) {
     const auto frames = numbered_frames(20, 24, 16);
     std::mutex lock;
     std::vector<int> seen(frames.size(), 0);
@@ -162,7 +162,7 @@ int thread_count() {
     return count;
 }
 
-TEST(MovieFileOutput, EncodesOnTheRenderersWorkersWithNoThreadsOfItsOwn) {
+TEST(movie_file_output, encodes_on_the_renderers_workers_with_no_threads_of_its_own) {
     const int threads = 1 + worker_pool::shared().worker_count();  // this one and the workers
     ASSERT_EQ(thread_count(), threads);
     std::atomic<int> most{0};

@@ -9,7 +9,7 @@
 namespace host {
 namespace {
 
-TEST(WorkerPool, RunsEveryTaskOnceOnNoMoreThreadsThanAsked) {
+TEST(worker_pool, runs_every_task_once_on_no_more_threads_than_asked) {
     worker_pool pool(5);
     for (int threads : {1, 2, 6, 20}) {
         for (int round = 0; round < 50; ++round) {
@@ -27,7 +27,7 @@ TEST(WorkerPool, RunsEveryTaskOnceOnNoMoreThreadsThanAsked) {
     }
 }
 
-TEST(WorkerPool, ATaskMayWaitForTheTasksBeforeIt) {
+TEST(worker_pool, a_task_may_wait_for_the_tasks_before_it) {
     worker_pool pool(3);
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> finished{0};
@@ -47,7 +47,7 @@ TEST(WorkerPool, ATaskMayWaitForTheTasksBeforeIt) {
     }
 }
 
-TEST(WorkerPool, AJobWithoutTasksReturnsAtOnce) {
+TEST(worker_pool, a_job_without_tasks_returns_at_once) {
     worker_pool pool(2);
     int calls = 0;
     pool.run(0, 3, [&](int) { ++calls; });
@@ -73,7 +73,7 @@ private:
     int count_;
 };
 
-TEST(WorkerPool, PostedTasksRunOnAWorkerInTheOrderPosted) {
+TEST(worker_pool, posted_tasks_run_on_a_worker_in_the_order_posted) {
     worker_pool pool(1);
     std::vector<int> order;
     std::set<std::thread::id> threads;
@@ -90,14 +90,14 @@ TEST(WorkerPool, PostedTasksRunOnAWorkerInTheOrderPosted) {
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
-TEST(WorkerPool, APoolWithoutWorkersRunsAPostedTaskAtOnceOnTheCaller) {
+TEST(worker_pool, a_pool_without_workers_runs_a_posted_task_at_once_on_the_caller) {
     worker_pool pool(0);
     std::thread::id ran_on;
     pool.post([&] { ran_on = std::this_thread::get_id(); });
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
-TEST(WorkerPool, AJobGetsDoneWhilePostedTasksHoldWorkers) {
+TEST(worker_pool, a_job_gets_done_while_posted_tasks_hold_workers) {
     worker_pool pool(3);
     std::mutex lock;
     std::condition_variable changed;
