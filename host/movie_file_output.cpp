@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include "host/movie_file_writing.h"
 #include "host/worker_pool.h"
-#include "quicktime/linear_movie_writer.h"
 
 namespace host {
 
@@ -56,7 +56,7 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         changed_.wait(guard, [&] { return running_ == 0; });
         if (!failure_.empty()) throw host_error(failure_);
-        if (quicktime::status failed = writer_->finish(0)) throw host_error(quicktime::describe(*failed));
+        finish_movie_file(*writer_);
     }
 
 private:
@@ -65,19 +65,12 @@ private:
         std::shared_ptr<const image_buffer> pixels;  // given back once converted
         int index = 0;
         bool started = false, encoded = false;
-        std::vector<std::uint8_t> sample;  // its first sample_size bytes
-        std::size_t sample_size = 0;
+        std::vector<std::uint8_t> sample;
         std::string failure;
     };
 
     static constexpr int max_unconverted = 2;
 
-    static std::vector<std::uint8_t> take(std::vector<std::vector<std::uint8_t>>& spares) {
-        if (spares.empty()) return {};
-        std::vector<std::uint8_t> buffer = std::move(spares.back());
-        spares.pop_back();
-        return buffer;
-    }
 
     // One encoder: takes the oldest frame not started until none is left.
     void encode_frames() {
@@ -97,11 +90,15 @@ private:
         frame.started = true;
         std::shared_ptr<const image_buffer> pixels = std::move(frame.pixels);
         const int index = frame.index;
-        // Buffers go round: fresh memory for each frame would cost page faults and grow
-        // every worker's heap.
-        std::vector<std::uint8_t> rgb = take(spare_rgb_), sample = take(spare_samples_);
+        // The 8-bit buffers go round: fresh memory for each frame would cost page faults and
+        // grow every worker's heap.
+        std::vector<std::uint8_t> rgb;
+        if (!spare_rgb_.empty()) {
+            rgb = std::move(spare_rgb_.back());
+            spare_rgb_.pop_back();
+        }
         guard.unlock();
-        std::size_t sample_size = 0;
+        std::vector<std::uint8_t> sample;
         std::string failed;
         try {
             rgb.resize(pixels->pixels.size() * 3);
@@ -116,14 +113,13 @@ private:
         changed_.notify_all();
         guard.unlock();
         try {
-            if (failed.empty()) sample_size = encode_rgb8(rgb.data(), width_, height_, settings_.encoding, sample);
+            if (failed.empty()) sample = encode_rgb8(rgb.data(), width_, height_, settings_.encoding);
         } catch (const std::exception& error) {
             failed = error.what();
         }
         guard.lock();
         spare_rgb_.push_back(std::move(rgb));
         frame.sample = std::move(sample);
-        frame.sample_size = sample_size;
         frame.failure = std::move(failed);
         frame.encoded = true;
         write_ready(guard);
@@ -142,12 +138,11 @@ private:
                 std::string failed = std::move(frame.failure);
                 if (failed.empty())
                     if (quicktime::status status =
-                            writer_->append_sample(frame.sample.data(), frame.sample_size, settings_.frame_duration))
+                            writer_->append_sample(frame.sample.data(), frame.sample.size(), settings_.frame_duration))
                         failed = quicktime::describe(*status);
                 guard.lock();
                 if (!failed.empty()) failure_ = std::move(failed);
             }
-            spare_samples_.push_back(std::move(frame.sample));
             changed_.notify_all();
         }
         writing_ = false;
@@ -163,7 +158,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;  // a frame converted or written, an encoder ended
     std::deque<pending_frame> frames_;  // in frame order
-    std::vector<std::vector<std::uint8_t>> spare_rgb_, spare_samples_;
+    std::vector<std::vector<std::uint8_t>> spare_rgb_;
     int running_ = 0;  // encoders posted and not yet ended
     int unconverted_ = 0;  // frames whose pixels the sink still holds
     int next_index_ = 0;
@@ -176,18 +171,8 @@ private:
 
 movie_sink_factory movie_file_output(movie_output_settings settings) {
     return [settings](const std::string& path, std::int32_t width, std::int32_t height) -> std::unique_ptr<movie_sink> {
-        if (width < 1 || height < 1 || width > 0xffff || height > 0xffff)
-            throw host_error(path + ": a movie cannot be " + std::to_string(width) + "x" + std::to_string(height));
-        quicktime::linear_movie_format format;
-        bool png = settings.encoding.codec == frame_codec::png;
-        format.codec = png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
-        format.compressor_name = png ? "PNG" : "Photo - JPEG";
-        format.width = std::uint16_t(width);
-        format.height = std::uint16_t(height);
-        format.time_scale = settings.time_scale;
-        auto writer = quicktime::linear_movie_writer::create(path, format);
-        if (!writer) throw host_error(quicktime::describe(writer.failure()));
-        return std::make_unique<movie_file_sink>(std::move(*writer), settings, width, height, worker_pool::shared());
+        return std::make_unique<movie_file_sink>(open_movie_file(path, width, height, settings), settings, width, height,
+                                                 worker_pool::shared());
     };
 }
 

@@ -1,10 +1,11 @@
 #include "host/stand_in_host.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <unordered_map>
 
 #include "host/camera_orientation.h"
@@ -72,41 +73,40 @@ struct host_image_buffer {
 
 // The images that renders have finished with, kept for the next renders: a frame's worth of
 // fresh memory costs a page fault per page at its first touch. The movie output gives its
-// frames back from its own threads once it has converted them.
+// frames back from its own threads once it has converted them, into a free slot; only the
+// host's thread takes them out. (Slots of atomics rather than a lock: the Windows host's
+// C++ runtime has no mutex.)
 struct spare_images {
-    std::mutex lock;
-    std::vector<std::unique_ptr<host_image_buffer>> images;
+    std::array<std::atomic<host_image_buffer*>, 16> slots{};
+    ~spare_images() {
+        for (auto& slot : slots) delete slot.load(std::memory_order_acquire);
+    }
 };
 
 // An image of the size; its pixels are left as they were.
 std::shared_ptr<host_image_buffer> take_image(const std::shared_ptr<spare_images>& spares, std::int32_t width,
                                               std::int32_t height) {
     const std::size_t count = std::size_t(width) * std::size_t(height);
-    std::unique_ptr<host_image_buffer> image;
-    {
-        std::lock_guard<std::mutex> guard(spares->lock);
-        auto& images = spares->images;
-        if (!images.empty()) {
-            // One of the same size when there is one: a stereo capture alternates two sizes.
-            auto same = std::find_if(images.begin(), images.end(),
-                                     [&](const auto& spare) { return spare->image.pixels.size() == count; });
-            if (same == images.end()) same = images.end() - 1;
-            image = std::move(*same);
-            images.erase(same);
-        }
+    // One of the same size when there is one (a stereo capture alternates two sizes), or any.
+    std::atomic<host_image_buffer*>* chosen = nullptr;
+    for (auto& slot : spares->slots) {
+        host_image_buffer* spare = slot.load(std::memory_order_acquire);
+        if (!spare) continue;
+        chosen = &slot;
+        if (spare->image.pixels.size() == count) break;
     }
+    std::unique_ptr<host_image_buffer> image(chosen ? chosen->exchange(nullptr, std::memory_order_acquire) : nullptr);
     if (!image) image = std::make_unique<host_image_buffer>();
     image->image.width = width;
     image->image.height = height;
     image->image.pixels.resize(count);
     image->in_movie = false;
     return std::shared_ptr<host_image_buffer>(image.release(), [spares](host_image_buffer* done) {
-        try {
-            std::lock_guard<std::mutex> guard(spares->lock);
-            spares->images.emplace_back(done);
-        } catch (...) {
-            delete done;  // no room to keep it
+        for (auto& slot : spares->slots) {
+            host_image_buffer* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, done, std::memory_order_release)) return;
         }
+        delete done;  // no slot free
     });
 }
 
@@ -323,6 +323,7 @@ public:
         std::unique_ptr<movie_sink> movie = std::move(s_.movie);
         movie->finish();
         s_.statistics.movie_seconds += seconds_since(start);
+        if (s_.setup.abort_requested && s_.setup.abort_requested()) throw aborted();
     }
     void render(std::int32_t, std::int32_t) override { s_.render_rows(0, s_.image_size.height); }
     void render_region(const host_rect& region, std::int32_t, std::int32_t) override {
@@ -462,7 +463,9 @@ public:
         if (display_) display_->set_position(position);
     }
     void step(std::int32_t count, std::int32_t) override {
-        if (s_.setup.cancel_requested && s_.setup.cancel_requested()) throw cancelled();
+        if ((s_.setup.cancel_requested && s_.setup.cancel_requested()) ||
+            (s_.setup.abort_requested && s_.setup.abort_requested()))
+            throw cancelled();
         // Shown with the next frame or at the end, once the module has retitled the window.
         position_ += count;
     }

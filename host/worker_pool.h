@@ -3,15 +3,10 @@
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
 // come free, which keeps them busy however unevenly the work is spread. Work that runs beside
 // the caller (the movie output's encoding) is posted to the same workers, so that together
-// they never ask for more threads than there are processors.
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
+// they never ask for more threads than there are processors. Where the C++ runtime has no
+// threads (the Windows host's), every task runs on the caller instead.
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace host {
 
@@ -34,26 +29,15 @@ public:
     // are dropped.
     void post(std::function<void()> task);
 
-    int worker_count() const { return int(workers_.size()); }
+    int worker_count() const;
 
     // One worker fewer than the usable processors, started at first use.
     static worker_pool& shared();
 
-private:
-    void work();
+    struct state;
 
-    std::mutex run_lock_;  // one job at a time
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> workers_;
-    const std::function<void(int)>* task_ = nullptr;
-    std::atomic<int> next_{0};
-    int count_ = 0;
-    int joinable_ = 0;  // workers that may still join the job under way
-    int busy_ = 0;      // workers inside it
-    std::uint64_t job_ = 0;
-    std::deque<std::function<void()>> posted_;
-    bool stopping_ = false;
+private:
+    std::unique_ptr<state> state_;
 };
 
 }  // namespace host
