@@ -73,7 +73,7 @@ TEST(contact_sheet, writes_a_png_or_nothing) {
 // A link planted where the sheet's partial file once went is never written through.
 TEST(contact_sheet, never_writes_through_a_link_planted_at_its_partial_name) {
     contact_sheet sheet(1, 1, 8, 8);
-    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    sheet.add(0, image_buffer(8, 8, {1, 0, 0}));
     const std::string folder = ::testing::TempDir() + "sheet_links_" + std::to_string(getpid());
     mkdir(folder.c_str(), 0700);
     const std::string victim = folder + "/victim", path = folder + "/sheet.png";

@@ -163,8 +163,8 @@ int thread_count() {
 }
 
 TEST(movie_file_output, encodes_on_the_renderers_workers_with_no_threads_of_its_own) {
-    const int threads = 1 + worker_pool::shared().worker_count();  // this one and the workers
-    ASSERT_EQ(thread_count(), threads);
+    worker_pool::shared();  // started before counting
+    const int threads = thread_count();
     std::atomic<int> most{0};
     std::string path = temporary_path("threads.mov");
     movie_output_settings settings;
