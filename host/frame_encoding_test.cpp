@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/srgb.h"
+
 namespace host {
 namespace {
 
@@ -54,45 +56,53 @@ TEST(frame_encoding, jpeg_keeps_the_image_closer_at_higher_quality) {
     EXPECT_GT(coarse, fine);
 }
 
-TEST(image_buffer, converts_every_channel_alone_wherever_it_lies) {
+// The whole image's conversion, which runs in blocks, gives each channel what the curve
+// gives it alone.
+TEST(image_buffer, converts_every_channel_as_the_curve_does_wherever_it_lies) {
     struct channel_case {
         const char* what;
         float value;
-        std::uint8_t byte;
     };
     const std::vector<channel_case> cases = {
-        {"zero", 0.0f, 0},
-        {"one", 1.0f, 255},
-        {"half rounds up", 0.5f, 128},
-        {"just under a half step", 0.4f / 255.0f, 0},
-        {"a half step", 0.5f / 255.0f, 1},
-        {"negative", -0.25f, 0},
-        {"above one", 7.0f, 255},
-        {"infinity", INFINITY, 255},
-        {"minus infinity", -INFINITY, 0},
-        {"not a number", NAN, 0},
-        {"largest float", 3.4e38f, 255},
+        {"zero", 0.0f},
+        {"one", 1.0f},
+        {"a half", 0.5f},
+        {"on the linear segment", 0.002f},
+        {"negative", -0.25f},
+        {"above one", 7.0f},
+        {"infinity", INFINITY},
+        {"minus infinity", -INFINITY},
+        {"not a number", NAN},
+        {"largest float", 3.4e38f},
     };
-    // 50 pixels: whole blocks of channels first, then a remainder; each case goes to every
+    const int grey = linear_to_srgb8(0.2f);
+    // 100 pixels: whole blocks of channels first, then a remainder; each case goes to every
     // place among grey neighbours.
     for (const channel_case& c : cases) {
-        for (std::size_t place = 0; place < 150; ++place) {
-            std::vector<host_pixel> pixels(50, host_pixel{0.2f, 0.2f, 0.2f});
+        for (std::size_t place = 0; place < 300; ++place) {
+            std::vector<host_pixel> pixels(100, host_pixel{0.2f, 0.2f, 0.2f});
             reinterpret_cast<float*>(pixels.data())[place] = c.value;
-            std::vector<std::uint8_t> bytes(150, 7);
+            std::vector<std::uint8_t> bytes(300, 7);
             to_rgb8(pixels.data(), pixels.size(), bytes.data());
             for (std::size_t i = 0; i < bytes.size(); ++i)
-                ASSERT_EQ(int(bytes[i]), i == place ? int(c.byte) : 51) << c.what << " at channel " << place;
+                ASSERT_EQ(int(bytes[i]), i == place ? int(linear_to_srgb8(c.value)) : grey)
+                    << c.what << " at channel " << place;
         }
     }
 }
 
-TEST(image_buffer, converts_to_bytes_rounded_and_clamped) {
+TEST(image_buffer, converts_linear_light_to_srgb_bytes_rounded_and_clamped) {
     image_buffer image(3, 1);
     image.at(0, 0) = {-0.5f, 0.0f, 0.5f};
-    image.at(1, 0) = {1.0f, 2.0f, 0.25f};
-    image.at(2, 0) = {0.999f, 0.002f, 1.0f};
-    EXPECT_EQ(to_rgb8(image), (std::vector<std::uint8_t>{0, 0, 128, 255, 255, 64, 255, 1, 255}));
+    image.at(1, 0) = {1.0f, 2.0f, 0.2140f};  // 0.2140 is sRGB 128/255 in linear light
+    image.at(2, 0) = {0.999f, 0.002f, std::nanf("")};
+    // 0.5 → 1.055 · 0.5^(1/2.4) − 0.055 = 0.7354 → 187.5; 0.002 on the linear segment: 12.92 · 0.002 · 255 = 6.6.
+    std::vector<std::uint8_t> bytes = to_rgb8(image);
+    std::vector<int> expected{0, 0, 188, 255, 255, 128, 255, 7, 0};
+    ASSERT_EQ(bytes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bytes[i], expected[i], 1) << i;
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[3], 255);
 }
 
 }  // namespace
