@@ -160,15 +160,27 @@ status replace_file(const std::string& from, const std::string& to) {
 bool is_path_separator(char letter) { return letter == '\\' || letter == '/'; }
 
 result<std::string> real_path(const std::string& path) {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return system_error(path, "cannot resolve");
-    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) return system_error(path, "cannot resolve");
-    return std::string(full, length);
+    // The path of the file opened, as the system resolves it: links and junctions followed.
+    HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot resolve");
+    const DWORD length = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    std::wstring full(length, L'\0');
+    const DWORD written = length ? GetFinalPathNameByHandleW(handle, full.data(), length, FILE_NAME_NORMALIZED) : 0;
+    const error failure = system_error(path, "cannot resolve");
+    CloseHandle(handle);
+    if (written == 0 || written >= length) return failure;
+    full.resize(written);
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) full = L"\\\\" + full.substr(8);
+    else if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, full.c_str(), int(full.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(std::size_t(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, full.c_str(), int(full.size()), narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
 }
 
 std::string not_regular_file(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "";
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? "is a folder" : "";
 }

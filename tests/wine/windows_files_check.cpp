@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qtvr/object_movie_writer.h"
+#include "quicktime/data_reference.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
 #include "quicktime/linear_movie_writer.h"
@@ -73,11 +74,14 @@ int main() {
     check(quicktime::same_file(a, link), "two names of one file are the same file");
     check(!quicktime::same_file(a, b), "two files are not");
     check(!quicktime::replace_file(b, a) && contents(a).size() == 8 && !quicktime::file_exists(b), "replace");
+    std::string free_path;
     {
         auto free_name = quicktime::create_free_file(a, folder + "other.bin");
         check(free_name.ok() && free_name->path().rfind(a + "-", 0) == 0 && free_name->path().size() == a.size() + 17,
               "a free name beside a taken one");
+        if (free_name) free_path = free_name->path();
     }
+    DeleteFileA(free_path.c_str());
 
     // Paths past MAX_PATH, as the flatten's ".partial" beside an output of 259 bytes is: the
     // system's ANSI calls refuse them.
@@ -112,7 +116,26 @@ int main() {
     check(m.ok() && m->tracks.size() == 1 && m->tracks[0].content.samples.sample_count == 6, "the object movie");
     check(!quicktime::file_exists(folder + "ball.mot"), "no intermediate left");
 
-    for (const char* name : {"a.bin", "a.bin-1", "link.bin", "linear.mov", "ball.mov"})
+    // A movie's data references resolve inside its folder only, with backslashed paths.
+    {
+        quicktime::media inside;
+        inside.home_path = linear;
+        quicktime::data_reference reference = quicktime::file_data_reference(output);
+        inside.references = {reference};
+        auto resolved = quicktime::data_reference_path(inside, 1, quicktime::reference_scope::movie_folder);
+        check(resolved.ok() && quicktime::same_file(*resolved, output), "a reference beside the movie resolves");
+        quicktime::media outside = inside;
+        outside.home_path = folder + "sub\\linear.mov";
+        CreateDirectoryA((folder + "sub").c_str(), nullptr);
+        write_file(outside.home_path, {1});
+        auto refused = quicktime::data_reference_path(outside, 1, quicktime::reference_scope::movie_folder);
+        check(!refused.ok() && refused.failure().what == quicktime::error::kind::refused,
+              "a reference outside the movie's folder is refused");
+        DeleteFileA(outside.home_path.c_str());
+        RemoveDirectoryA((folder + "sub").c_str());
+    }
+
+    for (const char* name : {"a.bin", "link.bin", "linear.mov", "ball.mov"})
         DeleteFileA((folder + name).c_str());
     RemoveDirectoryA(folder.c_str());
     if (failures == 0) std::printf("all checks hold\n");
