@@ -8,7 +8,18 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+
+// Without the browser packages the whole file is skipped (ctest's skip code), not failed.
+function playwright_or_skip() {
+  try {
+    require.resolve('playwright-core');
+  } catch {
+    console.log('skipped: playwright-core is not installed; `npm ci --prefix tests/viewer` installs it');
+    process.exit(77);
+  }
+  return require('playwright-core');
+}
+const { chromium } = playwright_or_skip();
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
