@@ -17,6 +17,7 @@
 #include <string>
 
 #include "capture/dialog_texts.h"
+#include "cli/capture_batch.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
 #include "host/default_scene.h"
@@ -40,7 +41,8 @@ constexpr int max_frame_side = 8192;
 constexpr long long max_frame_pixels = 4096LL * 4096;
 
 struct capture_options {
-    std::string model;
+    std::vector<std::string> models;  // none: the default scene
+    std::string model;                // the one being captured
     std::string output;
     int columns = 24, rows = 13;
     bool upper_hemisphere = false, light_follows = false;
@@ -201,7 +203,7 @@ int capture(const capture_options& options) {
 
     std::shared_ptr<host::triangle_mesh> model =
         options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
-    host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
+    host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
 
     // The user's camera: as given, or framing the model from the front.
     const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
@@ -278,15 +280,13 @@ int capture(const capture_options& options) {
 
     if (temporary_movie.empty()) {
         folder.remove_if_empty();
-        std::fprintf(stderr, "capture declined: nothing was written\n");
-        return exit_failure;
+        throw std::runtime_error("capture declined: nothing was written");
     }
     // The module deletes its temporary movie only once the object movie is made.
     if (exists(temporary_movie) || !exists(output)) {
         folder.remove_if_empty();
-        std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
-                     output.c_str(), frames, temporary_movie.c_str());
-        return exit_failure;
+        throw std::runtime_error(output + ": the object movie could not be written; the " + std::to_string(frames) +
+                                 " rendered views are kept in " + temporary_movie);
     }
     folder.remove_if_empty();
     if (sheet) sheet->write(options.sheet);
@@ -310,10 +310,65 @@ int capture(const capture_options& options) {
     return exit_success;
 }
 
+// Captures one model, printing why it failed; answers the exit code and the reason.
+int capture_reporting(const capture_options& options, std::string& failure) {
+    try {
+        return capture(options);
+    } catch (const usage_error& error) {
+        failure = error.what();
+        std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+        return int(exit_usage);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (const char* error) {  // the module's own kind of exception
+        failure = std::string("the module failed: ") + error;
+    }
+    std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+    return int(exit_failure);
+}
+
+// One model into the movie -o names, or each of several into the folder -o names.
+int capture_all(const capture_options& options) {
+    std::string failure;
+    if (!names_folder(options.output) && options.models.size() <= 1) {
+        capture_options one = options;
+        if (!options.models.empty()) one.model = options.models.front();
+        return capture_reporting(one, failure);
+    }
+    try {
+        if (options.models.empty()) throw usage_error("-o " + options.output + ": names a folder, not a file");
+        if (!names_folder(options.output))
+            throw usage_error("-o " + options.output + ": several models are captured into a folder, such as " +
+                              options.output + "/");
+        if (!options.sheet.empty() && !names_folder(options.sheet))
+            throw usage_error("--sheet " + options.sheet + ": several models' sheets go into a folder, such as " +
+                              options.sheet + "/");
+        const std::vector<capture_job> jobs = plan_batch(options.models, options.output, options.sheet);
+        return run_batch(
+            jobs,
+            [&](const capture_job& job, std::string& why) {
+                capture_options one = options;
+                one.model = job.model;
+                one.output = job.movie;
+                one.sheet = job.sheet;
+                return capture_reporting(one, why);
+            },
+            [] { return interrupts.load() > 0; });
+    } catch (const std::runtime_error& error) {  // usage_error and batch_usage_error
+        std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
+        return int(exit_usage);
+    }
+}
+
 handler attach(CLI::App& app) {
     auto options = std::make_shared<capture_options>();
-    app.add_option("MODEL", options->model, "model file (OBJ, PLY, STL, glTF, COLLADA, FBX, ...); none: the default scene");
-    app.add_option("-o,--output", options->output, "object movie to write (.mov added when there is no extension)")
+    app.add_option("MODEL", options->models,
+                   "model files (OBJ, PLY, STL, glTF, COLLADA, FBX, ...), captured one after another; none: the default scene")
+        ->type_name("MODEL");
+    app.add_option("-o,--output", options->output,
+                   "object movie to write (.mov added when there is no extension), or the folder that gets NAME.mov for "
+                   "each model NAME.*")
+        ->type_name("MOVIE")
         ->required();
     app.add_option("--columns", options->columns, "views around the object")->capture_default_str();
     app.add_option("--rows", options->rows, "rows from the top view to the bottom view")->capture_default_str();
@@ -322,34 +377,25 @@ handler attach(CLI::App& app) {
     app.add_option("--stereo", options->stereo, "side-by-side stereo pairs for parallel or cross viewing")
         ->check(CLI::IsMember({"parallel", "cross"}));
     app.add_option("--parallax", options->parallax, "angle between the eyes of a stereo pair, degrees")->capture_default_str();
-    app.add_option("--size", options->size, "size of one view, WIDTHxHEIGHT")->capture_default_str();
-    app.add_option("--eye", options->eye, "the user's camera eye X,Y,Z (default: in front of the model)");
-    app.add_option("--target", options->target, "the point the camera looks at and the orbit turns about");
+    app.add_option("--size", options->size, "size of one view")->type_name("WIDTHxHEIGHT")->capture_default_str();
+    app.add_option("--eye", options->eye, "the user's camera eye (default: in front of the model)")->type_name("X,Y,Z");
+    app.add_option("--target", options->target, "the point the camera looks at and the orbit turns about")
+        ->type_name("X,Y,Z");
     app.add_option("--zoom", options->zoom, "focal length in millimetres of a 35 mm camera (default 35)");
-    app.add_option("--light", options->light, "direction towards the distant light X,Y,Z");
-    app.add_option("--sheet", options->sheet, "also write every view on one PNG contact sheet");
-    app.add_flag("--force", options->force, "replace existing output files");
+    app.add_option("--light", options->light, "direction towards the distant light")->type_name("X,Y,Z");
+    app.add_option("--sheet", options->sheet,
+                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png")
+        ->type_name("PNG");
+    app.add_flag("--force", options->force, "replace existing output files (otherwise asked on a terminal, refused elsewhere)");
     app.add_flag("--interactive", options->interactive, "ask the dialog's items on the terminal");
-    app.add_option("--module", options->module, "plug-in module to load (default: Gyrolume10.so beside gyrolume)");
+    app.add_option("--module", options->module, "plug-in module to load (default: the Gyrolume10.so installed with gyrolume)")
+        ->type_name("MODULE");
     app.add_option("--codec", options->codec, "frame encoding of the movie")
         ->check(CLI::IsMember({"jpeg", "png"}))
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
-    return [options] {
-        try {
-            return capture(*options);
-        } catch (const usage_error& failure) {
-            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
-            return int(exit_usage);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
-            return int(exit_failure);
-        } catch (const char* failure) {  // the module's own kind of exception
-            std::fprintf(stderr, "gyrolume capture: the module failed: %s\n", failure);
-            return int(exit_failure);
-        }
-    };
+    return [options] { return capture_all(*options); };
 }
 
 }  // namespace

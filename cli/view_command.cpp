@@ -74,8 +74,9 @@ int run_view(const view_options& options) {
 
 handler attach_view(CLI::App& app) {
     auto options = std::make_shared<view_options>();
-    app.add_option("movie", options->movie, "QuickTime movie to play")->required();
-    app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)");
+    app.add_option("movie", options->movie, "QuickTime movie to play")->type_name("MOVIE")->required();
+    app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)")
+        ->type_name("HTML");
     app.add_flag("--open", options->open, "open the page in the system's browser");
     return [options] { return run_view(*options); };
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/scene_tree.h"
 
@@ -18,5 +19,8 @@ struct model_error : std::runtime_error {
 constexpr std::size_t max_model_triangles = 20'000'000;
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path);
+
+// The file name extensions of the formats the loader reads, lower case, without the dot.
+std::vector<std::string> model_extensions();
 
 }  // namespace host

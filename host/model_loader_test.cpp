@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace host {
@@ -65,6 +66,18 @@ TEST(ModelLoader, NamesTheFileAndWhatIsWrong) {
     EXPECT_EQ(message_of(points).rfind(points + ": cannot read the model: ", 0), 0u) << message_of(points);
     std::string bad_index = write_file("bad_index.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n");
     EXPECT_NE(message_of(bad_index), "no failure");  // refused, one way or another, without a crash
+}
+
+// The list the shell completion offers: every extension the README names, as a file name ends.
+TEST(ModelLoader, ListsTheExtensionsOfTheFormatsItReads) {
+    const std::vector<std::string> extensions = model_extensions();
+    for (const char* wanted : {"obj", "ply", "stl", "gltf", "glb", "dae", "fbx"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), wanted), extensions.end()) << wanted;
+    for (const std::string& extension : extensions) {
+        EXPECT_FALSE(extension.empty());
+        EXPECT_NE(extension.front(), '.') << extension;
+        EXPECT_EQ(extension.find_first_of("*; ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << extension;
+    }
 }
 
 }  // namespace
