@@ -14,5 +14,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Windows stand-in library is the package's own, beside the module.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package carries no debug information; the build tree keeps it.
+set(CPACK_STRIP_FILES ON)
 
 include(CPack)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "host/shift_jis.h"
 #include "host/version_note_reader.h"
@@ -75,7 +76,9 @@ std::string default_module_path() {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     const std::string beside = folder + "Gyrolume10.so";
     if (access(beside.c_str(), F_OK) == 0) return beside;
-    return folder + GYROLUME_MODULE_FROM_EXECUTABLE "/Gyrolume10.so";
+    const std::string installed = folder + GYROLUME_MODULE_FROM_EXECUTABLE "/Gyrolume10.so";
+    char resolved[PATH_MAX];
+    return realpath(installed.c_str(), resolved) ? resolved : installed;
 }
 
 }  // namespace host

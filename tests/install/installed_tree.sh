@@ -1,0 +1,42 @@
+# cmake --install into a fresh prefix gives a tree that works from any folder, for any user,
+# and that uses its own module, not the build tree's.
+build=$1
+source "$(dirname "$0")/test_support.sh"
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
+  "$MANDIR/man1/gyrolume.1" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+  [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
+done
+# Anyone may read every file and enter every folder; the program runs for anyone.
+unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
+[[ -z $unreadable ]] || fail "not readable by everyone: $unreadable"
+[[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
+[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR/Gyrolume10.so") != *"$build"* ]] ||
+  fail "an installed binary still looks in the build tree"
+
+# Another user when the test can be one (as root), in a folder of its own far from the build.
+chmod 755 "$scratch"
+work=$scratch/work
+mkdir "$work"
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown nobody "$work"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+gyrolume=$prefix/$BINDIR/gyrolume
+run() { (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "${as_user[@]}" "$gyrolume" "$@"); }
+
+version=$(run --version)
+module=$(realpath "$prefix/$MODULEDIR/Gyrolume10.so")
+[[ $version == "gyrolume $VERSION"$'\n'"module $module $VERSION.0" ]] || fail "gyrolume --version said: $version"
+ldd "$gyrolume" | grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" ||
+  fail "gyrolume does not find its own libgyrolume_win32.so: $(ldd "$gyrolume")"
+
+run capture -o x.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/capture.err" ||
+  fail "the installed gyrolume capture failed: $(cat "$scratch/capture.err")"
+run info x.mov | grep -q "columns 2, rows 2" || fail "gyrolume info does not see the object movie"
+run view x.mov >/dev/null || fail "the installed gyrolume view failed"
+[[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
+echo "installed under $prefix: capture, info and view work from $work"
