@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +94,27 @@ TEST(CaptureBatch, ReplacesAnExistingMovieOnlyWithForce) {
     process_result replaced = run_gyrolume(forced);
     EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
     EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 4);
+}
+
+// A job runner runs one capture per model, and runs again those that did not finish.
+TEST(CaptureBatch, AKilledBatchLeavesOnlyWholeMoviesAndItsModelsCanBeRunAgain) {
+    scratch_folder folder;
+    for (const char* model : {"chair.obj", "lamp.obj", "vase.obj"}) write_text(folder.file(model), triangle);
+    mkdir(folder.file("out").c_str(), 0700);
+    // Views large enough that both interrupts arrive while the second model's first is rendered.
+    const std::vector<std::string> grid = {"-o", folder.file("out/"), "--columns", "3", "--rows", "2", "--size", "1600x1200"};
+    std::vector<std::string> args = {"capture", folder.file("chair.obj"), folder.file("lamp.obj"), folder.file("vase.obj")};
+    args.insert(args.end(), grid.begin(), grid.end());
+    process_result killed = run_gyrolume_interrupted(args, 2, "model 2 of 3");
+    EXPECT_EQ(killed.signal, SIGINT) << killed.err;
+    EXPECT_EQ(files_in(folder.file("out")), std::vector<std::string>{"chair.mov"});
+    EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 6);
+
+    std::vector<std::string> again = {"capture", folder.file("lamp.obj")};
+    again.insert(again.end(), grid.begin(), grid.end());
+    process_result rerun = run_gyrolume(again);
+    EXPECT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_EQ(read_with_libquicktime(folder.file("out/lamp.mov")).frames, 6);
 }
 
 struct wrong_batch {
