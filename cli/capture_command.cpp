@@ -329,10 +329,10 @@ int capture_reporting(const capture_options& options, std::string& failure) {
 
 // One model into the movie -o names, or each of several into the folder -o names.
 int capture_all(const capture_options& options) {
-    std::string failure;
     if (!names_folder(options.output) && options.models.size() <= 1) {
         capture_options one = options;
         if (!options.models.empty()) one.model = options.models.front();
+        std::string failure;
         return capture_reporting(one, failure);
     }
     try {

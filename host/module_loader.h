@@ -25,7 +25,6 @@ public:
     const std::string& menu_name() const { return menu_name_; }
     // The version the module carries in its version note; "" when it carries none.
     const std::string& version() const { return version_; }
-    const std::string& path() const { return path_; }
     // Creates the component, runs its command with the scene, and releases it on every path.
     // Whatever the command throws passes on.
     void run_command(host_scene* scene);
