@@ -19,7 +19,7 @@ done
 
 contents=$(dpkg-deb --contents "$package")
 for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
-  "$MANDIR/man1/gyrolume.1" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
   expect_in "dpkg-deb --contents" "$contents" "./usr/$file"
 done
 

@@ -6,9 +6,12 @@ source "$(dirname "$0")/test_support.sh"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
-  "$MANDIR/man1/gyrolume.1" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
+# man finds the page by its name in the installed tree.
+MANWIDTH=100 man -M "$prefix/$MANDIR" gyrolume 2>&1 | grep -q "gyrolume capture \[options\] --output MOVIE" ||
+  fail "man -M $prefix/$MANDIR gyrolume does not show the page"
 # Anyone may read every file and enter every folder; the program runs for anyone.
 unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
 [[ -z $unreadable ]] || fail "not readable by everyone: $unreadable"
