@@ -340,10 +340,12 @@ int capture_all(const capture_options& options) {
         if (!names_folder(options.output))
             throw usage_error("-o " + options.output + ": several models are captured into a folder, such as " +
                               options.output + "/");
-        if (!options.sheet.empty() && !names_folder(options.sheet))
+        const bool sheet_file = !options.sheet.empty() && !names_folder(options.sheet);
+        if (sheet_file && options.models.size() > 1)
             throw usage_error("--sheet " + options.sheet + ": several models' sheets go into a folder, such as " +
                               options.sheet + "/");
-        const std::vector<capture_job> jobs = plan_batch(options.models, options.output, options.sheet);
+        std::vector<capture_job> jobs = plan_batch(options.models, options.output, sheet_file ? "" : options.sheet);
+        if (sheet_file) jobs.front().sheet = options.sheet;
         return run_batch(
             jobs,
             [&](const capture_job& job, std::string& why) {

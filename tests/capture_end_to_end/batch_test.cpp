@@ -96,6 +96,18 @@ TEST(CaptureBatch, ReplacesAnExistingMovieOnlyWithForce) {
     EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 4);
 }
 
+TEST(CaptureBatch, OneModelIntoAFolderKeepsItsNameAndTheSheetGiven) {
+    scratch_folder folder;
+    write_text(folder.file("chair.obj"), triangle);
+    mkdir(folder.file("out").c_str(), 0700);
+    process_result run = run_gyrolume(batch_args({folder.file("chair.obj"), "-o", folder.file("out"), "--sheet",
+                                                  folder.file("chair-sheet.png")}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 4);
+    EXPECT_TRUE(file_exists(folder.file("chair-sheet.png")));
+    EXPECT_EQ(run.err.find("model 1 of 1"), std::string::npos) << run.err;
+}
+
 // A job runner runs one capture per model, and runs again those that did not finish.
 TEST(CaptureBatch, AKilledBatchLeavesOnlyWholeMoviesAndItsModelsCanBeRunAgain) {
     scratch_folder folder;
