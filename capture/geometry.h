@@ -1,16 +1,8 @@
 #pragma once
-// The orbit's value types and the few rotations the capture builds. The layout of vec3 and
-// mat4 is shared with the host: points are row vectors, translation sits in the last row.
+// The few rotations the capture builds, over the vec3 and mat4 it shares with the host.
 #include <array>
 
-struct vec3 {
-    float x, y, z;
-};
-
-// m[r][c]: row r, column c, row-major; rows 0..2 are the images of the X, Y and Z axes.
-struct mat4 {
-    float m[4][4];
-};
+#include "boundary/vector_types.h"
 
 // The float value of pi divided by 180 in double precision, which is slightly larger than the
 // double nearest to pi/180. Every angle is held in degrees and turned into radians with it.

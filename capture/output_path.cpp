@@ -8,6 +8,7 @@
 #include "win32/file_identity.h"
 #include "win32/windows_api.h"
 
+static_assert(path_buffer_size == MAX_PATH, "a path buffer holds any path the system hands over");
 static_assert(sizeof(void*) != 4 || offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
               "the structure up to lpTemplateName is 76 bytes on 32-bit Windows");
 

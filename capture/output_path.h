@@ -1,8 +1,6 @@
 #pragma once
 // The save dialog, and the temporary movie path beside it.
-#include <cstddef>
-
-constexpr std::size_t path_buffer_size = 260;
+#include "win32/path_buffer.h"
 
 // Both arguments are buffers of path_buffer_size bytes. On return output_path holds the
 // file the user chose, or is empty when the run is to end as if the user had cancelled;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "capture/capture_records.h"
+#include "capture/capture_run.h"
 #include "win32/windows_api.h"
 
 namespace {
@@ -21,21 +21,21 @@ int seconds_left(double elapsed, int views_done, int total_views) {
 
 }  // namespace
 
-bool step_progress(host_progress* progress) {
+bool step_progress(host_progress* progress, capture_run& run) {
     try {
         progress->step(1, 0);
         // The window is found by its first title, which the first retitle replaces: look it
         // up until found and keep it for the rest of the run.
-        if (!capture_state.progress_window) {
-            capture_state.progress_window = FindWindowA(nullptr, "progress");
-            if (!capture_state.progress_window) return true;
+        if (!run.state.progress_window) {
+            run.state.progress_window = FindWindowA(nullptr, "progress");
+            if (!run.state.progress_window) return true;
         }
-        const double elapsed = std::difftime(std::time(nullptr), capture_state.start_time);
+        const double elapsed = std::difftime(std::time(nullptr), run.state.start_time);
         char title[40];
-        std::snprintf(title, sizeof title, "progress  %d/%d (remain %d sec)", capture_state.views_done,
-                      capture_params.total_views,
-                      seconds_left(elapsed, capture_state.views_done, capture_params.total_views));
-        SetWindowTextA(capture_state.progress_window, title);
+        std::snprintf(title, sizeof title, "progress  %d/%d (remain %d sec)", run.state.views_done,
+                      run.params.total_views,
+                      seconds_left(elapsed, run.state.views_done, run.params.total_views));
+        SetWindowTextA(run.state.progress_window, title);
         return true;
     } catch (...) {
         return false;

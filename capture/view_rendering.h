@@ -1,5 +1,6 @@
 #pragma once
 // One view of the orbit: the light pointed, the view or stereo pair rendered, one frame added.
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
+#include "capture/capture_run.h"
 
-void render_view(host_scene* scene);
+void render_view(host_scene* scene, const capture_run& run);

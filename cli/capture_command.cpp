@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/dialog_texts.h"
+#include "boundary/dialog_texts.h"
 #include "cli/capture_batch.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
@@ -24,8 +24,8 @@
 #include "host/dialog_answers.h"
 #include "host/framing.h"
 #include "host/model_loader.h"
-#include "host/module_loader.h"
 #include "host/movie_file_output.h"
+#include "host/plugin_module.h"
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/vector_math.h"
@@ -187,7 +187,13 @@ private:
     bool had_ = false;
 };
 
-int capture(const capture_options& options) {
+// The options checked: the size of one view, and the output path as the save dialog gives it.
+struct checked_options {
+    host_image_size size;
+    std::string output;
+};
+
+checked_options check_options(const capture_options& options) {
     const bool stereo = !options.stereo.empty();
     if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
         throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
@@ -196,18 +202,21 @@ int capture(const capture_options& options) {
         throw usage_error("--zoom must be a positive number");
     if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
     if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
-    const host_image_size size = size_option(options.size, stereo);
-    const std::string output = with_extension(options.output);
-    check_output("-o", output, options.force);
+    checked_options checked{size_option(options.size, stereo), with_extension(options.output)};
+    check_output("-o", checked.output, options.force);
     if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
+    return checked;
+}
 
-    std::shared_ptr<host::triangle_mesh> model =
-        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
-    host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
+int captured_rows(const capture_options& options) {
+    return options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
+}
 
-    // The user's camera: as given, or framing the model from the front.
+// The user's camera: as given, or framing the model from the front.
+host::camera_view user_camera(const capture_options& options, const host::triangle_mesh& model,
+                              host_image_size size) {
     const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
-    host::camera_view user = host::front_camera(host::bound(*model), zoom, size);
+    host::camera_view user = host::front_camera(host::bound(model), zoom, size);
     if (!options.target.empty()) {
         vec3 target = vector_option("--target", options.target);
         using host::operator+, host::operator-;
@@ -215,99 +224,141 @@ int capture(const capture_options& options) {
         user.target = target;
     }
     if (!options.eye.empty()) user.eye = vector_option("--eye", options.eye);
+    return user;
+}
 
+// What the run leaves for the report: the temporary movie's path (empty when the module never
+// opened one), the contact sheet and the host's figures.
+struct capture_outcome {
+    std::string temporary_movie;
+    std::unique_ptr<host::contact_sheet> sheet;
+    host::host_statistics statistics;
+    double run_seconds = 0;
+};
+
+// The stand-in host as the options set it up, with the movie output and the contact sheet
+// reporting into outcome.
+host::host_setup host_setup_for(const capture_options& options, const checked_options& checked,
+                                const host::triangle_mesh& model, capture_outcome& outcome) {
+    const bool stereo = !options.stereo.empty();
     host::host_setup setup;
-    setup.preset_cameras = {user};
+    setup.preset_cameras = {user_camera(options, model, checked.size)};
     if (!options.light.empty()) setup.towards_light = vector_option("--light", options.light);
-    setup.image_size = size;
+    setup.image_size = checked.size;
     host::movie_output_settings movie;
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
-    std::string temporary_movie;
     host::movie_sink_factory open_movie = host::movie_file_output(movie);
-    setup.open_movie = [&](const std::string& path, std::int32_t w, std::int32_t h) {
-        temporary_movie = path;
+    setup.open_movie = [&outcome, open_movie](const std::string& path, std::int32_t w, std::int32_t h) {
+        outcome.temporary_movie = path;
         return open_movie(path, w, h);
     };
-    std::unique_ptr<host::contact_sheet> sheet;
     if (!options.sheet.empty()) {
-        const int frame_width = stereo ? 2 * size.width : size.width;
-        const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-        sheet = std::make_unique<host::contact_sheet>(rows, options.columns, frame_width, size.height);
-        setup.on_frame = [&](const host::image_buffer& frame) { sheet->add(frame); };
+        const int frame_width = stereo ? 2 * checked.size.width : checked.size.width;
+        outcome.sheet = std::make_unique<host::contact_sheet>(captured_rows(options), options.columns, frame_width,
+                                                              checked.size.height);
+        setup.on_frame = [&outcome](const host::image_buffer& frame) { outcome.sheet->add(frame); };
     }
     const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
     setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
     setup.cancel_requested = [] { return interrupts.load() > 0; };
-    setup.windows.create = [](const std::string& title) -> void* { return win32_stand_in::create_window(title.c_str()); };
+    setup.windows.create = [](const std::string& title) -> void* {
+        return win32_stand_in::create_window(title.c_str());
+    };
     setup.windows.destroy = [](void* window) { win32_stand_in::destroy_window(static_cast<HWND>(window)); };
     setup.windows.text = [](void* window) { return win32_stand_in::window_text(static_cast<HWND>(window)); };
     const std::vector<host::dialog_answer> answers = dialog_answers(options);
-    setup.answer_dialog = options.interactive ? host::ask_on_terminal(stdin, stderr, answers) : host::answer_with(answers);
+    setup.answer_dialog =
+        options.interactive ? host::ask_on_terminal(stdin, stderr, answers) : host::answer_with(answers);
+    return setup;
+}
 
-    win32_stand_in::set_save_dialog_handler([&](const win32_stand_in::save_dialog_request&) {
-        win32_stand_in::save_dialog_answer answer;
-        answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
-        answer.path = output;
-        answer.replace_existing = true;  // settled above
-        return answer;
-    });
+// While the module runs: its save dialog answered with the output, Ctrl-C counted, and its
+// temporary movie in a folder of this run. Leaving, on every path, puts the save dialog and
+// Ctrl-C back and removes the folder when nothing is kept in it.
+class capture_session {
+public:
+    explicit capture_session(const std::string& output) {
+        win32_stand_in::set_save_dialog_handler([output](const win32_stand_in::save_dialog_request&) {
+            win32_stand_in::save_dialog_answer answer;
+            answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
+            answer.path = output;
+            answer.replace_existing = true;  // settled by check_output
+            return answer;
+        });
+        interrupts = 0;
+        std::signal(SIGINT, on_interrupt);
+    }
+    ~capture_session() {
+        std::signal(SIGINT, SIG_DFL);
+        win32_stand_in::set_save_dialog_handler(nullptr);
+        folder_.remove_if_empty();
+    }
+    capture_session(const capture_session&) = delete;
+    capture_session& operator=(const capture_session&) = delete;
+
+private:
+    run_folder folder_;
+};
+
+// Says how the capture ended; throws when it made no object movie (declined, or failed with the
+// views kept).
+int report(const capture_options& options, const checked_options& checked, const capture_outcome& outcome) {
+    const int frames = outcome.statistics.frames;
+    if (outcome.temporary_movie.empty()) {
+        throw std::runtime_error("capture declined: nothing was written");
+    }
+    // The module deletes its temporary movie only once the object movie is made.
+    if (exists(outcome.temporary_movie) || !exists(checked.output)) {
+        throw std::runtime_error(checked.output + ": the object movie could not be written; the " +
+                                 std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
+    }
+    if (outcome.sheet) outcome.sheet->write(options.sheet);
+    const bool stereo = !options.stereo.empty();
+    const int rows = captured_rows(options);
+    if (interrupts > 0)
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", checked.output.c_str(), frames, rows,
+                    options.columns);
+    else
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", checked.output.c_str(), rows, options.columns,
+                    stereo ? 2 * checked.size.width : checked.size.width, checked.size.height,
+                    stereo ? " stereo pairs" : "");
+    if (outcome.sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
+    if (options.timing) {
+        // What is neither rendering nor movie output is the module's own work, with the
+        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
+        const host::host_statistics& statistics = outcome.statistics;
+        const double seconds = outcome.run_seconds;
+        double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
+        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
+                    "movie output %.3f s\n",
+                    frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
+    }
+    return exit_success;
+}
+
+int capture(const capture_options& options) {
+    const checked_options checked = check_options(options);
+    std::shared_ptr<host::triangle_mesh> model =
+        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
+    host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
+    capture_outcome outcome;
+    const host::host_setup setup = host_setup_for(options, checked, *model, outcome);
     win32_stand_in::set_beep_handler([](unsigned) {});
 
-    std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(), options.model.empty() ? "the default scene" : options.model.c_str());
-    run_folder folder;
-    interrupts = 0;
-    std::signal(SIGINT, on_interrupt);
-    int frames = 0;
-    host::host_statistics statistics;
-    double run_seconds = 0;
-    try {
+    std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
+                 options.model.empty() ? "the default scene" : options.model.c_str());
+    {
+        capture_session session(checked.output);
         host::stand_in_host host(setup);
         host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
         auto start = std::chrono::steady_clock::now();
         module.run_command(host.scene());
-        run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        statistics = host.statistics();
-        frames = statistics.frames;
-    } catch (...) {
-        std::signal(SIGINT, SIG_DFL);
-        win32_stand_in::set_save_dialog_handler(nullptr);
-        folder.remove_if_empty();
-        throw;
+        outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.statistics = host.statistics();
     }
-    std::signal(SIGINT, SIG_DFL);
-    win32_stand_in::set_save_dialog_handler(nullptr);
-
-    if (temporary_movie.empty()) {
-        folder.remove_if_empty();
-        throw std::runtime_error("capture declined: nothing was written");
-    }
-    // The module deletes its temporary movie only once the object movie is made.
-    if (exists(temporary_movie) || !exists(output)) {
-        folder.remove_if_empty();
-        throw std::runtime_error(output + ": the object movie could not be written; the " + std::to_string(frames) +
-                                 " rendered views are kept in " + temporary_movie);
-    }
-    folder.remove_if_empty();
-    if (sheet) sheet->write(options.sheet);
-    const int rows = options.upper_hemisphere ? (options.rows + 1) / 2 : options.rows;
-    if (interrupts > 0)
-        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", output.c_str(), frames, rows,
-                    options.columns);
-    else
-        std::printf("%s: %d rows x %d columns of %dx%d%s\n", output.c_str(), rows, options.columns,
-                    stereo ? 2 * size.width : size.width, size.height, stereo ? " stereo pairs" : "");
-    if (sheet) std::printf("%s: contact sheet\n", options.sheet.c_str());
-    if (options.timing) {
-        // What is neither rendering nor movie output is the module's own work, with the
-        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
-        double module_seconds = run_seconds - statistics.render_seconds - statistics.movie_seconds;
-        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
-                    "movie output %.3f s\n",
-                    frames, run_seconds, run_seconds > 0 ? frames / run_seconds : 0.0, statistics.renders,
-                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
-    }
-    return exit_success;
+    return report(options, checked, outcome);
 }
 
 // Captures one model, printing why it failed; answers the exit code and the reason.

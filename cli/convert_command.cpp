@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "cli/subcommand.h"
-#include "qtvr/object_movie_steps.h"
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/movie_toolbox.h"
 #include "win32/stand_in_control.h"
@@ -22,9 +21,8 @@ struct convert_arguments {
 int run_convert(const convert_arguments& a) {
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
-    bool written = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
-    if (written) return exit_success;
-    conversion_outcome outcome = last_conversion_outcome();
+    const conversion_outcome outcome = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+    if (outcome.written()) return exit_success;
     std::string detail = quicktime::last_failure_detail();
     std::fprintf(stderr, "gyrolume convert: %s from %s: %s failed with QuickTime result %d%s%s\n", a.output.c_str(),
                  a.temporary.c_str(), outcome.failed_step, int(outcome.code), detail.empty() ? "" : ": ",

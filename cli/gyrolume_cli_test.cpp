@@ -1,7 +1,7 @@
 // The gyrolume program as a user runs it: exit codes, messages and what info shows.
 #include <gtest/gtest.h>
 
-#include "plugin/version.h"
+#include "boundary/version.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/test_files.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/subcommand.h"
-#include "quicktime/movie_dump.h"
+#include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
 
 namespace gyrolume_cli {
@@ -23,7 +23,7 @@ int run_info(const info_arguments& a) {
         std::fprintf(stderr, "gyrolume info: %s\n", quicktime::describe(m.failure()).c_str());
         return exit_failure;
     }
-    std::string text = quicktime::dump_movie(*m, a.movie, a.json ? quicktime::dump_format::json : quicktime::dump_format::text);
+    std::string text = dump_movie(*m, a.movie, a.json ? dump_format::json : dump_format::text);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exit_success;
 }

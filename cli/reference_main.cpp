@@ -9,7 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/command_reference.h"
 #include "cli/manual_page.h"
-#include "plugin/version.h"
+#include "boundary/version.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cli/version.h"
 
-#include "host/module_loader.h"
-#include "plugin/version.h"
+#include "host/plugin_module.h"
+#include "boundary/version.h"
 
 namespace gyrolume_cli {
 

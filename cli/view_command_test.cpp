@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ViewCommand : public ::testing::Test {
+class view_command : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("gyrolume_view_" + std::to_string(::getpid()) + "_" +
@@ -41,44 +41,44 @@ protected:
     fs::path folder;
 };
 
-TEST_F(ViewCommand, WritesThePageBesideTheMovieByDefault) {
+TEST_F(view_command, writes_the_page_beside_the_movie_by_default) {
     const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
     ASSERT_EQ(run_view({movie, "", false}), exit_success);
     EXPECT_EQ(read(folder / "ball.html"), viewer::make_view_page(std::string("\0\0\0\x08wide", 8), "ball.mov"));
     EXPECT_EQ(entries(), 2u);
 }
 
-TEST_F(ViewCommand, WritesThePageWhereAsked) {
+TEST_F(view_command, writes_the_page_where_asked) {
     const std::string movie = write("ball.mov", "movie");
     ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false}), exit_success);
     EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode("movie")), std::string::npos);
 }
 
-TEST_F(ViewCommand, FailsWithoutOutputWhenTheMovieCannotBeRead) {
+TEST_F(view_command, fails_without_output_when_the_movie_cannot_be_read) {
     EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false}), exit_failure);
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(ViewCommand, RefusesAMovieTooLargeForAPage) {
+TEST_F(view_command, refuses_a_movie_too_large_for_a_page) {
     const std::string movie = write("huge.mov", "");
     fs::resize_file(movie, (256u << 20) + 1);  // sparse: nothing is written to disk
     EXPECT_EQ(run_view({movie, "", false}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(ViewCommand, NeverReplacesTheMovieWithItsPage) {
+TEST_F(view_command, never_replaces_the_movie_with_its_page) {
     const std::string movie = write("ball.html", "movie");
     EXPECT_EQ(run_view({movie, "", false}), exit_failure);
     EXPECT_EQ(read(movie), "movie");
 }
 
-TEST_F(ViewCommand, FailsWithoutOutputWhenThePageFolderIsMissing) {
+TEST_F(view_command, fails_without_output_when_the_page_folder_is_missing) {
     const std::string movie = write("ball.mov", "movie");
     EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(ViewCommand, LeavesAnExistingPageAsItWasWhenWritingFails) {
+TEST_F(view_command, leaves_an_existing_page_as_it_was_when_writing_fails) {
     const std::string movie = write("ball.mov", "movie");
     fs::create_directory(folder / "page.html");  // a folder where the page should go: the rename fails
     EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_failure);
@@ -87,7 +87,7 @@ TEST_F(ViewCommand, LeavesAnExistingPageAsItWasWhenWritingFails) {
 }
 
 // The browser is started through xdg-open with the page's path as one argument, never through a shell.
-TEST_F(ViewCommand, OpensThePageWithThePathPassedWhole) {
+TEST_F(view_command, opens_the_page_with_the_path_passed_whole) {
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
     const fs::path record = folder / "record";
@@ -107,7 +107,7 @@ TEST_F(ViewCommand, OpensThePageWithThePathPassedWhole) {
     EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
 
-TEST_F(ViewCommand, ReportsABrowserThatCannotBeStarted) {
+TEST_F(view_command, reports_a_browser_that_cannot_be_started) {
     const std::string movie = write("ball.mov", "movie");
     const std::string path = std::getenv("PATH");
     setenv("PATH", folder.c_str(), 1);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qtvr/object_movie_writer.h"
+#include "quicktime/big_endian.h"
 #include "quicktime/movie_file_reader.h"
 #include "win32/stand_in_control.h"
 
@@ -33,15 +34,15 @@ std::string scratch_folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    std::int16_t rows = std::int16_t((data[0] << 8) | data[1]);
-    std::int16_t columns = std::int16_t((data[2] << 8) | data[3]);
+    std::int16_t rows = std::int16_t(quicktime::read_big_endian(data, 2));
+    std::int16_t columns = std::int16_t(quicktime::read_big_endian(data + 2, 2));
     std::string folder = scratch_folder();
     std::string temporary = folder + "/linear.mov", output = folder + "/object.mov";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 4), std::streamsize(size - 4));
     }
-    bool written = write_object_movie(temporary.c_str(), output.c_str(), rows, columns);
+    bool written = write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written();
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         (void)entry;

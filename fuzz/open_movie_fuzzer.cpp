@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/movie_dump.h"
+#include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);
     auto m = quicktime::read_movie_bytes(bytes, "fuzz.mov");
     if (!m) return 0;
-    quicktime::dump_movie(*m, "fuzz.mov", quicktime::dump_format::json);
+    dump_movie(*m, "fuzz.mov", dump_format::json);
     std::vector<std::uint8_t> rebuilt = quicktime::build_movie_atom(*m);
     auto again = quicktime::parse_movie_atom(rebuilt.data() + 8, rebuilt.size() - 8, 8, bytes.size(), "fuzz.mov");
     if (!again) __builtin_trap();

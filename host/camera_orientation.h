@@ -2,7 +2,7 @@
 // How the host orients a camera: the up direction it gives a camera looking from an eye at a
 // target, and the rotation that carries one viewing direction onto another together with that
 // up direction, so that a light turned with it keeps its place relative to the camera.
-#include "capture/geometry.h"
+#include "boundary/vector_types.h"
 
 namespace host {
 

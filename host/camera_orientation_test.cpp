@@ -23,14 +23,14 @@ mat4 turn_about_x(float radians) {
     return m;
 }
 
-TEST(DefaultUp, IsWorldUpSquaredToTheLineOfSight) {
+TEST(default_up, is_world_up_squared_to_the_line_of_sight) {
     expect_near(default_up({0, 0, 5}), {0, 1, 0});
     expect_near(default_up({3, 0, 0}), {0, 1, 0});
     // Looking down at 45 degrees from the front: up leans towards the back.
     expect_near(default_up({0, 1, 1}), {0, std::sqrt(0.5f), -std::sqrt(0.5f)});
 }
 
-TEST(DefaultUp, AtThePolesMatchesAFrontViewTiltedOverThem) {
+TEST(default_up, at_the_poles_matches_a_front_view_tilted_over_them) {
     const float quarter = float(M_PI / 2);
     // The front view's up tilted with the camera to the top and to the bottom.
     expect_near(default_up({0, 2, 0}), apply_to_direction(turn_about_x(-quarter), {0, 1, 0}));
@@ -38,7 +38,7 @@ TEST(DefaultUp, AtThePolesMatchesAFrontViewTiltedOverThem) {
     expect_near(default_up({0, 0, 0}), {0, 1, 0});
 }
 
-TEST(RotationBetween, CarriesTheDirectionAndTheUpOfItsCamera) {
+TEST(rotation_between, carries_the_direction_and_the_up_of_its_camera) {
     const vec3 cases[][2] = {
         {{0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{1, 2, -3}, {0, 1, 0}},
         {{0, 1, 0}, {0, 1, 0}}, {{0, -1, 0}, {0, 1, 0}}, {{0.3f, -0.2f, 0.9f}, {-1, 0, 0}},
@@ -57,14 +57,14 @@ TEST(RotationBetween, CarriesTheDirectionAndTheUpOfItsCamera) {
     }
 }
 
-TEST(RotationBetween, FromTheFrontToTheTopIsATurnAboutX) {
+TEST(rotation_between, from_the_front_to_the_top_is_a_turn_about_x) {
     mat4 r = rotation_between_directions({0, 0, 7}, {0, 1, 0});
     mat4 expected = turn_about_x(-float(M_PI / 2));
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.m[i][j], expected.m[i][j], 1e-6f) << i << "," << j;
 }
 
-TEST(RotationBetween, AZeroDirectionGivesTheIdentity) {
+TEST(rotation_between, a_zero_direction_gives_the_identity) {
     mat4 r = rotation_between_directions({0, 0, 0}, {0, 1, 0});
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(r.m[i][j], i == j ? 1.0f : 0.0f);

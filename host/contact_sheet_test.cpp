@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
+TEST(contact_sheet, lays_out_views_by_row_and_column) {
     contact_sheet sheet(2, 3, 40, 30, 20);  // thumbnails 20 x 15
     EXPECT_EQ(sheet.thumbnail_width(), 20);
     EXPECT_EQ(sheet.thumbnail_height(), 15);
@@ -27,13 +27,13 @@ TEST(ContactSheet, LaysOutViewsByRowAndColumn) {
     }
 }
 
-TEST(ContactSheet, StaysWithinItsSizeForHugeGrids) {
+TEST(contact_sheet, stays_within_its_size_for_huge_grids) {
     contact_sheet sheet(1000, 1000, 1280, 720);
     EXPECT_LE(sheet.page().width, contact_sheet::max_sheet_side);
     EXPECT_LE(sheet.page().height, contact_sheet::max_sheet_side);
 }
 
-TEST(ContactSheet, WritesAPngOrNothing) {
+TEST(contact_sheet, writes_a_png_or_nothing) {
     contact_sheet sheet(1, 2, 8, 8);
     sheet.add(image_buffer(8, 8, {1, 0, 0}));
     std::string path = ::testing::TempDir() + "sheet_" + std::to_string(getpid()) + ".png";

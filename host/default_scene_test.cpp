@@ -17,7 +17,7 @@ double difference(const image_buffer& a, const image_buffer& b) {
     return sum / a.pixels.size();
 }
 
-TEST(DefaultScene, LooksDifferentFromEverySideAndFromAboveAndBelow) {
+TEST(default_scene, looks_different_from_every_side_and_from_above_and_below) {
     auto scene = make_default_scene();
     bounding_sphere sphere = bound(*scene);
     camera_view front = front_camera(sphere, 35, {64, 48});
@@ -37,7 +37,7 @@ TEST(DefaultScene, LooksDifferentFromEverySideAndFromAboveAndBelow) {
         for (std::size_t j = i + 1; j < views.size(); ++j) EXPECT_GT(difference(views[i], views[j]), 0.02) << i << " " << j;
 }
 
-TEST(Framing, TheFrontCameraFitsTheWholeModel) {
+TEST(framing, the_front_camera_fits_the_whole_model) {
     auto scene = make_default_scene();
     for (host_image_size size : {host_image_size{80, 60}, host_image_size{40, 90}}) {
         camera_view view = front_camera(bound(*scene), 35, size);

@@ -19,7 +19,7 @@ dialog_content sample_dialog() {
     return dialog;
 }
 
-TEST(DialogAnswers, SetEachItemByKindAndTitle) {
+TEST(dialog_answers, set_each_item_by_kind_and_title) {
     dialog_content dialog = sample_dialog();
     ASSERT_TRUE(answer_with({{host_item_int, "\x89\xa1\x95\xaa\x8a\x84", "36"},
                              {host_item_bool, "flag", "on"},
@@ -31,7 +31,7 @@ TEST(DialogAnswers, SetEachItemByKindAndTitle) {
     EXPECT_EQ(dialog.items[4].float_value, 2.5f);
 }
 
-TEST(DialogAnswers, RefuseAnswersThatFitNoItem) {
+TEST(dialog_answers, refuse_answers_that_fit_no_item) {
     const std::vector<std::vector<dialog_answer>> bad = {
         {{host_item_int, "missing", "1"}},
         {{host_item_bool, "\x89\xa1\x95\xaa\x8a\x84", "on"}},  // right title, wrong kind
@@ -59,7 +59,7 @@ std::string ask(const std::string& typed, dialog_content& dialog, bool& confirme
     return shown;
 }
 
-TEST(DialogAnswers, AskItemByItemInUtf8KeepingDefaultsOnEmptyLines) {
+TEST(dialog_answers, ask_item_by_item_in_utf8_keeping_defaults_on_empty_lines) {
     dialog_content dialog = sample_dialog();
     bool confirmed = false;
     std::string shown = ask("12\n\n1\nwrong\n7.5\ny\n", dialog, confirmed);
@@ -73,7 +73,7 @@ TEST(DialogAnswers, AskItemByItemInUtf8KeepingDefaultsOnEmptyLines) {
     EXPECT_NE(shown.find("\"wrong\" is not a value"), std::string::npos);
 }
 
-TEST(DialogAnswers, EndOfInputDeclines) {
+TEST(dialog_answers, end_of_input_declines) {
     dialog_content dialog = sample_dialog();
     bool confirmed = true;
     ask("12\n", dialog, confirmed);

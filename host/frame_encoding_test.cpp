@@ -16,7 +16,7 @@ image_buffer gradient(int w, int h) {
     return image;
 }
 
-TEST(FrameEncoding, PngIsLossless) {
+TEST(frame_encoding, png_is_lossless) {
     image_buffer image = gradient(37, 21);
     std::vector<std::uint8_t> png = encode_frame(image, {frame_codec::png, 0});
     png_image decoded{};
@@ -47,13 +47,13 @@ double jpeg_error(int quality) {
     return sum / rgb.size();
 }
 
-TEST(FrameEncoding, JpegKeepsTheImageCloserAtHigherQuality) {
+TEST(frame_encoding, jpeg_keeps_the_image_closer_at_higher_quality) {
     double fine = jpeg_error(95), coarse = jpeg_error(5);
     EXPECT_LT(fine, 2.0);
     EXPECT_GT(coarse, fine);
 }
 
-TEST(ImageBuffer, ConvertsToBytesRoundedAndClamped) {
+TEST(image_buffer, converts_to_bytes_rounded_and_clamped) {
     image_buffer image(3, 1);
     image.at(0, 0) = {-0.5f, 0.0f, 0.5f};
     image.at(1, 0) = {1.0f, 2.0f, 0.25f};

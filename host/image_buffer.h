@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
 
 namespace host {
 

@@ -24,7 +24,7 @@ std::string message_of(const std::string& path) {
     return "no failure";
 }
 
-TEST(ModelLoader, ReadsTrianglesWithTheirMaterialColour) {
+TEST(model_loader, reads_triangles_with_their_material_colour) {
     write_file("red.mtl", "newmtl red\nKd 1 0 0\n");
     std::string path = write_file("quad.obj",
                                   "mtllib model_loader_" + std::to_string(getpid()) + "_red.mtl\n"
@@ -38,7 +38,7 @@ TEST(ModelLoader, ReadsTrianglesWithTheirMaterialColour) {
     EXPECT_NEAR(std::abs(mesh->normals[0].z), 1, 1e-5);
 }
 
-TEST(ModelLoader, ReadsVertexColours) {
+TEST(model_loader, reads_vertex_colours) {
     std::string path = write_file("coloured.ply",
                                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                   "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
@@ -51,7 +51,7 @@ TEST(ModelLoader, ReadsVertexColours) {
     EXPECT_NEAR(green, 1, 1e-5);
 }
 
-TEST(ModelLoader, NamesTheFileAndWhatIsWrong) {
+TEST(model_loader, names_the_file_and_what_is_wrong) {
     std::string missing = ::testing::TempDir() + "no-such-model.obj";
     EXPECT_EQ(message_of(missing), missing + ": No such file or directory");
     std::string folder = ::testing::TempDir();

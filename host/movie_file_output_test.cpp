@@ -25,7 +25,7 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(MovieFileOutput, WritesEachFrameAsOneEncodedSample) {
+TEST(movie_file_output, writes_each_frame_as_one_encoded_sample) {
     std::string path = temporary_path("frames.mov");
     movie_output_settings settings;
     settings.encoding.codec = frame_codec::png;
@@ -46,7 +46,7 @@ TEST(MovieFileOutput, WritesEachFrameAsOneEncodedSample) {
     std::remove(path.c_str());
 }
 
-TEST(MovieFileOutput, AMovieLeftUnfinishedLeavesNoFile) {
+TEST(movie_file_output, a_movie_left_unfinished_leaves_no_file) {
     std::string path = temporary_path("dropped.mov");
     {
         auto sink = movie_file_output({})(path, 8, 6);
@@ -56,7 +56,7 @@ TEST(MovieFileOutput, AMovieLeftUnfinishedLeavesNoFile) {
     EXPECT_FALSE(exists(path));
 }
 
-TEST(MovieFileOutput, AFolderThatDoesNotExistFailsNamingTheFile) {
+TEST(movie_file_output, a_folder_that_does_not_exist_fails_naming_the_file) {
     std::string path = temporary_path("missing-folder/out.mov");
     try {
         movie_file_output({})(path, 8, 6);

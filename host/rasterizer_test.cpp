@@ -35,7 +35,7 @@ image_buffer render(const std::vector<placed_mesh>& meshes, const camera_view& c
     return image;
 }
 
-TEST(Rasterizer, NearerSurfacesHideFartherOnesInEitherOrder) {
+TEST(rasterizer, nearer_surfaces_hide_farther_ones_in_either_order) {
     auto red = square(1, 0, {1, 0, 0});
     auto green = square(1, 2, {0, 1, 0});  // nearer the camera
     for (auto order : {std::vector<placed_mesh>{{red, identity()}, {green, identity()}},
@@ -46,7 +46,7 @@ TEST(Rasterizer, NearerSurfacesHideFartherOnesInEitherOrder) {
     }
 }
 
-TEST(Rasterizer, PerspectiveMapsTheFilmHeightOntoTheImage) {
+TEST(rasterizer, perspective_maps_the_film_height_onto_the_image) {
     // At distance 10 with zoom 35 the image's half height spans 10 · 12 / 35 = 3.43 units.
     auto mesh = square(1, 0, {1, 1, 1}, 0, 10 * 12.0f / 35 * 0.5f);  // centred at a quarter height up
     image_buffer image = render({{mesh, identity()}}, front, {0, 0, 1}, plain(), 64, 48);
@@ -55,7 +55,7 @@ TEST(Rasterizer, PerspectiveMapsTheFilmHeightOntoTheImage) {
     EXPECT_LT(image.at(32, 40).r, 0.5f);
 }
 
-TEST(Rasterizer, DiffuseFollowsTheAngleToTheLightPlusAmbient) {
+TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_ambient) {
     auto mesh = square(3, 0, {1, 1, 1});
     render_settings settings = plain();
     settings.ambient = 0.2f;
@@ -65,7 +65,7 @@ TEST(Rasterizer, DiffuseFollowsTheAngleToTheLightPlusAmbient) {
     EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, 0.2f, 1e-5);
 }
 
-TEST(Rasterizer, InterpolatesVertexColours) {
+TEST(rasterizer, interpolates_vertex_colours) {
     auto mesh = square(3, 0, {0, 0, 0});
     mesh->colours = {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};  // red below, blue above
     image_buffer image = render({{mesh, identity()}}, front, {0, 0, 1}, plain());
@@ -74,7 +74,7 @@ TEST(Rasterizer, InterpolatesVertexColours) {
     EXPECT_NEAR(image.at(32, 24).r, 0.5f, 0.05f);
 }
 
-TEST(Rasterizer, AntiAliasingBlendsEdges) {
+TEST(rasterizer, anti_aliasing_blends_edges) {
     auto mesh = square(1.07f, 0, {1, 1, 1});  // edges between pixel boundaries
     render_settings settings = plain();
     settings.supersampling = 4;
@@ -84,7 +84,7 @@ TEST(Rasterizer, AntiAliasingBlendsEdges) {
     EXPECT_GT(partial, 10);
 }
 
-TEST(Rasterizer, ThreadsGiveTheSameImage) {
+TEST(rasterizer, threads_give_the_same_image) {
     auto mesh = square(2, 0, {0.3f, 0.6f, 0.9f});
     image_buffer one = render({{mesh, identity()}}, front, {0, 1, 1}, plain(1), 100, 77);
     image_buffer many = render({{mesh, identity()}}, front, {0, 1, 1}, plain(7), 100, 77);
@@ -94,7 +94,7 @@ TEST(Rasterizer, ThreadsGiveTheSameImage) {
     }
 }
 
-TEST(Rasterizer, RendersOnlyTheRowsAsked) {
+TEST(rasterizer, renders_only_the_rows_asked) {
     auto mesh = square(3, 0, {1, 1, 1});
     host_pixel marker{0.5f, 0.25f, 0.125f};
     image_buffer image(64, 48, marker);
@@ -105,7 +105,7 @@ TEST(Rasterizer, RendersOnlyTheRowsAsked) {
     EXPECT_EQ(image.at(32, 22).g, marker.g);
 }
 
-TEST(Rasterizer, ClipsWhatReachesBehindTheCameraAndSkipsBadTriangles) {
+TEST(rasterizer, clips_what_reaches_behind_the_camera_and_skips_bad_triangles) {
     auto mesh = std::make_shared<triangle_mesh>();
     // A floor from far ahead to behind the eye.
     mesh->positions = {{-5, -1, -20}, {5, -1, -20}, {5, -1, 20}, {-5, -1, 20}, {0, 0, 0}};
@@ -116,7 +116,7 @@ TEST(Rasterizer, ClipsWhatReachesBehindTheCameraAndSkipsBadTriangles) {
     EXPECT_LT(image.at(32, 2).r, 0.5f);   // above the horizon: background
 }
 
-TEST(Rasterizer, ParallelProjectionKeepsSizeWithDepth) {
+TEST(rasterizer, parallel_projection_keeps_size_with_depth) {
     camera_view parallel = front;
     parallel.mode = parallel_mode;
     auto near_square = square(1, 4, {1, 1, 1});

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/geometry.h"
+#include "boundary/vector_types.h"
 
 namespace host {
 

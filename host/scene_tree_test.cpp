@@ -28,7 +28,7 @@ shape_id group_into_container(scene_tree& tree, const std::vector<std::string>& 
     return tree.find("Container");
 }
 
-TEST(SceneTree, GroupsCamerasIntoAPartThatMovesAndGoesWithThem) {
+TEST(scene_tree, groups_cameras_into_a_part_that_moves_and_goes_with_them) {
     scene_tree tree;
     shape_id left = tree.add_camera("CameraL", {0, 10, 0}, {0, 0, 0}, 35);
     shape_id right = tree.add_camera("CameraR", {1, 10, 0}, {0, 0, 0}, 35);
@@ -51,7 +51,7 @@ TEST(SceneTree, GroupsCamerasIntoAPartThatMovesAndGoesWithThem) {
     EXPECT_EQ(tree.camera_objects(), std::vector<shape_id>{other});
 }
 
-TEST(SceneTree, NewShapesGoToThePartUnderConstructionUntilReset) {
+TEST(scene_tree, new_shapes_go_to_the_part_under_construction_until_reset) {
     scene_tree tree;
     tree.create_part("Outer");
     shape_id inside = tree.add_camera("Inside", {0, 0, 1}, {0, 0, 0}, 35);
@@ -61,7 +61,7 @@ TEST(SceneTree, NewShapesGoToThePartUnderConstructionUntilReset) {
     EXPECT_EQ(tree.node(outside).parent, no_shape);
 }
 
-TEST(SceneTree, TransformsComposeOnTopOfThePlacement) {
+TEST(scene_tree, transforms_compose_on_top_of_the_placement) {
     scene_tree tree;
     shape_id camera = tree.add_camera("C", {0, 10, 0}, {0, 0, 0}, 35);
     // A quarter turn about Z (row vectors: +X goes to +Y), then a shift: order matters.
@@ -78,7 +78,7 @@ TEST(SceneTree, TransformsComposeOnTopOfThePlacement) {
     EXPECT_NEAR(view.up.z, -1, 1e-5);
 }
 
-TEST(SceneTree, CamerasKeepTheirOrderOfCreationWhateverTheTree) {
+TEST(scene_tree, cameras_keep_their_order_of_creation_whatever_the_tree) {
     scene_tree tree;
     shape_id a = tree.add_camera("A", {0, 0, 1}, {0, 0, 0}, 35);
     shape_id b = tree.add_camera("B", {0, 0, 1}, {0, 0, 0}, 35);
@@ -86,7 +86,7 @@ TEST(SceneTree, CamerasKeepTheirOrderOfCreationWhateverTheTree) {
     EXPECT_EQ(tree.camera_objects(), (std::vector<shape_id>{a, b}));
 }
 
-TEST(SceneTree, RefusesWhatCannotBeDone) {
+TEST(scene_tree, refuses_what_cannot_be_done) {
     scene_tree tree;
     shape_id camera = tree.add_camera("C", {0, 0, 1}, {0, 0, 0}, 35);
     tree.activate(camera);

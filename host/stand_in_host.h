@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "boundary/host_services.h"
 #include "host/image_buffer.h"
 #include "host/rasterizer.h"
 #include "host/scene_tree.h"
-#include "plugin/host_services.h"
 
 namespace host {
 

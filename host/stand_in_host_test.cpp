@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/counted_ref.h"
+#include "boundary/counted_ref.h"
 
 namespace host {
 namespace {
@@ -50,7 +50,7 @@ host_setup small_setup(recorded_movie* movie = nullptr) {
     return setup;
 }
 
-TEST(StandInHost, CountsEveryReferenceItHandsOut) {
+TEST(stand_in_host, counts_every_reference_it_hands_out) {
     stand_in_host host(small_setup());
     host_scene* scene = host.scene();
     {
@@ -70,7 +70,7 @@ TEST(StandInHost, CountsEveryReferenceItHandsOut) {
     EXPECT_EQ(host.statistics().over_releases, 1);
 }
 
-TEST(StandInHost, NumbersPresetCamerasFirstThenCameraObjectsByCreation) {
+TEST(stand_in_host, numbers_preset_cameras_first_then_camera_objects_by_creation) {
     stand_in_host host(small_setup());
     host_scene* scene = host.scene();
     counted_ref<host_camera> camera(scene->get_camera(0));
@@ -97,7 +97,7 @@ TEST(StandInHost, NumbersPresetCamerasFirstThenCameraObjectsByCreation) {
     EXPECT_THROW(camera->select_camera(-1, 0), host_error);
 }
 
-TEST(StandInHost, ShapesAreFoundByNameAndAMissingOneFailsWhenUsed) {
+TEST(stand_in_host, shapes_are_found_by_name_and_a_missing_one_fails_when_used) {
     stand_in_host host(small_setup());
     host_scene* scene = host.scene();
     host_shape* created = scene->create_camera_object({0, 7, 0}, {0, 0, 0}, "CameraL", 0);
@@ -112,7 +112,7 @@ TEST(StandInHost, ShapesAreFoundByNameAndAMissingOneFailsWhenUsed) {
     EXPECT_THROW(scene->activate_shape(reinterpret_cast<host_shape_handle>(0x1234)), host_error);
 }
 
-TEST(StandInHost, RenderedImagesStayThemselvesAndTheCurrentOneIsWhatTheMovieGets) {
+TEST(stand_in_host, rendered_images_stay_themselves_and_the_current_one_is_what_the_movie_gets) {
     recorded_movie movie;
     stand_in_host host(small_setup(&movie));
     host.add_mesh("wall", wall({1, 0, 0}));
@@ -155,7 +155,7 @@ TEST(StandInHost, RenderedImagesStayThemselvesAndTheCurrentOneIsWhatTheMovieGets
     EXPECT_THROW(rendering->close_movie_output(0), host_error);
 }
 
-TEST(StandInHost, RefusesImageSizesOfZeroOrAbsurdOnes) {
+TEST(stand_in_host, refuses_image_sizes_of_zero_or_absurd_ones) {
     stand_in_host host(small_setup());
     counted_ref<host_rendering> rendering(host.scene()->get_rendering(0));
     for (host_image_size bad : {host_image_size{0, 10}, {10, 0}, {-1, 5}, {20000, 10}}) {
@@ -165,7 +165,7 @@ TEST(StandInHost, RefusesImageSizesOfZeroOrAbsurdOnes) {
     EXPECT_EQ(rendering->get_image_size(&size, 0)->width, 16);
 }
 
-TEST(StandInHost, TheDistantLightIsReadAndSetAndLightsTheRender) {
+TEST(stand_in_host, the_distant_light_is_read_and_set_and_lights_the_render) {
     stand_in_host host(small_setup());
     host.add_mesh("wall", wall({1, 1, 1}));
     counted_ref<host_light> light(host.scene()->get_light(0));
@@ -179,7 +179,7 @@ TEST(StandInHost, TheDistantLightIsReadAndSetAndLightsTheRender) {
     EXPECT_GT(lit, unlit + 0.5f);
 }
 
-TEST(StandInHost, DialogsAreAnsweredByTheResponderAndCheckItemKinds) {
+TEST(stand_in_host, dialogs_are_answered_by_the_responder_and_check_item_kinds) {
     host_setup setup = small_setup();
     dialog_content seen;
     setup.answer_dialog = [&](dialog_content& content) {
@@ -213,7 +213,7 @@ TEST(StandInHost, DialogsAreAnsweredByTheResponderAndCheckItemKinds) {
     EXPECT_THROW(dialog->get_int(9, &value, 0), host_error);
 }
 
-TEST(StandInHost, ADialogWithoutAResponderIsDeclined) {
+TEST(stand_in_host, a_dialog_without_a_responder_is_declined) {
     stand_in_host host(small_setup());
     counted_ref<host_dialog> dialog(host.scene()->create_dialog(0, 0));
     EXPECT_FALSE(dialog->ask(0, 0));
@@ -235,7 +235,7 @@ private:
     std::vector<std::string>& log_;
 };
 
-TEST(StandInHost, ProgressShowsItsWindowTitleAndThrowsOnceCancelled) {
+TEST(stand_in_host, progress_shows_its_window_title_and_throws_once_cancelled) {
     recorded_movie movie;
     host_setup setup = small_setup(&movie);
     std::vector<std::string> log;
@@ -272,7 +272,7 @@ TEST(StandInHost, ProgressShowsItsWindowTitleAndThrowsOnceCancelled) {
                                              "show 1 progress  2/3 (remain 1 sec)", "finish"}));
 }
 
-TEST(StandInHost, RotationBetweenAnswersARotationCarryingOneDirectionOntoTheOther) {
+TEST(stand_in_host, rotation_between_answers_a_rotation_carrying_one_direction_onto_the_other) {
     stand_in_host host(small_setup());
     mat4 m{};
     host.scene()->rotation_between(&m, {0, 0, 1}, {0, 1, 0}, 0);

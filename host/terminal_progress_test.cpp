@@ -29,7 +29,7 @@ std::string run(terminal_style style, int views) {
     return text;
 }
 
-TEST(TerminalProgress, ShowsCountRateTimeLeftAndTheWindowTitle) {
+TEST(terminal_progress, shows_count_rate_time_left_and_the_window_title) {
     double now = 0;
     terminal_progress progress(stdout, {}, [&] { return now; });
     progress.set_range(0, 40);
@@ -39,7 +39,7 @@ TEST(TerminalProgress, ShowsCountRateTimeLeftAndTheWindowTitle) {
               "[######------------------] 10/40  2.0 views/s  0:15 left  progress  10/40 (remain 15 sec)");
 }
 
-TEST(TerminalProgress, RedrawsOneLineInPlaceOnATerminal) {
+TEST(terminal_progress, redraws_one_line_in_place_on_a_terminal) {
     std::string text = run({true, false}, 3);
     EXPECT_EQ(text.find('\n'), text.size() - 1);  // a single line, ended once at the finish
     EXPECT_NE(text.find("\r[#"), std::string::npos);
@@ -48,7 +48,7 @@ TEST(TerminalProgress, RedrawsOneLineInPlaceOnATerminal) {
     EXPECT_NE(run({true, true}, 3).find("\x1b[36m"), std::string::npos);
 }
 
-TEST(TerminalProgress, PrintsAFewPlainLinesElsewhere) {
+TEST(terminal_progress, prints_a_few_plain_lines_elsewhere) {
     std::string text = run({false, false}, 100);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
@@ -58,7 +58,7 @@ TEST(TerminalProgress, PrintsAFewPlainLinesElsewhere) {
     EXPECT_NE(text.find("100/100"), std::string::npos);
 }
 
-TEST(TerminalProgress, DetectsWhatTheStreamCanShow) {
+TEST(terminal_progress, detects_what_the_stream_can_show) {
     setenv("TERM", "xterm", 1);
     // A pipe is no terminal, whatever TERM says.
     int fds[2];

@@ -4,7 +4,7 @@
 // so that the host checks the module instead of sharing its arithmetic.
 #include <cmath>
 
-#include "capture/geometry.h"
+#include "boundary/vector_types.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/version_note.h"
+#include "boundary/version_note.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reads the version note of a loaded plug-in module (see plugin/version_note.h).
+// Reads the version note of a loaded plug-in module (see boundary/version_note.h).
 #include <cstddef>
 #include <string>
 

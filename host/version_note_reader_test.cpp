@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/version.h"
+#include "boundary/version.h"
 
 namespace host {
 namespace {

@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-TEST(WorkerPool, RunsEveryTaskOnceOnNoMoreThreadsThanAsked) {
+TEST(worker_pool, runs_every_task_once_on_no_more_threads_than_asked) {
     worker_pool pool(5);
     for (int threads : {1, 2, 6, 20}) {
         for (int round = 0; round < 50; ++round) {
@@ -26,7 +26,7 @@ TEST(WorkerPool, RunsEveryTaskOnceOnNoMoreThreadsThanAsked) {
     }
 }
 
-TEST(WorkerPool, ATaskMayWaitForTheTasksBeforeIt) {
+TEST(worker_pool, a_task_may_wait_for_the_tasks_before_it) {
     worker_pool pool(3);
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> finished{0};
@@ -46,7 +46,7 @@ TEST(WorkerPool, ATaskMayWaitForTheTasksBeforeIt) {
     }
 }
 
-TEST(WorkerPool, AJobWithoutTasksReturnsAtOnce) {
+TEST(worker_pool, a_job_without_tasks_returns_at_once) {
     worker_pool pool(2);
     int calls = 0;
     pool.run(0, 3, [&](int) { ++calls; });

@@ -1,4 +1,4 @@
-#include "plugin/exports.h"
+#include "boundary/exports.h"
 
 #include <cstring>
 #include <new>
@@ -48,14 +48,14 @@ void GYROLUME_EXPORT_CALL create_interface(const IID* interface_id, std::int32_t
 }
 
 plugin_info* GYROLUME_EXPORT_CALL get_info(plugin_info* out, std::int32_t, std::int32_t) {
-    out->number_1 = 430196;
-    out->number_2 = 2;
-    out->number_3 = 0;
-    out->number_4 = 0;
-    out->number_5 = 0;
+    out->unknown_number = 430196;
+    out->major_version = 2;
+    out->unknown_zero_1 = 0;
+    out->unknown_zero_2 = 0;
+    out->unknown_zero_3 = 0;
     out->base_name = "Gyrolume10";
-    out->text_2 = "NORVANE";
-    out->text_3 = "NORVANE";
+    out->unknown_text_1 = "NORVANE";
+    out->unknown_text_2 = "NORVANE";
     out->description = description_text;
     return out;
 }

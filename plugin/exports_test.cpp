@@ -1,4 +1,4 @@
-#include "plugin/exports.h"
+#include "boundary/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -79,15 +79,15 @@ TEST(exports, get_info_writes_nine_fields_and_leaves_the_first) {
     plugin_info info;
     std::memset(&info, 0xCC, sizeof info);
     EXPECT_EQ(get_info(&info, 0, 0), &info);
-    EXPECT_EQ(info.first_field, static_cast<std::int32_t>(0xCCCCCCCC));
-    EXPECT_EQ(info.number_1, 430196);
-    EXPECT_EQ(info.number_2, 2);
-    EXPECT_EQ(info.number_3, 0);
-    EXPECT_EQ(info.number_4, 0);
-    EXPECT_EQ(info.number_5, 0);
+    EXPECT_EQ(info.kept_by_host, static_cast<std::int32_t>(0xCCCCCCCC));
+    EXPECT_EQ(info.unknown_number, 430196);
+    EXPECT_EQ(info.major_version, 2);
+    EXPECT_EQ(info.unknown_zero_1, 0);
+    EXPECT_EQ(info.unknown_zero_2, 0);
+    EXPECT_EQ(info.unknown_zero_3, 0);
     EXPECT_STREQ(info.base_name, "Gyrolume10");
-    EXPECT_STREQ(info.text_2, "NORVANE");
-    EXPECT_STREQ(info.text_3, "NORVANE");
+    EXPECT_STREQ(info.unknown_text_1, "NORVANE");
+    EXPECT_STREQ(info.unknown_text_2, "NORVANE");
     // "QTVRオブジェクトを作成するプラグイン" in code page 932.
     EXPECT_EQ(std::string(info.description),
               "QTVR\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x82\xf0\x8d\xec\x90\xac\x82\xb7\x82\xe9"

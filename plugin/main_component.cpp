@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "capture/capture_command.h"
+#include "capture/command.h"
+#include "qtvr/object_movie_writer.h"
 
 void* GYROLUME_MEMBER_CALL main_component::destroy(std::uint32_t flags) {
     this->~main_component();
@@ -11,7 +12,10 @@ void* GYROLUME_MEMBER_CALL main_component::destroy(std::uint32_t flags) {
 }
 
 void GYROLUME_MEMBER_CALL main_component::run(std::int32_t, host_scene* scene, std::int32_t) {
-    ::run(scene);
+    run_capture_command(scene, [](const char* temporary_path, const char* output_path, std::int16_t rows,
+                                  std::int16_t columns) {
+        return write_object_movie(temporary_path, output_path, rows, columns).written();
+    });
 }
 
 uuid_record* GYROLUME_MEMBER_CALL main_component::uuid(uuid_record* out, std::int32_t) {

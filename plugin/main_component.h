@@ -1,7 +1,7 @@
 #pragma once
 // The module's one component: the host's table with the capture command as its run operation.
 // It holds nothing but its table and the count; the host owns it through that count.
-#include "plugin/plugin_interface.h"
+#include "boundary/plugin_interface.h"
 
 class main_component final : public plugin_interface {
 public:

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/exports.h"
-#include "plugin/run_double_test.h"
+#include "boundary/exports.h"
 
 // Every deallocation of this program passes here, so a test can see an object's memory freed.
 namespace {
@@ -78,17 +77,6 @@ TEST(main_component, query_interface_refuses_everything_and_writes_nothing) {
         EXPECT_EQ(result, &zero_id);
     }
     EXPECT_EQ(component->reference_count(), 1u);
-    component->Release();
-}
-
-TEST(main_component, run_hands_the_scene_to_the_command) {
-    plugin_interface* component = create_component();
-    ASSERT_NE(component, nullptr);
-    run_double = {};
-    host_scene* scene = reinterpret_cast<host_scene*>(&run_double);
-    component->run(7, scene, 9);
-    EXPECT_EQ(run_double.count, 1);
-    EXPECT_EQ(run_double.last_scene, scene);
     component->Release();
 }
 

@@ -1,4 +1,4 @@
-#include "plugin/unknown_interface.h"
+#include "boundary/unknown_interface.h"
 
 HRESULT STDMETHODCALLTYPE unknown_interface::QueryInterface(REFIID, void**) {
     return E_NOINTERFACE;

@@ -1,9 +1,9 @@
-// The module's version note (see version_note.h), placed by the linker in a PT_NOTE segment
+// The module's version note (see boundary/version_note.h), placed by the linker in a PT_NOTE segment
 // because its section name begins with ".note".
 #include <cstddef>
 
-#include "plugin/version.h"
-#include "plugin/version_note.h"
+#include "boundary/version.h"
+#include "boundary/version_note.h"
 
 namespace {
 

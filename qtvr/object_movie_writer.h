@@ -2,8 +2,21 @@
 // Turns the linear movie of one capture into a QuickTime VR 1.0 object movie.
 #include <cstdint>
 
-// Builds the object movie at output_path from the frames of the movie at temporary_path,
-// a grid of rows by columns views, and sounds the system's default beep in every case.
-// Answers true when the object movie was written; the temporary movie is left in place.
-bool write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
-                        std::int16_t columns);
+#include "quicktime/movie_toolbox_types.h"
+
+// How one conversion ended: QuickTime's result code and, on failure, the step that failed.
+struct conversion_outcome {
+    OSErr code = noErr;
+    const char* failed_step = "";
+
+    bool written() const { return code == noErr; }
+    // Keeps the first failure of the conversion; answers step_code.
+    OSErr note(OSErr step_code, const char* step);
+};
+
+// Builds the object movie at output_path from the frames of the movie at temporary_path, a
+// grid of rows by columns views, and sounds the system's default beep in every case. Both
+// paths fit in path_buffer_size bytes, or the conversion fails. The temporary movie is left
+// in place.
+conversion_outcome write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
+                                      std::int16_t columns);

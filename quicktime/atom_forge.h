@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "quicktime/big_endian.h"
+
 namespace quicktime_forge {
 
 using bytes = std::vector<std::uint8_t>;
 
-inline bytes be16(std::uint16_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
-inline bytes be32(std::uint32_t v) {
-    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+// A big-endian field of width bytes.
+inline bytes field(std::uint64_t v, int width) {
+    bytes out(std::size_t(width), 0);
+    quicktime::write_big_endian(out.data(), v, width);
+    return out;
 }
-inline bytes be64(std::uint64_t v) {
-    bytes high = be32(std::uint32_t(v >> 32)), low = be32(std::uint32_t(v));
-    high.insert(high.end(), low.begin(), low.end());
-    return high;
-}
+inline bytes be16(std::uint16_t v) { return field(v, 2); }
+inline bytes be32(std::uint32_t v) { return field(v, 4); }
+inline bytes be64(std::uint64_t v) { return field(v, 8); }
 inline bytes text(const std::string& letters) { return bytes(letters.begin(), letters.end()); }
 inline bytes zeros(std::size_t count) { return bytes(count, 0); }
 

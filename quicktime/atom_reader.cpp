@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "quicktime/big_endian.h"
+
 namespace quicktime {
 
 atom_reader::atom_reader(const std::uint8_t* data, std::size_t size, std::uint64_t file_offset,
@@ -30,15 +32,14 @@ std::uint8_t atom_reader::u8() {
 
 std::uint16_t atom_reader::u16() {
     if (!take(2)) return 0;
-    std::uint16_t value = std::uint16_t((data_[position_] << 8) | data_[position_ + 1]);
+    std::uint16_t value = std::uint16_t(read_big_endian(data_ + position_, 2));
     position_ += 2;
     return value;
 }
 
 std::uint32_t atom_reader::u32() {
     if (!take(4)) return 0;
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | data_[position_ + i];
+    std::uint32_t value = std::uint32_t(read_big_endian(data_ + position_, 4));
     position_ += 4;
     return value;
 }
@@ -72,63 +73,32 @@ bool atom_reader::check_table(std::uint64_t count, std::size_t entry_size, const
 bool atom_reader::next_atom(atom& header, std::optional<atom_reader>& payload) {
     payload.reset();
     if (failed() || position_ == size_) return false;
-    std::uint64_t start = offset();
     std::size_t left = size_ - position_;
-    if (left < 8) {
-        fail("atom header needs 8 bytes, " + std::to_string(left) + " left");
+    auto read = read_atom_header(data_ + position_, left, offset(), atom_scope::inside_parent);
+    if (!read) {
+        fail_at(read.failure().offset, read.failure().reason);
         return false;
     }
-    std::uint64_t size = u32();
-    header.type = u32();
-    header.offset = start;
-    std::size_t header_size = 8;
-    if (size == 1) {
-        if (left < 16) {
-            fail_at(start, "64-bit atom header needs 16 bytes, " + std::to_string(left) + " left");
-            return false;
-        }
-        size = u64();
-        header_size = 16;
-        if (size < 16) {
-            fail_at(start, "atom '" + code_text(header.type) + "' has 64-bit size " + std::to_string(size) +
-                               ", below 16");
-            return false;
-        }
-    } else if (size < 8) {
-        fail_at(start, "atom '" + code_text(header.type) + "' has size " + std::to_string(size) + ", below 8");
-        return false;
-    }
-    if (size > left) {
-        fail_at(start, "atom '" + code_text(header.type) + "' of " + std::to_string(size) +
-                           " bytes is larger than the " + std::to_string(left) + " bytes left in its parent");
-        return false;
-    }
-    header.size = size;
-    payload.emplace(data_ + position_, std::size_t(size) - header_size, offset(), first_failure_);
-    position_ += std::size_t(size) - header_size;
+    header = *read;
+    payload.emplace(data_ + position_ + header.header_size, std::size_t(header.size) - header.header_size,
+                    header.offset + header.header_size, first_failure_);
+    position_ += std::size_t(header.size);
     return true;
 }
 
-result<atom> read_top_level_atom(const byte_source& source, std::uint64_t offset) {
-    std::uint64_t left = source.size() - offset;
+result<atom> read_atom_header(const std::uint8_t* bytes, std::uint64_t left, std::uint64_t offset, atom_scope scope) {
     if (left < 8) return invalid_data(offset, "atom header needs 8 bytes, " + std::to_string(left) + " left");
-    std::uint8_t bytes[16];
-    if (status failed = source.read_at(offset, bytes, 8)) return *failed;
-    auto be32 = [&](int at) {
-        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
-               (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
-    };
     atom header;
     header.offset = offset;
-    header.type = be32(4);
-    std::uint64_t size = be32(0);
-    if (size == 0) {
+    header.type = four_char_code(read_big_endian(bytes + 4, 4));
+    std::uint64_t size = read_big_endian(bytes, 4);
+    if (size == 0 && scope == atom_scope::top_level) {
         size = left;  // the last atom, up to the end of the file
     } else if (size == 1) {
         if (left < 16)
             return invalid_data(offset, "64-bit atom header needs 16 bytes, " + std::to_string(left) + " left");
-        if (status failed = source.read_at(offset + 8, bytes + 8, 8)) return *failed;
-        size = (std::uint64_t(be32(8)) << 32) | be32(12);
+        size = read_big_endian(bytes + 8, 8);
+        header.header_size = 16;
         if (size < 16)
             return invalid_data(offset, "atom '" + code_text(header.type) + "' has 64-bit size " +
                                             std::to_string(size) + ", below 16");
@@ -138,10 +108,19 @@ result<atom> read_top_level_atom(const byte_source& source, std::uint64_t offset
     }
     if (size > left)
         return invalid_data(offset, "atom '" + code_text(header.type) + "' of " + std::to_string(size) +
-                                        " bytes is larger than the " + std::to_string(left) +
-                                        " bytes left in the file");
+                                        " bytes is larger than the " + std::to_string(left) + " bytes left in " +
+                                        (scope == atom_scope::top_level ? "the file" : "its parent"));
     header.size = size;
     return header;
+}
+
+result<atom> read_top_level_atom(const byte_source& source, std::uint64_t offset) {
+    std::uint64_t left = source.size() - offset;
+    std::uint8_t bytes[16] = {};
+    if (left >= 8) {
+        if (status failed = source.read_at(offset, bytes, left < 16 ? 8 : 16)) return *failed;
+    }
+    return read_atom_header(bytes, left, offset, atom_scope::top_level);
 }
 
 }  // namespace quicktime

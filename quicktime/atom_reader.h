@@ -19,7 +19,16 @@ struct atom {
     four_char_code type = 0;
     std::uint64_t offset = 0;  // of the header, in the file
     std::uint64_t size = 0;    // header included
+    std::uint32_t header_size = 8;  // 16 with a 64-bit size
 };
+
+// Where an atom stands: only one at the top level may reach to the end of the file (size 0).
+enum class atom_scope { top_level, inside_parent };
+
+// The header of the atom whose bytes start at `bytes`, at `offset` in its file, with `left`
+// bytes from there to the end of its parent (or file); `bytes` holds at least the smaller of
+// left and 16. Refuses a size below 8, a 64-bit size below 16 and a size beyond `left`.
+result<atom> read_atom_header(const std::uint8_t* bytes, std::uint64_t left, std::uint64_t offset, atom_scope scope);
 
 class atom_reader {
 public:

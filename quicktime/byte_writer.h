@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "quicktime/big_endian.h"
 #include "quicktime/four_char_code.h"
 
 namespace quicktime {
@@ -11,18 +12,9 @@ namespace quicktime {
 class byte_writer {
 public:
     void u8(std::uint8_t value) { bytes_.push_back(value); }
-    void u16(std::uint16_t value) {
-        u8(std::uint8_t(value >> 8));
-        u8(std::uint8_t(value));
-    }
-    void u32(std::uint32_t value) {
-        u16(std::uint16_t(value >> 16));
-        u16(std::uint16_t(value));
-    }
-    void u64(std::uint64_t value) {
-        u32(std::uint32_t(value >> 32));
-        u32(std::uint32_t(value));
-    }
+    void u16(std::uint16_t value) { field(value, 2); }
+    void u32(std::uint32_t value) { field(value, 4); }
+    void u64(std::uint64_t value) { field(value, 8); }
     void zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
     void bytes(const std::vector<std::uint8_t>& data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
     void bytes(const void* data, std::size_t count) {
@@ -39,8 +31,7 @@ public:
     void end_atom() {
         std::size_t start = open_.back();
         open_.pop_back();
-        std::uint32_t size = std::uint32_t(bytes_.size() - start);
-        for (int i = 0; i < 4; ++i) bytes_[start + i] = std::uint8_t(size >> (24 - 8 * i));
+        write_big_endian(&bytes_[start], bytes_.size() - start, 4);
     }
     // begin_atom followed by the version byte and the 24 flag bits.
     void begin_full_atom(four_char_code type, std::uint8_t version, std::uint32_t flags) {
@@ -53,6 +44,11 @@ public:
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
 private:
+    void field(std::uint64_t value, int width) {
+        bytes_.resize(bytes_.size() + std::size_t(width));
+        write_big_endian(&bytes_[bytes_.size() - std::size_t(width)], value, width);
+    }
+
     std::vector<std::uint8_t> bytes_;
     std::vector<std::size_t> open_;
 };

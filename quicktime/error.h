@@ -11,6 +11,7 @@ namespace quicktime {
 struct error {
     enum class kind {
         invalid_data,  // the bytes break the file format
+        no_movie,      // a well-formed file without a movie in it
         unsupported,   // valid, but beyond what this library does
         end_of_file,   // a read ran past the end of the file
         not_found,     // no such file

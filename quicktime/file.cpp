@@ -26,6 +26,61 @@ file::~file() {
     if (is_open()) close_handle(handle_);
 }
 
+result<file> system_layer::open_for_reading(const std::string& path) { return file::platform_open_for_reading(path); }
+
+result<file> system_layer::create(const std::string& path, bool exclusive) {
+    return file::platform_create(path, exclusive);
+}
+
+status system_layer::read_at(const file& source, std::uint64_t offset, void* buffer, std::size_t count) {
+    return source.platform_read_at(offset, buffer, count);
+}
+
+status system_layer::write_at(file& target, std::uint64_t offset, const void* buffer, std::size_t count) {
+    return target.platform_write_at(offset, buffer, count);
+}
+
+status system_layer::append_from(file& target, const file& source, std::uint64_t offset, std::uint64_t count) {
+    return target.platform_append_from(source, offset, count);
+}
+
+status system_layer::reserve_memory(std::size_t) { return std::nullopt; }
+
+namespace {
+
+system_layer platform_layer;
+system_layer* current_layer = &platform_layer;
+
+}  // namespace
+
+system_layer& current_system() { return *current_layer; }
+
+system_layer* use_system_layer(system_layer* layer) {
+    system_layer* previous = current_layer;
+    current_layer = layer ? layer : &platform_layer;
+    return previous == &platform_layer ? nullptr : previous;
+}
+
+result<file> file::open_for_reading(const std::string& path) { return current_system().open_for_reading(path); }
+
+result<file> file::create(const std::string& path, bool exclusive) {
+    return current_system().create(path, exclusive);
+}
+
+status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
+    return current_system().read_at(*this, offset, buffer, count);
+}
+
+status file::write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
+    return current_system().write_at(*this, offset, buffer, count);
+}
+
+status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
+
+status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
+    return current_system().append_from(*this, source, offset, count);
+}
+
 status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count) {
     std::vector<unsigned char> block(std::size_t(1) << 20);
     while (count > 0) {

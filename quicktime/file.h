@@ -1,6 +1,7 @@
 #pragma once
 // Files with 64-bit offsets, and the few file-system operations the library needs. The
-// platform's part lives in file_posix.cpp and file_windows.cpp.
+// platform's part lives in file_posix.cpp and file_windows.cpp; every open, read and write
+// passes through the system layer below, which tests may replace.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,13 @@ public:
     status close();
 
 private:
+    friend class system_layer;
+    // The platform's own calls, which the system layer makes.
+    static result<file> platform_open_for_reading(const std::string& path);
+    static result<file> platform_create(const std::string& path, bool exclusive);
+    status platform_read_at(std::uint64_t offset, void* buffer, std::size_t count) const;
+    status platform_write_at(std::uint64_t offset, const void* buffer, std::size_t count);
+    status platform_append_from(const file& source, std::uint64_t offset, std::uint64_t count);
     // Closes an open handle, ignoring the outcome: for files given up unflushed.
     static void close_handle(std::intptr_t handle) noexcept;
 
@@ -44,6 +52,27 @@ private:
     std::string path_;
     std::uint64_t end_ = 0;  // where the next write goes
 };
+
+// What the library asks of the system: opening, reading and writing files, and memory it keeps
+// for its callers (the blocks NewPtr hands out, a movie's user data items). The platform's own
+// layer serves every call; a test puts a layer of its own in place, with use_system_layer, to
+// make chosen calls fail as a full disk, a missing file or a short memory would.
+class system_layer {
+public:
+    virtual ~system_layer() = default;
+    virtual result<file> open_for_reading(const std::string& path);
+    virtual result<file> create(const std::string& path, bool exclusive);
+    virtual status read_at(const file& source, std::uint64_t offset, void* buffer, std::size_t count);
+    virtual status write_at(file& target, std::uint64_t offset, const void* buffer, std::size_t count);
+    virtual status append_from(file& target, const file& source, std::uint64_t offset, std::uint64_t count);
+    // Whether count bytes more may be kept; the platform's layer always grants them.
+    virtual status reserve_memory(std::size_t count);
+};
+
+// The layer every file uses now.
+system_layer& current_system();
+// Puts layer in place (nullptr: the platform's own) and answers the one it replaces.
+system_layer* use_system_layer(system_layer* layer);
 
 // Appends count bytes of source from offset to target through a buffer of its own, in large
 // blocks: the portable way append_from takes where the system offers nothing better.

@@ -33,7 +33,7 @@ int descriptor(std::intptr_t handle) { return int(handle); }
 
 void file::close_handle(std::intptr_t handle) noexcept { ::close(descriptor(handle)); }
 
-result<file> file::open_for_reading(const std::string& path) {
+result<file> file::platform_open_for_reading(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return system_error(path, "cannot open");
     struct stat info;
@@ -48,7 +48,7 @@ result<file> file::open_for_reading(const std::string& path) {
     return opened;
 }
 
-result<file> file::create(const std::string& path, bool exclusive) {
+result<file> file::platform_create(const std::string& path, bool exclusive) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return system_error(path, "cannot create");
@@ -66,7 +66,7 @@ result<std::uint64_t> file::size() const {
     return std::uint64_t(info.st_size);
 }
 
-status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
+status file::platform_read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (count > 0) {
         ssize_t got = ::pread(descriptor(handle_), bytes, count, off_t(offset));
@@ -85,7 +85,7 @@ status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) cons
     return std::nullopt;
 }
 
-status file::write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
+status file::platform_write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
     auto* bytes = static_cast<const unsigned char*>(buffer);
     while (count > 0) {
         ssize_t put = ::pwrite(descriptor(handle_), bytes, count, off_t(offset));
@@ -101,9 +101,7 @@ status file::write_at(std::uint64_t offset, const void* buffer, std::size_t coun
     return std::nullopt;
 }
 
-status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
-
-status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
+status file::platform_append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
 #if defined(__linux__)
     // The kernel copies (or shares extents) without a trip through user memory.
     if (::lseek(descriptor(handle_), off_t(end_), SEEK_SET) >= 0) {

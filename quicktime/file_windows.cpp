@@ -41,7 +41,7 @@ bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 void file::close_handle(std::intptr_t handle) noexcept { CloseHandle(native(handle)); }
 
-result<file> file::open_for_reading(const std::string& path) {
+result<file> file::platform_open_for_reading(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
@@ -51,7 +51,7 @@ result<file> file::open_for_reading(const std::string& path) {
     return opened;
 }
 
-result<file> file::create(const std::string& path, bool exclusive) {
+result<file> file::platform_create(const std::string& path, bool exclusive) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot create");
@@ -69,7 +69,7 @@ result<std::uint64_t> file::size() const {
     return std::uint64_t(length.QuadPart);
 }
 
-status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
+status file::platform_read_at(std::uint64_t offset, void* buffer, std::size_t count) const {
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (count > 0) {
         OVERLAPPED place = at(offset);
@@ -86,7 +86,7 @@ status file::read_at(std::uint64_t offset, void* buffer, std::size_t count) cons
     return std::nullopt;
 }
 
-status file::write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
+status file::platform_write_at(std::uint64_t offset, const void* buffer, std::size_t count) {
     auto* bytes = static_cast<const unsigned char*>(buffer);
     while (count > 0) {
         OVERLAPPED place = at(offset);
@@ -100,9 +100,7 @@ status file::write_at(std::uint64_t offset, const void* buffer, std::size_t coun
     return std::nullopt;
 }
 
-status file::write(const void* buffer, std::size_t count) { return write_at(end_, buffer, count); }
-
-status file::append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
+status file::platform_append_from(const file& source, std::uint64_t offset, std::uint64_t count) {
     return copy_in_blocks(*this, source, offset, count);
 }
 

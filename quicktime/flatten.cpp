@@ -193,7 +193,6 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     if (status failed = out.write(head.data(), head.size())) return abandon(*failed);
 
     // Chunks that follow each other in one source file are copied as one range.
-    std::uint64_t copied = 0;
     std::optional<error> copy_failure;
     std::size_t range_file = 0;
     std::uint64_t range_start = 0, range_bytes = 0;
@@ -203,14 +202,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
             copy_failure = *failed;
             return false;
         }
-        copied += range_bytes;
         range_bytes = 0;
-        if (options.after_block) {
-            if (status failed = options.after_block(copied)) {
-                copy_failure = *failed;
-                return false;
-            }
-        }
         return true;
     };
     constexpr std::uint64_t largest_range = std::uint64_t(64) << 20;

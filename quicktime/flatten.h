@@ -1,7 +1,6 @@
 #pragma once
 // Flattening: one self-contained movie file holding the movie and every sample it uses.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "quicktime/error.h"
@@ -12,9 +11,6 @@ namespace quicktime {
 struct flatten_options {
     bool movie_first = true;           // the movie atom before the media data
     bool enabled_tracks_only = false;  // leave disabled tracks out
-    // Called after each block of sample data is written, with the bytes written so far; a
-    // failure it returns stops the flatten.
-    std::function<status(std::uint64_t)> after_block;
 };
 
 // Writes the movie to output_path, a track's chunks after another's, samples copied byte for

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "quicktime/big_endian.h"
 #include "quicktime/file.h"
 #include "quicktime/sample_table.h"
 
@@ -33,16 +34,29 @@ user_data read_user_data(atom_reader& in) {
     return items;
 }
 
-void read_movie_header(atom_reader& in, movie& m) {
+// The start that the movie and media headers share: version and flags, the creation and
+// modification times, the time scale and the duration, 64-bit times in version 1. Answers
+// where the time scale stands, or nothing after a failure.
+template <typename Header>
+std::optional<std::uint64_t> read_header_times(atom_reader& in, Header& h, const char* header_name) {
     std::uint8_t version = in.u8();
     in.skip(3);
-    if (version > 1) return in.fail("movie header version " + std::to_string(version) + " is unknown");
-    m.header_version = version;
-    m.creation_time = version == 1 ? in.u64() : in.u32();
-    m.modification_time = version == 1 ? in.u64() : in.u32();
+    if (version > 1) {
+        in.fail(std::string(header_name) + " version " + std::to_string(version) + " is unknown");
+        return std::nullopt;
+    }
+    h.header_version = version;
+    h.creation_time = version == 1 ? in.u64() : in.u32();
+    h.modification_time = version == 1 ? in.u64() : in.u32();
     std::uint64_t scale_at = in.offset();
-    m.time_scale = in.u32();
-    m.duration = version == 1 ? in.u64() : in.u32();
+    h.time_scale = in.u32();
+    h.duration = version == 1 ? in.u64() : in.u32();
+    return scale_at;
+}
+
+void read_movie_header(atom_reader& in, movie& m) {
+    const std::optional<std::uint64_t> scale_at = read_header_times(in, m, "movie header");
+    if (!scale_at) return;
     m.preferred_rate = in.s32();
     m.preferred_volume = in.s16();
     in.skip(10);
@@ -54,7 +68,7 @@ void read_movie_header(atom_reader& in, movie& m) {
     m.selection_duration = in.u32();
     m.current_time = in.u32();
     m.next_track_id = in.u32();
-    if (!in.failed() && m.time_scale == 0) in.fail_at(scale_at, "movie time scale is 0");
+    if (!in.failed() && m.time_scale == 0) in.fail_at(*scale_at, "movie time scale is 0");
 }
 
 void read_track_header(atom_reader& in, track& t) {
@@ -104,18 +118,11 @@ void read_edits(atom_reader& in, track& t) {
 }
 
 void read_media_header(atom_reader& in, media& m) {
-    std::uint8_t version = in.u8();
-    in.skip(3);
-    if (version > 1) return in.fail("media header version " + std::to_string(version) + " is unknown");
-    m.header_version = version;
-    m.creation_time = version == 1 ? in.u64() : in.u32();
-    m.modification_time = version == 1 ? in.u64() : in.u32();
-    std::uint64_t scale_at = in.offset();
-    m.time_scale = in.u32();
-    m.duration = version == 1 ? in.u64() : in.u32();
+    const std::optional<std::uint64_t> scale_at = read_header_times(in, m, "media header");
+    if (!scale_at) return;
     m.language = in.u16();
     m.quality = in.u16();
-    if (!in.failed() && m.time_scale == 0) in.fail_at(scale_at, "media time scale is 0");
+    if (!in.failed() && m.time_scale == 0) in.fail_at(*scale_at, "media time scale is 0");
 }
 
 void read_data_references(atom_reader& in, media& m) {
@@ -154,8 +161,8 @@ void read_descriptions(atom_reader& in, sample_table& s) {
             return in.fail_at(at, "sample description " + std::to_string(i + 1) + " has size " +
                                       std::to_string(size) + " with " + std::to_string(in.remaining() + 4) +
                                       " bytes left");
-        std::vector<std::uint8_t> description = {std::uint8_t(size >> 24), std::uint8_t(size >> 16),
-                                                 std::uint8_t(size >> 8), std::uint8_t(size)};
+        std::vector<std::uint8_t> description(4);
+        write_big_endian(description.data(), size, 4);
         std::vector<std::uint8_t> body = in.bytes(size - 4);
         description.insert(description.end(), body.begin(), body.end());
         s.descriptions.push_back(std::move(description));
@@ -243,8 +250,7 @@ void read_media(atom_reader& in, media& m) {
             m.handler = payload->rest();
             if (m.handler.size() < 12) return in.fail_at(header.offset, "media handler of " +
                                                          std::to_string(m.handler.size()) + " bytes");
-            m.handler_type = (std::uint32_t(m.handler[8]) << 24) | (std::uint32_t(m.handler[9]) << 16) |
-                             (std::uint32_t(m.handler[10]) << 8) | m.handler[11];
+            m.handler_type = std::uint32_t(read_big_endian(m.handler.data() + 8, 4));
             have_handler = true;
         } else if (header.type == codes::minf) {
             read_media_information(*payload, m);
@@ -414,7 +420,7 @@ result<movie> read_movie(const byte_source& source, const std::string& home_path
         }
         offset += header->size;
     }
-    return located(invalid_data(length, "no movie atom in the file"));
+    return located(error{error::kind::no_movie, "no movie atom in the file", length, {}});
 }
 
 result<movie> read_movie_bytes(const std::vector<std::uint8_t>& bytes, const std::string& home_path) {

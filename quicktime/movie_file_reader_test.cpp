@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "quicktime/atom_forge.h"
-#include "quicktime/movie_dump.h"
 #include "quicktime/sample_table.h"
 
 namespace {
@@ -11,8 +10,6 @@ namespace {
 using namespace quicktime_forge;
 using quicktime::build_movie_atom;
 using quicktime::describe;
-using quicktime::dump_format;
-using quicktime::dump_movie;
 using quicktime::error;
 using quicktime::make_code;
 using quicktime::movie;
@@ -84,27 +81,13 @@ TEST(movie_file_reader, reads_constant_sample_sizes_and_a_user_data_terminator) 
     EXPECT_EQ(m->items[0].payload, text("stna"));
 }
 
-TEST(movie_file_reader, round_trips_a_movie_through_its_movie_atom) {
-    forged_movie forged;
-    forged.extra_movie = atom("meta", text("kept"));
-    bytes file = forged.file();
-    auto first = read_movie_bytes(file, "forged.mov");
-    ASSERT_TRUE(first.ok());
-    bytes rebuilt = build_movie_atom(*first);
-    // Put the rebuilt movie atom where the old one was: the offsets still hold.
-    bytes head(file.begin(), file.end() - std::ptrdiff_t(forged.movie_atom(0).size()));
-    auto second = read_movie_bytes(cat({head, rebuilt}), "forged.mov");
-    ASSERT_TRUE(second.ok()) << describe(second.failure());
-    EXPECT_EQ(build_movie_atom(*second), rebuilt);
-    EXPECT_EQ(dump_movie(*second, "x", dump_format::json), dump_movie(*first, "x", dump_format::json));
-    EXPECT_EQ(second->other.size(), 1u);
-}
-
 struct bad_case {
     const char* name;
     void (*spoil)(forged_movie&);
     const char* message;
 };
+
+void PrintTo(const bad_case& c, std::ostream* out) { *out << c.name; }
 
 class bad_movie : public ::testing::TestWithParam<bad_case> {};
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "qtvr/quicktime_operations.h"  // the writer's declarations must match these definitions
+#include "quicktime/big_endian.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/file.h"
 #include "quicktime/flatten.h"
@@ -54,11 +54,6 @@ struct toolbox_state {
     std::string detail;
     std::map<short, open_movie_file> files;
     short next_file = 1;
-    struct injected {
-        OSErr code;
-        int skip;
-    };
-    std::map<std::string, injected> failures;
 };
 
 toolbox_state& state() {
@@ -79,6 +74,7 @@ OSErr report(OSErr code, std::string detail = {}) {
 OSErr code_for(const error& failure, OSErr for_bad_data) {
     switch (failure.what) {
         case error::kind::invalid_data: return for_bad_data;
+        case error::kind::no_movie: return noMovieFound;
         case error::kind::unsupported: return for_bad_data;
         case error::kind::end_of_file: return eofErr;
         case error::kind::not_found: return fnfErr;
@@ -91,30 +87,6 @@ OSErr code_for(const error& failure, OSErr for_bad_data) {
 
 OSErr report(const error& failure, OSErr for_bad_data) {
     return report(code_for(failure, for_bad_data), quicktime::describe(failure));
-}
-
-// A failure that a test asked for, or nothing.
-std::optional<OSErr> injected(const char* operation) {
-    auto& failures = state().failures;
-    auto found = failures.find(operation);
-    if (found == failures.end()) return std::nullopt;
-    if (found->second.skip > 0) {
-        --found->second.skip;
-        return std::nullopt;
-    }
-    OSErr code = found->second.code;
-    failures.erase(found);
-    return code;
-}
-
-OSErr report_injected(const char* operation, OSErr code) {
-    return report(code, std::string(operation) + " failed as the test asked");
-}
-
-std::string spec_path(const FSSpec& spec) {
-    std::string path(spec.folder, strnlen(spec.folder, sizeof spec.folder));
-    path.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-    return path;
 }
 
 open_movie_file* find_file(short reference) {
@@ -203,9 +175,11 @@ namespace quicktime {
 
 std::string last_failure_detail() { return state().detail; }
 
-void inject_failure(const char* operation, OSErr code, int skip) { state().failures[operation] = {code, skip}; }
-
-void clear_injected_failures() { state().failures.clear(); }
+std::string spec_path(const FSSpec& spec) {
+    std::string path(spec.folder, strnlen(spec.folder, sizeof spec.folder));
+    path.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    return path;
+}
 
 }  // namespace quicktime
 
@@ -236,8 +210,7 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
     if (newMovie) *newMovie = nullptr;
     if (resRefNum) *resRefNum = 0;
     if (!fileSpec) return report(paramErr, "no file specification");
-    if (auto code = injected("CreateMovieFile")) return report_injected("CreateMovieFile", *code);
-    std::string path = spec_path(*fileSpec);
+    std::string path = quicktime::spec_path(*fileSpec);
     if (quicktime::file_exists(path)) {
         if (!(createMovieFileFlags & createMovieFileDeleteCurFile)) return report(dupFNErr, path + ": the file exists");
         if (status failed = quicktime::remove_file(path)) return report(*failed, ioErr);
@@ -255,9 +228,8 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
 OSErr OpenMovieFile(const FSSpec* fileSpec, short* resRefNum, SInt8 permission) {
     if (resRefNum) *resRefNum = 0;
     if (!fileSpec || !resRefNum) return report(paramErr, "no file specification");
-    if (auto code = injected("OpenMovieFile")) return report_injected("OpenMovieFile", *code);
     if (permission != fsRdPerm) return report(permErr, "movie files open for reading only");
-    std::string path = spec_path(*fileSpec);
+    std::string path = quicktime::spec_path(*fileSpec);
     auto opened = quicktime::file::open_for_reading(path);
     if (!opened) return report(opened.failure(), ioErr);
     *resRefNum = add_file(open_movie_file{path, std::move(*opened), false});
@@ -275,7 +247,7 @@ OSErr CloseMovieFile(short resRefNum) {
 
 OSErr DeleteMovieFile(const FSSpec* fileSpec) {
     if (!fileSpec) return report(paramErr, "no file specification");
-    if (status failed = quicktime::remove_file(spec_path(*fileSpec))) return report(*failed, ioErr);
+    if (status failed = quicktime::remove_file(quicktime::spec_path(*fileSpec))) return report(*failed, ioErr);
     return report(noErr);
 }
 
@@ -284,21 +256,16 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     if (dataRefWasChanged) *dataRefWasChanged = false;
     if (!theMovie) return report(paramErr, "no place for the movie");
     *theMovie = nullptr;
-    if (auto code = injected("NewMovieFromFile")) return report_injected("NewMovieFromFile", *code);
     open_movie_file* opened = find_file(resRefNum);
     if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
     auto model = quicktime::read_movie_file(opened->opened);
-    if (!model) {
-        bool no_movie = model.failure().reason == "no movie atom in the file";
-        return report(model.failure(), no_movie ? noMovieFound : badPublicMovieAtom);
-    }
+    if (!model) return report(model.failure(), badPublicMovieAtom);
     *theMovie = movie_from(std::move(*model), opened->path);
     return report(noErr);
 }
 
 OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param /*resName*/) {
     if (!theMovie) return report(invalidMovie, "no movie");
-    if (auto code = injected("AddMovieResource")) return report_injected("AddMovieResource", *code);
     open_movie_file* opened = find_file(resRefNum);
     if (!opened || !opened->writable) return report(wrPermErr, "movie file " + std::to_string(resRefNum) + " is not open for writing");
     std::vector<std::uint8_t> atom = quicktime::build_movie_atom(model_of(*theMovie));
@@ -315,11 +282,7 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
         report(paramErr, "no movie or no file specification");
         return nullptr;
     }
-    if (auto code = injected("FlattenMovieData")) {
-        report_injected("FlattenMovieData", *code);
-        return nullptr;
-    }
-    std::string path = spec_path(*theFile);
+    std::string path = quicktime::spec_path(*theFile);
     if (!(createMovieFileFlags & createMovieFileDeleteCurFile) && quicktime::file_exists(path)) {
         report(dupFNErr, path + ": the file exists");
         return nullptr;
@@ -327,11 +290,6 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
     quicktime::flatten_options options;
     options.movie_first = movieFlattenFlags & flattenForceMovieResourceBeforeMovieData;
     options.enabled_tracks_only = movieFlattenFlags & flattenActiveTracksOnly;
-    options.after_block = [](std::uint64_t) -> status {
-        if (injected("FlattenMovieData:write"))
-            return error{error::kind::no_space, "FlattenMovieData:write failed as the test asked", 0, {}};
-        return std::nullopt;
-    };
     auto flat = quicktime::flatten_movie(model_of(*theMovie), path, options);
     if (!flat) {
         report(flat.failure(), couldNotResolveDataRef);
@@ -443,7 +401,6 @@ Track GetMovieIndTrackType(Movie theMovie, long index, OSType trackType, long fl
 
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short trackVolume) {
     if (!theMovie) return report(invalidMovie, "no movie"), nullptr;
-    if (auto code = injected("NewMovieTrack")) return report_injected("NewMovieTrack", *code), nullptr;
     auto t = std::make_unique<track_record>();
     t->owner = theMovie;
     std::uint32_t id = theMovie->data.next_track_id;
@@ -508,7 +465,6 @@ TimeValue GetTrackDuration(Track theTrack) {
 
 OSErr InsertTrackSegment(Track srcTrack, Track dstTrack, TimeValue srcIn, TimeValue srcDuration, TimeValue dstIn) {
     if (!srcTrack || !dstTrack) return report(invalidTrack, "no track");
-    if (auto code = injected("InsertTrackSegment")) return report_injected("InsertTrackSegment", *code);
     if (!srcTrack->has_media || !dstTrack->has_media) return report(invalidMedia, "a track without media");
     if (srcIn < 0 || srcDuration < 0 || dstIn < 0) return report(paramErr, "negative segment time");
     const quicktime::media& from = srcTrack->data.content;
@@ -585,7 +541,6 @@ OSErr CopyTrackSettings(Track srcTrack, Track dstTrack) {
 
 Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType /*dataRefType*/) {
     if (!theTrack) return report(invalidTrack, "no track"), nullptr;
-    if (auto code = injected("NewTrackMedia")) return report_injected("NewTrackMedia", *code), nullptr;
     if (timeScale <= 0) return report(paramErr, "media time scale " + std::to_string(timeScale)), nullptr;
     if (dataRef) return report(paramErr, "media in other files are made by InsertTrackSegment only"), nullptr;
     if (theTrack->has_media) return report(paramErr, "the track has a media"), nullptr;
@@ -601,10 +556,8 @@ void GetMediaHandlerDescription(Media theMedia, OSType* mediaType, Str255 creato
     const quicktime::media& m = theMedia->owner->data.content;
     if (mediaType) *mediaType = m.handler_type;
     if (creatorManufacturer)
-        *creatorManufacturer = m.handler.size() >= 16 ? (std::uint32_t(m.handler[12]) << 24) |
-                                                             (std::uint32_t(m.handler[13]) << 16) |
-                                                             (std::uint32_t(m.handler[14]) << 8) | m.handler[15]
-                                                       : 0;
+        *creatorManufacturer =
+            m.handler.size() >= 16 ? std::uint32_t(quicktime::read_big_endian(m.handler.data() + 12, 4)) : 0;
     if (creatorName) {
         creatorName[0] = 0;
         if (m.handler.size() > 24) {
@@ -634,7 +587,7 @@ UserData GetMovieUserData(Movie theMovie) {
 OSErr SetUserDataItem(UserData theUserData, void* data, long size, OSType udType, long index) {
     if (!theUserData || size < 0 || (size > 0 && !data) || index < 0)
         return report(paramErr, "bad user data item");
-    if (auto code = injected("SetUserDataItem")) return report_injected("SetUserDataItem", *code);
+    if (status refused = quicktime::current_system().reserve_memory(std::size_t(size))) return report(*refused, memFullErr);
     quicktime::movie& m = theUserData->owner->data;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::vector<std::uint8_t> payload(bytes, bytes + size);
@@ -674,11 +627,9 @@ short CountUserDataType(UserData theUserData, OSType udType) {
 
 Ptr NewPtr(long byteCount) {
     toolbox_state& s = state();
-    if (auto code = injected("NewPtr")) {
-        s.memory = *code;
-        return nullptr;
-    }
-    Ptr block = byteCount >= 0 ? static_cast<Ptr>(std::malloc(byteCount > 0 ? std::size_t(byteCount) : 1)) : nullptr;
+    Ptr block = nullptr;
+    if (byteCount >= 0 && !quicktime::current_system().reserve_memory(std::size_t(byteCount)))
+        block = static_cast<Ptr>(std::malloc(byteCount > 0 ? std::size_t(byteCount) : 1));
     s.memory = block ? noErr : memFullErr;
     return block;
 }

@@ -78,9 +78,7 @@ namespace quicktime {
 // What went wrong in the last failed operation, in words: "file: offset: reason".
 std::string last_failure_detail();
 
-// For tests: the named operation fails with code the next time it runs, after skip
-// successful runs; "FlattenMovieData:write" fails the flatten after its first block of data.
-void inject_failure(const char* operation, OSErr code, int skip = 0);
-void clear_injected_failures();
+// The native path that a file specification names: its folder, then its name.
+std::string spec_path(const FSSpec& spec);
 
 }  // namespace quicktime

@@ -33,7 +33,7 @@ Movie open_movie(const std::string& path) {
     return movie;
 }
 
-TEST(NativePathNameToFSSpec, splits_folder_and_name_and_reports_a_missing_file) {
+TEST(native_path_name_to_fs_spec, splits_folder_and_name_and_reports_a_missing_file) {
     scratch_folder folder;
     std::string path = folder / "ball.mov";
     FSSpec spec;
@@ -48,7 +48,7 @@ TEST(NativePathNameToFSSpec, splits_folder_and_name_and_reports_a_missing_file) 
     EXPECT_EQ(NativePathNameToFSSpec(empty, &spec, 0), paramErr);
 }
 
-TEST(GetMovieNextInterestingTime, gives_the_duration_of_the_sample_at_time_0_in_movie_time) {
+TEST(get_movie_next_interesting_time, gives_the_duration_of_the_sample_at_time_0_in_movie_time) {
     scratch_folder folder;
     forged_movie forged;
     forged.time_scale = 1000;
@@ -73,7 +73,7 @@ TEST(GetMovieNextInterestingTime, gives_the_duration_of_the_sample_at_time_0_in_
     DisposeMovie(movie);
 }
 
-TEST(InsertTrackSegment, refers_to_the_source_samples_and_copies_none) {
+TEST(insert_track_segment, refers_to_the_source_samples_and_copies_none) {
     scratch_folder folder;
     forged_movie forged;
     forged.time_scale = 1000;
@@ -113,7 +113,7 @@ TEST(InsertTrackSegment, refers_to_the_source_samples_and_copies_none) {
                                               cat({be32(86), text("jpeg"), zeros(6), be16(1), zeros(70)})});
 }
 
-TEST(CreateMovieFile, keeps_an_existing_file_unless_asked_to_delete_it) {
+TEST(create_movie_file, keeps_an_existing_file_unless_asked_to_delete_it) {
     scratch_folder folder;
     quicktime_testing::write_bytes(folder / "kept.mov", {1, 2});
     FSSpec spec = spec_for(folder / "kept.mov");
@@ -125,7 +125,7 @@ TEST(CreateMovieFile, keeps_an_existing_file_unless_asked_to_delete_it) {
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "kept.mov"), (std::vector<std::uint8_t>{1, 2}));
 }
 
-TEST(SetUserDataItem, replaces_the_first_item_of_a_type_and_adds_the_next) {
+TEST(set_user_data_item, replaces_the_first_item_of_a_type_and_adds_the_next) {
     scratch_folder folder;
     FSSpec spec = spec_for(folder / "user.mov");
     short file = 0;
@@ -145,7 +145,7 @@ TEST(SetUserDataItem, replaces_the_first_item_of_a_type_and_adds_the_next) {
     DisposeMovie(made);
 }
 
-TEST(OpenMovieFile, a_damaged_movie_reports_where) {
+TEST(open_movie_file, a_damaged_movie_reports_where) {
     scratch_folder folder;
     forged_movie forged;
     forged.time_scale = 0;

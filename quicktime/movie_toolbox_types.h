@@ -1,6 +1,10 @@
 #pragma once
 // The Movie Toolbox's data types, by their published names, as this library defines them.
+#include <cstddef>
 #include <cstdint>
+
+#include "quicktime/four_char_code.h"
+#include "win32/path_buffer.h"
 
 typedef std::int16_t OSErr;
 typedef std::uint32_t OSType;
@@ -21,7 +25,7 @@ struct FSSpec {
     std::int16_t vRefNum;
     std::int32_t parID;
     Str255 name;
-    char folder[260];  // the native folder, with its trailing separator; empty for the current one
+    char folder[path_buffer_size];  // the native folder, with its trailing separator; empty for the current one
 };
 
 struct TimeRecord;
@@ -77,4 +81,4 @@ enum : std::int32_t { movieTrackMediaType = 1, movieTrackCharacteristic = 2, mov
 enum : std::int16_t { nextTimeMediaSample = 1 };
 enum : std::int32_t { hintsHighQuality = 0x100 };
 enum : std::int16_t { movieInDataForkResID = -1 };
-enum : OSType { VideoMediaType = 0x76696465 /* 'vide' */, SoundMediaType = 0x736f756e /* 'soun' */ };
+enum : OSType { VideoMediaType = quicktime::codes::vide, SoundMediaType = quicktime::codes::soun };

@@ -1,5 +1,7 @@
 #include "quicktime/sample_table.h"
 
+#include "quicktime/big_endian.h"
+
 namespace quicktime {
 
 std::optional<std::string> sample_table_inconsistency(const sample_table& table) {
@@ -55,12 +57,11 @@ std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::
 }
 
 std::uint16_t description_reference_index(const std::vector<std::uint8_t>& description) {
-    return std::uint16_t((description[14] << 8) | description[15]);
+    return std::uint16_t(read_big_endian(description.data() + 14, 2));
 }
 
 void set_description_reference_index(std::vector<std::uint8_t>& description, std::uint16_t index) {
-    description[14] = std::uint8_t(index >> 8);
-    description[15] = std::uint8_t(index);
+    write_big_endian(description.data() + 14, index, 2);
 }
 
 }  // namespace quicktime

@@ -2,6 +2,7 @@
 // Test helpers: a scratch folder per test, whole-file reads and writes, outside commands.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,8 @@
 
 namespace quicktime_testing {
 
-// An empty folder named after the running test, removed again when the test ends.
+// An empty folder named after the running test and this process (other builds of the same
+// tests may run beside it), removed again when the test ends.
 class scratch_folder {
 public:
     scratch_folder() {
@@ -21,7 +23,8 @@ public:
         std::string name = std::string(test->test_suite_name()) + "." + test->name();
         for (char& letter : name)
             if (letter == '/') letter = '_';
-        path_ = std::filesystem::path(::testing::TempDir()) / ("gyrolume-" + name);
+        path_ = std::filesystem::path(::testing::TempDir()) /
+                ("gyrolume-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

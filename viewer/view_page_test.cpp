@@ -13,7 +13,7 @@ size_t count_of(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(Base64, MatchesTheStandardVectors) {
+TEST(base64, matches_the_standard_vectors) {
     const std::pair<std::string, std::string> cases[] = {
             {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
             {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
@@ -22,12 +22,12 @@ TEST(Base64, MatchesTheStandardVectors) {
     for (const auto& [bytes, encoded] : cases) EXPECT_EQ(base64_encode(bytes), encoded) << bytes;
 }
 
-TEST(HtmlEscape, EscapesEveryCharacterThatEndsTextOrAnAttribute) {
+TEST(html_escape, escapes_every_character_that_ends_text_or_an_attribute) {
     EXPECT_EQ(html_escape(R"(<a href="x">Tom & 'Jerry'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
-TEST(ViewPage, EmbedsTheMovieAndThePlayerWithNothingToFetch) {
+TEST(view_page, embeds_the_movie_and_the_player_with_nothing_to_fetch) {
     const std::string page = make_view_page(std::string("moov\x00\x01", 6), "ball.mov");
     EXPECT_NE(page.find(R"(<script type="application/octet-stream" id="gyrolume-movie">bW9vdgAB</script>)"),
               std::string::npos);
@@ -44,7 +44,7 @@ TEST(ViewPage, EmbedsTheMovieAndThePlayerWithNothingToFetch) {
     EXPECT_EQ(page.find("@movie@"), std::string::npos);
 }
 
-TEST(ViewPage, ATitleIsEscapedAndNeverTakenForAPlaceholder) {
+TEST(view_page, a_title_is_escaped_and_never_taken_for_a_placeholder) {
     const std::string page = make_view_page("", "<b>@movie@ & \"x\"");
     EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);

@@ -30,7 +30,7 @@ std::vector<std::string> capture_args(const std::string& output, std::vector<std
     return args;
 }
 
-TEST(CaptureCommand, WritesAnObjectMovieOfRowsByColumnsThatEveryReaderAgreesOn) {
+TEST(capture_command, writes_an_object_movie_of_rows_by_columns_that_every_reader_agrees_on) {
     scratch_folder folder;
     std::string movie = folder.file("small.mov"), sheet = folder.file("small.png");
     process_result run = run_gyrolume(capture_args(movie, {"--columns", "5", "--rows", "3", "--size", "40x30",
@@ -61,7 +61,7 @@ TEST(CaptureCommand, WritesAnObjectMovieOfRowsByColumnsThatEveryReaderAgreesOn) 
     EXPECT_TRUE(file_exists(sheet));
 }
 
-TEST(CaptureCommand, EachFrameIsTheViewFromItsPlaceOnTheOrbit) {
+TEST(capture_command, each_frame_is_the_view_from_its_place_on_the_orbit) {
     scratch_folder folder;
     const int rows = 4, columns = 6, w = 48, h = 36;
     std::string movie = folder.file("orbit.mov");
@@ -88,7 +88,7 @@ TEST(CaptureCommand, EachFrameIsTheViewFromItsPlaceOnTheOrbit) {
     }
 }
 
-TEST(CaptureCommand, StereoFramesAreTwiceAsWideWithOneEyeInEachHalf) {
+TEST(capture_command, stereo_frames_are_twice_as_wide_with_one_eye_in_each_half) {
     const int rows = 3, columns = 3, w = 32, h = 24;
     orbit o = orbit_for(rows, columns);
     for (std::string method : {"parallel", "cross"}) {
@@ -118,7 +118,7 @@ TEST(CaptureCommand, StereoFramesAreTwiceAsWideWithOneEyeInEachHalf) {
     }
 }
 
-TEST(CaptureCommand, NamesTheMovieAsTheSaveDialogDoes) {
+TEST(capture_command, names_the_movie_as_the_save_dialog_does) {
     scratch_folder folder;
     process_result run = run_gyrolume(capture_args(folder.file("plain"), {"--columns", "2", "--rows", "2", "--size", "16x12"}));
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -126,7 +126,7 @@ TEST(CaptureCommand, NamesTheMovieAsTheSaveDialogDoes) {
     EXPECT_EQ(read_with_libquicktime(folder.file("plain.mov")).frames, 4);
 }
 
-TEST(CaptureCommand, LeavesNoTemporaryMovieAfterSuccess) {
+TEST(capture_command, leaves_no_temporary_movie_after_success) {
     scratch_folder folder;
     std::string temporary = folder.file("tmp");
     mkdir(temporary.c_str(), 0700);
@@ -136,7 +136,7 @@ TEST(CaptureCommand, LeavesNoTemporaryMovieAfterSuccess) {
     EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
 }
 
-TEST(CaptureCommand, KeepsTheRenderedViewsWhenTheObjectMovieCannotBeWritten) {
+TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_written) {
     // A folder that exists but takes no new files, whoever runs the test.
     std::string movie = "/proc/gyrolume-capture-test.mov";
     process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "2", "--size", "16x12"}));
@@ -154,7 +154,7 @@ TEST(CaptureCommand, KeepsTheRenderedViewsWhenTheObjectMovieCannotBeWritten) {
     rmdir(kept.substr(0, kept.rfind('/')).c_str());
 }
 
-TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
+TEST(capture_command, the_first_interrupt_ends_the_capture_with_the_views_so_far) {
     scratch_folder folder;
     std::string movie = folder.file("cancelled.mov");
     // The default grid, slow enough at this size to be interrupted in the middle.
@@ -171,7 +171,7 @@ TEST(CaptureCommand, TheFirstInterruptEndsTheCaptureWithTheViewsSoFar) {
         << run.out;
 }
 
-TEST(CaptureCommand, TheSecondInterruptAbortsAtOnce) {
+TEST(capture_command, the_second_interrupt_aborts_at_once) {
     scratch_folder folder;
     std::string movie = folder.file("aborted.mov");
     // Views large enough that both interrupts arrive while one is still being rendered.
@@ -187,7 +187,7 @@ struct bad_input {
     int exit_code;
 };
 
-TEST(CaptureCommand, BadInputGivesAClearMessageAndWritesNothing) {
+TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
     const std::vector<bad_input> cases = {
         {"missing model", {"FOLDER/none.obj"}, "FOLDER/none.obj: No such file or directory", 1},
         {"unreadable model", {"FOLDER/garbage.stl"}, "FOLDER/garbage.stl: cannot read the model: ", 1},

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
+#include "boundary/counted_ref.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
-#include "host/module_loader.h"
 #include "host/movie_file_output.h"
+#include "host/plugin_module.h"
 #include "host/stand_in_host.h"
 #include "host/vector_math.h"
-#include "plugin/counted_ref.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
 #include "win32/stand_in_control.h"
@@ -127,7 +127,7 @@ void expect_scene_restored(host::stand_in_host& host, int current_camera, host_i
     EXPECT_EQ(host.statistics().over_releases, 0);
 }
 
-TEST(ModuleInHost, TheRigCamerasSeeFromTheirPlacesWithTheUsersZoomWhicheverCameraIsTheUsers) {
+TEST(module_in_host, the_rig_cameras_see_from_their_places_with_the_users_zoom_whichever_camera_is_the_users) {
     capture_in_process capture(3, 4);
     // The user's camera is the second of three presets, off to one side, zoomed in.
     host::camera_view user{{3, 2, 7}, {0.2f, -0.2f, 0}, {0, 1, 0}, 60, host::perspective_mode};
@@ -147,7 +147,7 @@ TEST(ModuleInHost, TheRigCamerasSeeFromTheirPlacesWithTheUsersZoomWhicheverCamer
     EXPECT_EQ(read_with_libquicktime(capture.movie).frames, 12);
 }
 
-TEST(ModuleInHost, TheLightThatFollowsStandsToEachViewAsItStoodToTheUsersCamera) {
+TEST(module_in_host, the_light_that_follows_stands_to_each_view_as_it_stood_to_the_users_camera) {
     capture_in_process capture(3, 4);
     capture.answers.push_back({host_item_bool, light_item, "on"});
     const vec3 light{0.2f, 0.5f, 1.0f};  // from behind the user's shoulder, up and to the right
@@ -171,7 +171,7 @@ TEST(ModuleInHost, TheLightThatFollowsStandsToEachViewAsItStoodToTheUsersCamera)
     EXPECT_GT(fixed_light_worst, 3.0);  // a light left in place would look different
 }
 
-TEST(ModuleInHost, StereoPairsComeFromBothRigCamerasAndTheSceneIsRestored) {
+TEST(module_in_host, stereo_pairs_come_from_both_rig_cameras_and_the_scene_is_restored) {
     capture_in_process capture(2, 3);
     capture.answers.push_back({host_item_bool, stereo_item, "on"});
     capture.answers.push_back({host_item_float, parallax_item, "10"});  // each eye 5 degrees off
@@ -198,7 +198,7 @@ TEST(ModuleInHost, StereoPairsComeFromBothRigCamerasAndTheSceneIsRestored) {
     EXPECT_GE(views_that_differ, 3);
 }
 
-TEST(ModuleInHost, ACancelAfterSomeViewsGivesAMovieOfThoseViewsWithTheWholeGrid) {
+TEST(module_in_host, a_cancel_after_some_views_gives_a_movie_of_those_views_with_the_whole_grid) {
     for (int k : {1, 5}) {
         capture_in_process capture(3, 4);
         int frames = 0;
@@ -214,7 +214,7 @@ TEST(ModuleInHost, ACancelAfterSomeViewsGivesAMovieOfThoseViewsWithTheWholeGrid)
     }
 }
 
-TEST(ModuleInHost, TheProgressDialogCountsEveryViewAndShowsTheModulesTitle) {
+TEST(module_in_host, the_progress_dialog_counts_every_view_and_shows_the_modules_title) {
     capture_in_process capture(2, 3);
     capture.run();
     ASSERT_GE(capture.progress.size(), 3u);
@@ -224,7 +224,7 @@ TEST(ModuleInHost, TheProgressDialogCountsEveryViewAndShowsTheModulesTitle) {
     EXPECT_EQ(last.rfind("6 progress  6/6 (remain 0 sec)", 0), 0u) << last;
 }
 
-TEST(ModuleInHost, DecliningEitherDialogChangesNothing) {
+TEST(module_in_host, declining_either_dialog_changes_nothing) {
     for (bool decline_save : {false, true}) {
         capture_in_process capture(2, 2);
         if (!decline_save) capture.setup.answer_dialog = [](host::dialog_content&) { return false; };

@@ -62,7 +62,7 @@ std::vector<std::string> small_capture(const std::string& movie) {
     return {"capture", "-o", movie, "--columns", "4", "--rows", "2", "--size", "16x12"};
 }
 
-TEST(CaptureOnATerminal, RedrawsTheProgressInPlaceInColourUnlessTold) {
+TEST(capture_on_a_terminal, redraws_the_progress_in_place_in_colour_unless_told) {
     scratch_folder folder;
     terminal_session coloured = run_on_terminal(small_capture(folder.file("a.mov")), {"TERM=xterm", "NO_COLOR"}, "");
     ASSERT_EQ(coloured.exit_code, 0) << coloured.screen;
@@ -83,7 +83,7 @@ TEST(CaptureOnATerminal, RedrawsTheProgressInPlaceInColourUnlessTold) {
     EXPECT_NE(dumb.screen.find("8/8"), std::string::npos);
 }
 
-TEST(CaptureOnATerminal, AsksTheDialogItemByItemInUtf8) {
+TEST(capture_on_a_terminal, asks_the_dialog_item_by_item_in_utf8) {
     scratch_folder folder;
     std::string movie = folder.file("asked.mov");
     // Columns 3, rows 2, every other item as it stands, then yes.
@@ -99,7 +99,7 @@ TEST(CaptureOnATerminal, AsksTheDialogItemByItemInUtf8) {
     EXPECT_EQ(lqt.rows, 2);
 }
 
-TEST(CaptureOnATerminal, AsksBeforeReplacingAFile) {
+TEST(capture_on_a_terminal, asks_before_replacing_a_file) {
     scratch_folder folder;
     std::string movie = folder.file("kept.mov");
     write_text(movie, "mine");

@@ -3,7 +3,7 @@
 // throws when asked, with a count of what the run did to it.
 #include <string>
 
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
 
 struct declining_host_record {
     int dialogs_created = 0;

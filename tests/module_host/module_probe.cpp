@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/host_classes.h"
+#include "boundary/host_classes.h"
 #include "tests/module_host/declining_host.h"
 #include "tests/module_host/expected_table.h"
 #include "tests/module_host/machine_call.h"
@@ -113,9 +113,10 @@ void probe_exports(const module_exports& exports, probe_log& log) {
     const unsigned char kept[4] = {fill, fill, fill, fill};
     std::string seen = address_answer(reinterpret_cast<machine_word>(answer), info_buffer) + "; first field " +
                        (std::memcmp(info_buffer.bytes, kept, 4) == 0 ? "kept" : "written");
-    for (std::int32_t number : {info->number_1, info->number_2, info->number_3, info->number_4, info->number_5})
+    for (std::int32_t number :
+         {info->unknown_number, info->major_version, info->unknown_zero_1, info->unknown_zero_2, info->unknown_zero_3})
         seen += "; " + std::to_string(number);
-    for (const char* text : {info->base_name, info->text_2, info->text_3, info->description})
+    for (const char* text : {info->base_name, info->unknown_text_1, info->unknown_text_2, info->description})
         seen += "; " + hex(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
     const auto text_hex = [](const char* text) {
         return hex(reinterpret_cast<const unsigned char*>(text), std::strlen(text));

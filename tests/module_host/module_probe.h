@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/module_host/module_loader.h"
+#include "tests/module_host/module_exports.h"
 
 struct probe_log {
     std::vector<std::string> transcript;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "qtvr/object_movie_steps.h"
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/test_files.h"
@@ -25,6 +24,8 @@ struct made_movie {
     const char* ffmpeg_arguments;  // video and sound options and the muxer's; empty: made by libquicktime
     const char* codec_tag;
 };
+
+void PrintTo(const made_movie& m, std::ostream* out) { *out << m.name; }
 
 std::string ffmpeg_movie(const std::string& path, const char* arguments) {
     std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=1.2 -f lavfi -i "
@@ -78,8 +79,8 @@ TEST_P(readers_test, the_object_movie_holds_the_same_frames_and_the_grid) {
     } else {
         libquicktime_movie(folder, temporary);
     }
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), rows, columns))
-        << last_conversion_outcome().failed_step << " " << last_conversion_outcome().code;
+    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), rows, columns);
+    ASSERT_TRUE(outcome.written()) << outcome.failed_step << " " << outcome.code;
 
     // ffprobe: one video stream of the same codec and every frame.
     auto probe = run_command("ffprobe -v error -show_entries stream=codec_type,codec_tag_string,nb_frames -of csv=p=0 " +
@@ -133,7 +134,7 @@ TEST(readers, the_record_frame_duration_is_the_video_frame_duration_beside_sound
     ASSERT_EQ(run_command(ffmpeg_movie(temporary, "-map 1:a -map 0:v -c:v mjpeg -tag:v jpeg -c:a pcm_s16le "
                                                   "-video_track_timescale 600 -f mov")).exit_code,
               0);
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), rows, columns));
+    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written());
     auto m = quicktime::read_movie_file(output);
     ASSERT_TRUE(m.ok());
     // Ten frames a second: 100 units of the movie's 1000.

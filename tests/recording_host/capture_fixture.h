@@ -11,7 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/capture_records.h"
+#include "capture/capture_run.h"
+#include "capture/command.h"
 #include "tests/recording_host/recording_host.h"
 #include "tests/recording_host/writer_double.h"
 #include "win32/stand_in_control.h"
@@ -82,6 +83,12 @@ public:
 
     void set_tmpdir(const std::string& folder) { setenv("TMPDIR", folder.c_str(), 1); }
 
+    // Runs the command as the component does, with the writer double; a run that gets past
+    // the dialogs is kept in capture.
+    void run_command(host_scene* scene) {
+        if (std::optional<capture_run> ended = run_capture_command(scene, writer_double::write)) capture = *ended;
+    }
+
     // The user at the save dialog types path (and agrees to replace an existing file).
     void choose(const std::string& path) {
         win32_stand_in::set_save_dialog_handler([this, path](const win32_stand_in::save_dialog_request& request) {
@@ -111,6 +118,8 @@ public:
     std::size_t index_of(const std::string& name) const { return first_call_index(host, name); }
     std::size_t count_of(const std::string& name) const { return host.calls_named(name).size(); }
 
+    // The run the steps of a test share, as the command hands it to them.
+    capture_run capture;
     stand_in_test_folder temp;
     stand_in_test_folder output;
     recording::scene_model host;

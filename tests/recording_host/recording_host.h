@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_services.h"
+#include "boundary/host_services.h"
 #include "win32/windows_api.h"
 
 namespace recording {

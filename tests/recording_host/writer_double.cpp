@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "qtvr/object_movie_writer.h"
-
 namespace writer_double {
 
 std::vector<call> calls;
@@ -16,12 +14,12 @@ void reset() {
     on_call = nullptr;
 }
 
-}  // namespace writer_double
-
-bool write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows, std::int16_t columns) {
+bool write(const char* temporary_path, const char* output_path, std::int16_t rows, std::int16_t columns) {
     struct stat status;
-    writer_double::calls.push_back(
+    calls.push_back(
         {temporary_path, output_path, rows, columns, stat(temporary_path, &status) == 0});
-    if (writer_double::on_call) writer_double::on_call();
-    return writer_double::answer;
+    if (on_call) on_call();
+    return answer;
 }
+
+}  // namespace writer_double

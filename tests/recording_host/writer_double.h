@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the object-movie writer: records each call, says what it found at the
 // temporary path, and answers as the test chooses.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,5 +21,8 @@ extern bool answer;
 extern std::function<void()> on_call;
 
 void reset();
+
+// The double itself, to hand to the command.
+bool write(const char* temporary_path, const char* output_path, std::int16_t rows, std::int16_t columns);
 
 }  // namespace writer_double
