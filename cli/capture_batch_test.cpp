@@ -7,7 +7,7 @@
 namespace gyrolume_cli {
 namespace {
 
-TEST(CaptureBatch, NamesEachMovieAndSheetAfterItsModel) {
+TEST(capture_batch_steps, names_each_movie_and_sheet_after_its_model) {
     const std::vector<capture_job> jobs =
         plan_batch({"models/chair.obj", "lamp.v2.glb", "/abs/.hidden", "noextension"}, "out/", "sheets");
     ASSERT_EQ(jobs.size(), 4u);
@@ -19,7 +19,7 @@ TEST(CaptureBatch, NamesEachMovieAndSheetAfterItsModel) {
     EXPECT_EQ(plan_batch({"a.obj"}, "out", "").front().sheet, "");
 }
 
-TEST(CaptureBatch, RefusesTwoModelsThatWouldWriteOneMovie) {
+TEST(capture_batch_steps, refuses_two_models_that_would_write_one_movie) {
     try {
         plan_batch({"a/chair.obj", "b.obj", "b/chair.ply"}, "out/", "");
         FAIL() << "no error";
@@ -36,7 +36,7 @@ struct batch_case {
     std::vector<std::string> captured;
 };
 
-TEST(CaptureBatch, GoesOnPastFailuresAndStopsOnAWrongCommandLineOrWhenAsked) {
+TEST(capture_batch_steps, goes_on_past_failures_and_stops_on_a_wrong_command_line_or_when_asked) {
     const std::vector<capture_job> jobs = plan_batch({"a.obj", "b.obj", "c.obj"}, "out/", "");
     const std::vector<batch_case> cases = {
         {"all captured", {0, 0, 0}, false, exit_success, {"a.obj", "b.obj", "c.obj"}},

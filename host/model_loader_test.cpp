@@ -69,7 +69,7 @@ TEST(model_loader, names_the_file_and_what_is_wrong) {
 }
 
 // The list the shell completion offers: every extension the README names, as a file name ends.
-TEST(ModelLoader, ListsTheExtensionsOfTheFormatsItReads) {
+TEST(model_loader, lists_the_extensions_of_the_formats_it_reads) {
     const std::vector<std::string> extensions = model_extensions();
     for (const char* wanted : {"obj", "ply", "stl", "gltf", "glb", "dae", "fbx"})
         EXPECT_NE(std::find(extensions.begin(), extensions.end(), wanted), extensions.end()) << wanted;

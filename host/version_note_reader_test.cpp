@@ -43,7 +43,7 @@ struct note_case {
     std::string found;
 };
 
-TEST(VersionNote, FindsOnlyAWholeVersionNoteOfItsOwner) {
+TEST(version_note, finds_only_a_whole_version_note_of_its_owner) {
     std::vector<unsigned char> truncated = note(1, owner, version);
     truncated.resize(truncated.size() - 4);
     std::vector<unsigned char> huge = note(1, owner, version);
@@ -75,7 +75,7 @@ std::string readelf_notes(const char* path) {
     return output;
 }
 
-TEST(VersionNote, TheLoadedModuleCarriesTheProjectVersion) {
+TEST(version_note, the_loaded_module_carries_the_project_version) {
     void* module = dlopen(GYROLUME_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     EXPECT_EQ(read_version_note(module), GYROLUME_MODULE_VERSION);
@@ -93,7 +93,7 @@ TEST(VersionNote, TheLoadedModuleCarriesTheProjectVersion) {
     EXPECT_NE(notes.find("description data: " + bytes), std::string::npos) << notes;
 }
 
-TEST(VersionNote, ALibraryWithoutTheNoteHasNoVersion) {
+TEST(version_note, a_library_without_the_note_has_no_version) {
     void* library = dlopen(NOT_A_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_EQ(read_version_note(library), "");

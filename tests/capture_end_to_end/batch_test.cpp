@@ -46,7 +46,7 @@ std::size_t occurrences(const std::string& text, const std::string& word) {
     return count;
 }
 
-TEST(CaptureBatch, GoesOnPastABrokenModelAndNamesItOnce) {
+TEST(capture_batch, goes_on_past_a_broken_model_and_names_it_once) {
     scratch_folder folder;
     write_text(folder.file("chair.obj"), triangle);
     write_text(folder.file("broken.ply"), "not a model");
@@ -74,7 +74,7 @@ TEST(CaptureBatch, GoesOnPastABrokenModelAndNamesItOnce) {
     EXPECT_NE(run.err.find("model 2 of 3: " + folder.file("broken.ply")), std::string::npos) << run.err;
 }
 
-TEST(CaptureBatch, ReplacesAnExistingMovieOnlyWithForce) {
+TEST(capture_batch, replaces_an_existing_movie_only_with_force) {
     scratch_folder folder;
     write_text(folder.file("chair.obj"), triangle);
     write_text(folder.file("lamp.obj"), triangle);
@@ -96,7 +96,7 @@ TEST(CaptureBatch, ReplacesAnExistingMovieOnlyWithForce) {
     EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 4);
 }
 
-TEST(CaptureBatch, OneModelIntoAFolderKeepsItsNameAndTheSheetGiven) {
+TEST(capture_batch, one_model_into_a_folder_keeps_its_name_and_the_sheet_given) {
     scratch_folder folder;
     write_text(folder.file("chair.obj"), triangle);
     mkdir(folder.file("out").c_str(), 0700);
@@ -109,7 +109,7 @@ TEST(CaptureBatch, OneModelIntoAFolderKeepsItsNameAndTheSheetGiven) {
 }
 
 // A job runner runs one capture per model, and runs again those that did not finish.
-TEST(CaptureBatch, AKilledBatchLeavesOnlyWholeMoviesAndItsModelsCanBeRunAgain) {
+TEST(capture_batch, a_killed_batch_leaves_only_whole_movies_and_its_models_can_be_run_again) {
     scratch_folder folder;
     for (const char* model : {"chair.obj", "lamp.obj", "vase.obj"}) write_text(folder.file(model), triangle);
     mkdir(folder.file("out").c_str(), 0700);
@@ -135,7 +135,7 @@ struct wrong_batch {
     std::string message;
 };
 
-TEST(CaptureBatch, AWrongBatchIsAWrongCommandLineAndWritesNothing) {
+TEST(capture_batch, a_wrong_batch_is_a_wrong_command_line_and_writes_nothing) {
     const std::vector<wrong_batch> cases = {
         {"several models into one file", {"FOLDER/a.obj", "FOLDER/b.obj", "-o", "FOLDER/out.mov"},
          "-o FOLDER/out.mov: several models are captured into a folder, such as FOLDER/out.mov/"},

@@ -115,7 +115,7 @@ TEST(capture_on_a_terminal, asks_before_replacing_a_file) {
 
 // A batch on a terminal: a line for each model, each model's progress redrawn in place, the
 // question asked for the model whose movie exists, and the summary.
-TEST(CaptureOnATerminal, ShowsABatchModelByModel) {
+TEST(capture_on_a_terminal, shows_a_batch_model_by_model) {
     scratch_folder folder;
     for (const char* model : {"chair.obj", "lamp.obj"}) write_text(folder.file(model), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     const std::string out = folder.file("out");
