@@ -6,18 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "boundary/dialog_texts.h"
 #include "cli/capture_batch.h"
+#include "cli/output_checks.h"
+#include "cli/signals.h"
 #include "cli/subcommand.h"
 #include "host/contact_sheet.h"
 #include "host/default_scene.h"
@@ -29,6 +30,8 @@
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/vector_math.h"
+#include "quicktime/file.h"
+#include "quicktime/partial_file.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -56,6 +59,7 @@ struct capture_options {
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;
+    bool allow_outside_references = false, discard_on_abort = false;
 };
 
 struct usage_error : std::runtime_error {
@@ -116,6 +120,7 @@ void check_output(const std::string& option, const std::string& path, bool force
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw std::runtime_error(path + ": the folder " + folder + " does not exist");
     if (path.back() == '/') throw usage_error(option + " " + path + ": names a folder, not a file");
+    if (std::string refusal = output_refusal(path); !refusal.empty()) throw std::runtime_error(refusal);
     if (!exists(path) || force) return;
     if (on_terminal() && host::ask_yes_no(stdin, stderr, path + " exists. Replace it?")) return;
     throw std::runtime_error(path + ": exists; give --force to replace it");
@@ -136,15 +141,11 @@ std::vector<host::dialog_answer> dialog_answers(const capture_options& options) 
     };
 }
 
-// The first Ctrl-C asks the capture to stop after the view under way; the second ends the
-// process at once.
-std::atomic<int> interrupts{0};
-
-extern "C" void on_interrupt(int) {
-    if (++interrupts >= 2) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+// Whether a frame shows anything but one colour: the background alone is an empty view.
+bool shows_something(const host::image_buffer& frame) {
+    for (const host_pixel& p : frame.pixels)
+        if (p.r != frame.pixels[0].r || p.g != frame.pixels[0].g || p.b != frame.pixels[0].b) return true;
+    return false;
 }
 
 // A temporary folder of this run, where the module's temporary movie goes.
@@ -203,6 +204,10 @@ checked_options check_options(const capture_options& options) {
     if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
     if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
     checked_options checked{size_option(options.size, stereo), with_extension(options.output)};
+    std::vector<named_file> outputs = {{"-o", checked.output}};
+    if (!options.sheet.empty()) outputs.push_back({"--sheet", options.sheet});
+    if (std::string clash = clashing_files(outputs, {{"the model", options.model}}); !clash.empty())
+        throw usage_error(clash);
     check_output("-o", checked.output, options.force);
     if (!options.sheet.empty()) check_output("--sheet", options.sheet, options.force);
     return checked;
@@ -228,10 +233,12 @@ host::camera_view user_camera(const capture_options& options, const host::triang
 }
 
 // What the run leaves for the report: the temporary movie's path (empty when the module never
-// opened one), the contact sheet and the host's figures.
+// opened one), the contact sheet, whether any view showed something, and the host's figures.
 struct capture_outcome {
     std::string temporary_movie;
     std::unique_ptr<host::contact_sheet> sheet;
+    bool any_view_shown = false;
+    std::string framing;  // the model's size and the camera's distance, in words
     host::host_statistics statistics;
     double run_seconds = 0;
 };
@@ -239,10 +246,10 @@ struct capture_outcome {
 // The stand-in host as the options set it up, with the movie output and the contact sheet
 // reporting into outcome.
 host::host_setup host_setup_for(const capture_options& options, const checked_options& checked,
-                                const host::triangle_mesh& model, capture_outcome& outcome) {
+                                const host::camera_view& user, capture_outcome& outcome) {
     const bool stereo = !options.stereo.empty();
     host::host_setup setup;
-    setup.preset_cameras = {user_camera(options, model, checked.size)};
+    setup.preset_cameras = {user};
     if (!options.light.empty()) setup.towards_light = vector_option("--light", options.light);
     setup.image_size = checked.size;
     host::movie_output_settings movie;
@@ -257,11 +264,15 @@ host::host_setup host_setup_for(const capture_options& options, const checked_op
         const int frame_width = stereo ? 2 * checked.size.width : checked.size.width;
         outcome.sheet = std::make_unique<host::contact_sheet>(captured_rows(options), options.columns, frame_width,
                                                               checked.size.height);
-        setup.on_frame = [&outcome](const host::image_buffer& frame) { outcome.sheet->add(frame); };
     }
+    setup.on_frame = [&outcome](const host::image_buffer& frame) {
+        outcome.any_view_shown = outcome.any_view_shown || shows_something(frame);
+        if (outcome.sheet) outcome.sheet->add(frame);
+    };
     const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
     setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
-    setup.cancel_requested = [] { return interrupts.load() > 0; };
+    setup.cancel_requested = [] { return cancel_requested(); };
+    setup.abort_requested = [] { return stop_signal() != 0; };
     setup.windows.create = [](const std::string& title) -> void* {
         return win32_stand_in::create_window(title.c_str());
     };
@@ -273,33 +284,54 @@ host::host_setup host_setup_for(const capture_options& options, const checked_op
     return setup;
 }
 
-// While the module runs: its save dialog answered with the output, Ctrl-C counted, and its
-// temporary movie in a folder of this run. Leaving, on every path, puts the save dialog and
-// Ctrl-C back and removes the folder when nothing is kept in it.
+// While the module runs: its save dialog answered with the output, the signals watched (the
+// first Ctrl-C cancels; SIGTERM, SIGHUP or a second Ctrl-C stop), and its temporary movie in a
+// folder of this run. Leaving, on every path, puts the save dialog and the signals back and
+// removes the folder when nothing is kept in it.
 class capture_session {
 public:
-    explicit capture_session(const std::string& output) {
-        win32_stand_in::set_save_dialog_handler([output](const win32_stand_in::save_dialog_request&) {
+    explicit capture_session(const std::string& output) : signals_(first_interrupt::cancels) {
+        // In full: the dialog takes a relative name as one in the folder it last saved into, as
+        // Windows does, and a batch saves into it more than once.
+        const std::string path = std::filesystem::absolute(output).string();
+        win32_stand_in::set_save_dialog_handler([path](const win32_stand_in::save_dialog_request&) {
             win32_stand_in::save_dialog_answer answer;
             answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
-            answer.path = output;
+            answer.path = path;
             answer.replace_existing = true;  // settled by check_output
             return answer;
         });
-        interrupts = 0;
-        std::signal(SIGINT, on_interrupt);
     }
     ~capture_session() {
-        std::signal(SIGINT, SIG_DFL);
         win32_stand_in::set_save_dialog_handler(nullptr);
         folder_.remove_if_empty();
     }
     capture_session(const capture_session&) = delete;
     capture_session& operator=(const capture_session&) = delete;
+    const run_folder& folder() const { return folder_; }
 
 private:
+    signal_watch signals_;
     run_folder folder_;
 };
+
+// SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
+// was converted. Says where the views are (or removes them), then ends by the signal.
+[[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie, const run_folder& folder,
+                               bool discard) {
+    if (discard || temporary_movie.empty()) {
+        if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
+        folder.remove_if_empty();
+        std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
+                     signal_name(signal).c_str(), frames);
+    } else {
+        std::fprintf(stderr,
+                     "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
+                     "playable, in %s\n",
+                     signal_name(signal).c_str(), frames, temporary_movie.c_str());
+    }
+    end_by_signal(signal);
+}
 
 // Says how the capture ended; throws when it made no object movie (declined, or failed with the
 // views kept).
@@ -310,13 +342,27 @@ int report(const capture_options& options, const checked_options& checked, const
     }
     // The module deletes its temporary movie only once the object movie is made.
     if (exists(outcome.temporary_movie) || !exists(checked.output)) {
+        // The module tells no one why; a file made where the movie should go shows the system's cause.
+        if (auto probe = quicktime::partial_file::create(checked.output); !probe)
+            std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::describe(probe.failure()).c_str());
         throw std::runtime_error(checked.output + ": the object movie could not be written; the " +
                                  std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
+    }
+    // The conversion was under way when the signal came: the object movie is whole.
+    if (int signal = stop_signal()) {
+        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
+                     signal_name(signal).c_str(), checked.output.c_str());
+        end_by_signal(signal);
+    }
+    if (frames > 0 && !outcome.any_view_shown) {
+        quicktime::remove_file(checked.output);
+        throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
+                                 ", and nothing of it came in front of the camera");
     }
     if (outcome.sheet) outcome.sheet->write(options.sheet);
     const bool stereo = !options.stereo.empty();
     const int rows = captured_rows(options);
-    if (interrupts > 0)
+    if (cancel_requested())
         std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", checked.output.c_str(), frames, rows,
                     options.columns);
     else
@@ -340,11 +386,21 @@ int report(const capture_options& options, const checked_options& checked, const
 
 int capture(const capture_options& options) {
     const checked_options checked = check_options(options);
+    host::model_load_options loading;
+    loading.allow_outside_references = options.allow_outside_references;
+    loading.warn = [](const std::string& warning) {
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+    };
     std::shared_ptr<host::triangle_mesh> model =
-        options.model.empty() ? host::make_default_scene() : host::load_model(options.model);
+        options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
+    const host::camera_view user = user_camera(options, *model, checked.size);
+    const host::bounding_sphere extent = host::bound(*model);
+    if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
+        throw std::runtime_error("every view would be empty: " + fault);
     capture_outcome outcome;
-    const host::host_setup setup = host_setup_for(options, checked, *model, outcome);
+    outcome.framing = host::describe_framing(extent, user);
+    const host::host_setup setup = host_setup_for(options, checked, user, outcome);
     win32_stand_in::set_beep_handler([](unsigned) {});
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
@@ -354,7 +410,12 @@ int capture(const capture_options& options) {
         host::stand_in_host host(setup);
         host.add_mesh(options.model.empty() ? "default scene" : options.model, model);
         auto start = std::chrono::steady_clock::now();
-        module.run_command(host.scene());
+        try {
+            module.run_command(host.scene());
+        } catch (const host::aborted&) {
+            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session.folder(),
+                         options.discard_on_abort);
+        }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();
     }
@@ -406,7 +467,7 @@ int capture_all(const capture_options& options) {
                 one.sheet = job.sheet;
                 return capture_reporting(one, why);
             },
-            [] { return interrupts.load() > 0; });
+            [] { return cancel_requested(); });
     } catch (const std::runtime_error& error) {  // usage_error and batch_usage_error
         std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
         return int(exit_usage);
@@ -448,6 +509,10 @@ handler attach(CLI::App& app) {
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
+    app.add_flag("--allow-outside-references", options->allow_outside_references,
+                 "read files the model names outside its own folder (only for a model you trust)");
+    app.add_flag("--discard-on-abort", options->discard_on_abort,
+                 "on SIGTERM, SIGHUP or a second Ctrl-C, remove the views rendered so far rather than keep them");
     return [options] { return capture_all(*options); };
 }
 

@@ -1,9 +1,26 @@
 // The gyrolume program as a user runs it: exit codes, messages and what info shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <algorithm>
+#include <functional>
 
 #include "boundary/version.h"
+#include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/movie_test_support.h"
 #include "quicktime/test_files.h"
+
+extern char** environ;
 
 namespace {
 
@@ -106,5 +123,319 @@ TEST(gyrolume, version_names_the_program_and_the_module_it_finds) {
     const std::string said = "gyrolume " GYROLUME_VERSION "\n" + folder / "../lib/gyrolume/Gyrolume10.so: cannot load the module: ";
     EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
 }
+
+
+std::string convert(const std::string& temporary, const std::string& output, const std::string& more = "") {
+    return gyrolume("convert " + shell_quoted(temporary) + " " + shell_quoted(output) + " --rows 2 --columns 2 " + more);
+}
+
+std::vector<std::string> entries(const scratch_folder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The movie at path rewritten as a movie atom alone whose samples are in `data` (named by a
+// URL data reference as `url`), or changed by `edit`.
+void rewrite_movie(const std::string& path, const std::function<void(quicktime::movie&)>& edit) {
+    auto m = quicktime::read_movie_file(path);
+    ASSERT_TRUE(m.ok());
+    edit(*m);
+    quicktime_testing::write_bytes(path, quicktime::build_movie_atom(*m));
+}
+
+void refer_to(quicktime::movie& m, const std::string& url) {
+    quicktime::data_reference reference;
+    reference.type = quicktime::codes::url;
+    reference.flags = 0;
+    reference.data.assign(url.begin(), url.end());
+    reference.data.push_back(0);
+    m.tracks[0].content.references = {reference};
+}
+
+// A movie from someone else whose frames are in a file outside its folder: a copy of the
+// frames stands in for a private file of the user's.
+struct movie_naming_outside {
+    scratch_folder folder;
+    std::string movie = folder / "shared/linear.mov", secret = folder / "secret.mov";
+    explicit movie_naming_outside(const std::string& url) {
+        std::filesystem::create_directories(folder / "shared");
+        make_linear_movie(secret, 4, 0);
+        std::filesystem::copy_file(secret, movie);
+        rewrite_movie(movie, [&](quicktime::movie& m) { refer_to(m, url.empty() ? "file://" + secret : url); });
+    }
+};
+
+// Names relative to the working folder, for the movie and for a reference inside its folder.
+TEST(gyrolume_convert, reads_movies_named_by_relative_paths) {
+    scratch_folder folder;
+    std::filesystem::create_directories(folder / "in");
+    make_linear_movie(folder / "in/linear.mov", 4, 0);
+    std::filesystem::copy_file(folder / "in/linear.mov", folder / "in/frames.mov");
+    std::filesystem::copy_file(folder / "in/linear.mov", folder / "in/other.mov");
+    rewrite_movie(folder / "in/other.mov", [](quicktime::movie& m) { refer_to(m, "file://frames.mov"); });
+    for (const char* movie : {"in/linear.mov", "in/other.mov"}) {
+        auto run = run_command("cd " + shell_quoted(folder.path()) + " && " +
+                               gyrolume(std::string("convert ") + movie + " ball.mov --rows 2 --columns 2"));
+        EXPECT_EQ(run.exit_code, 0) << movie << ": " << run.output;
+        EXPECT_EQ(quicktime_testing::track_samples(folder / "ball.mov", 0),
+                  quicktime_testing::track_samples(folder / "in/linear.mov", 0))
+            << movie;
+    }
+}
+
+TEST(gyrolume_convert, refuses_data_references_outside_the_movies_folder) {
+    movie_naming_outside t("");
+    std::string output = t.folder / "shared/ball.mov";
+    auto refused = run_command(convert(t.movie, output));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output, "gyrolume convert: " + output + " from " + t.movie +
+                                  ": copy_first_video_track failed with QuickTime result -2000: " + t.movie +
+                                  ": data reference 1 names " + t.secret +
+                                  ", outside the movie's folder; such a reference is read only when outside references "
+                                  "are allowed\n");
+    EXPECT_EQ(entries(t.folder), (std::vector<std::string>{"secret.mov", "shared"}));
+
+    auto allowed = run_command(convert(t.movie, output, "--allow-outside-references"));
+    EXPECT_EQ(allowed.exit_code, 0) << allowed.output;
+    EXPECT_EQ(quicktime_testing::track_samples(output, 0), quicktime_testing::track_samples(t.secret, 0));
+}
+
+TEST(gyrolume_convert, refuses_a_reference_that_is_a_bare_absolute_path) {
+    movie_naming_outside t("/etc/passwd");
+    auto refused = run_command(convert(t.movie, t.folder / "shared/ball.mov"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find("data reference 1 ('url ') names no file this library can find"), std::string::npos)
+        << refused.output;
+}
+
+TEST(gyrolume_convert, refuses_a_data_reference_to_a_fifo_at_once) {
+    movie_naming_outside t("file://pipe.dat");
+    ASSERT_EQ(::mkfifo((t.folder / "shared/pipe.dat").c_str(), 0600), 0);
+    auto refused = run_command("timeout 20 " + convert(t.movie, t.folder / "shared/ball.mov"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find(": FlattenMovieData failed with QuickTime result -36: " + t.folder / "shared/pipe.dat" +
+                                  ": is a FIFO (named pipe), not a regular file\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(entries(t.folder), (std::vector<std::string>{"secret.mov", "shared"}));
+}
+
+TEST(gyrolume_convert, refuses_an_output_that_is_its_input_under_another_name) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    ASSERT_EQ(::symlink((folder / "linear.mov").c_str(), (folder / "alias.mov").c_str()), 0);
+    const auto before = quicktime_testing::read_bytes(folder / "linear.mov");
+    auto refused = run_command(convert(folder / "linear.mov", folder / "alias.mov"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output, "gyrolume convert: output " + folder / "alias.mov" + " is the same file as the input " +
+                                  folder / "linear.mov" + "\n");
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "linear.mov"), before);
+}
+
+TEST(gyrolume_convert, refuses_grids_below_one_by_one_as_a_wrong_command_line) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    for (const char* grid : {"--rows 0 --columns 2", "--rows 2 --columns 0", "--rows -1 --columns 2", "--rows 2 --columns -1"}) {
+        auto run = run_command(gyrolume("convert " + shell_quoted(folder / "linear.mov") + " " +
+                                        shell_quoted(folder / "ball.mov") + " " + grid));
+        EXPECT_EQ(run.exit_code, 2) << grid;
+        EXPECT_NE(run.output.find("not in range"), std::string::npos) << grid << ": " << run.output;
+    }
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
+}
+
+TEST(gyrolume_convert, refuses_a_grid_larger_than_the_frames) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 3, 0);
+    auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: " + folder / "linear.mov" +
+                              ": a grid of 2 x 2 needs 4 frames, and the movie's video track has 3\n");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
+}
+
+TEST(gyrolume_convert, says_a_movie_without_a_video_track_has_none) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    rewrite_movie(folder / "linear.mov", [](quicktime::movie& m) {
+        std::vector<std::uint8_t>& handler = m.tracks[0].content.handler;
+        std::copy_n("soun", 4, handler.begin() + 8);
+    });
+    auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: " + folder / "ball.mov" + " from " + folder / "linear.mov" +
+                              ": copy_first_video_track failed with QuickTime result -50: the movie has no video track\n");
+}
+
+TEST(gyrolume_convert, names_the_real_cause_when_the_output_folder_takes_no_files) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    auto run = run_command(convert(folder / "linear.mov", "/proc/ball.mov"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: /proc/ball.mov from " + folder / "linear.mov" +
+                              ": CreateMovieFile failed with QuickTime result -43: /proc/ball.mot: cannot create: No "
+                              "such file or directory\n");
+}
+
+struct special_file {
+    const char* name;
+    std::string (*make)(const scratch_folder& folder);  // the special file's path
+    const char* what;
+};
+
+const special_file special_files[] = {
+    {"fifo",
+     [](const scratch_folder& folder) {
+         EXPECT_EQ(::mkfifo((folder / "pipe.mov").c_str(), 0600), 0);
+         return folder / "pipe.mov";
+     },
+     "is a FIFO (named pipe)"},
+    {"character_device",
+     [](const scratch_folder& folder) {
+         EXPECT_EQ(::symlink("/dev/zero", (folder / "zero.mov").c_str()), 0);
+         return folder / "zero.mov";
+     },
+     "is a character device"},
+};
+
+class gyrolume_special_file : public ::testing::TestWithParam<special_file> {};
+
+// Commands that would wait forever on a FIFO get a time limit: a hang fails the test.
+std::string limited(const std::string& command) { return "timeout 20 " + command; }
+
+TEST_P(gyrolume_special_file, as_an_input_is_refused_at_once) {
+    scratch_folder folder;
+    const std::string input = GetParam().make(folder);
+    auto info = run_command(limited(gyrolume("info " + shell_quoted(input))));
+    EXPECT_EQ(info.output, "gyrolume info: " + input + ": " + GetParam().what + ", not a regular file\n");
+    EXPECT_EQ(info.exit_code, 1);
+    auto converted = run_command(limited(convert(input, folder / "ball.mov")));
+    EXPECT_EQ(converted.exit_code, 1);
+    EXPECT_NE(converted.output.find(": OpenMovieFile failed with QuickTime result -36: " + input + ": " +
+                                    GetParam().what + ", not a regular file\n"),
+              std::string::npos)
+        << converted.output;
+    auto viewed = run_command(limited(gyrolume("view " + shell_quoted(input) + " -o " + shell_quoted(folder / "page.html"))));
+    EXPECT_EQ(viewed.exit_code, 1);
+    EXPECT_EQ(viewed.output, "gyrolume view: " + input + ": cannot read: " + GetParam().what + ", not a regular file\n");
+    EXPECT_EQ(entries(folder).size(), 1u);
+}
+
+TEST_P(gyrolume_special_file, as_an_output_is_refused_and_left_alone) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    const std::string output = GetParam().make(folder);
+    auto converted = run_command(limited(convert(folder / "linear.mov", output)));
+    EXPECT_EQ(converted.exit_code, 1);
+    const std::string refusal = output + ": " + GetParam().what +
+                                "; an output must be a regular file, written anew and renamed into place\n";
+    EXPECT_EQ(converted.output, "gyrolume convert: " + refusal);
+    auto viewed = run_command(limited(gyrolume("view " + shell_quoted(folder / "linear.mov") + " -o " + shell_quoted(output))));
+    EXPECT_EQ(viewed.exit_code, 1);
+    EXPECT_EQ(viewed.output, "gyrolume view: " + refusal);
+    EXPECT_EQ(entries(folder).size(), 2u);
+    EXPECT_FALSE(std::filesystem::is_regular_file(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, gyrolume_special_file, ::testing::ValuesIn(special_files),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Links planted at the names partial files once had are never written through.
+TEST(gyrolume_convert, never_writes_through_links_planted_at_partial_names) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    quicktime_testing::write_bytes(folder / "victim", {7});
+    for (const char* name : {"ball.mov.partial", "ball.mov.partial-1", "ball.mot", "ball.mot-1"})
+        ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / name).c_str()), 0);
+    auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "victim"), std::vector<std::uint8_t>{7});
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"ball.mot", "ball.mot-1", "ball.mov", "ball.mov.partial",
+                                                         "ball.mov.partial-1", "linear.mov", "victim"}));
+}
+
+// A movie of 4 GiB of frames in a sparse file beside it: long enough to copy that a signal
+// comes in the middle, and copied no further than a block or two once it has.
+std::string make_large_movie(const scratch_folder& folder) {
+    const std::string movie = folder / "large.mov", frames = folder / "frames.dat";
+    constexpr std::uint32_t frame_bytes = 64u << 20, frame_count = 64;
+    make_linear_movie(movie, 1, 0);
+    std::ofstream(frames).close();
+    std::filesystem::resize_file(frames, std::uintmax_t(frame_bytes) * frame_count);
+    rewrite_movie(movie, [&](quicktime::movie& m) {
+        quicktime::track& t = m.tracks[0];
+        quicktime::sample_table& s = t.content.samples;
+        s.constant_size = frame_bytes;
+        s.sizes.clear();
+        s.sample_count = frame_count;
+        s.times = {{frame_count, 60}};
+        s.chunk_runs = {{1, 1, 1}};
+        s.chunk_offsets.clear();
+        for (std::uint32_t i = 0; i < frame_count; ++i) s.chunk_offsets.push_back(std::uint64_t(i) * frame_bytes);
+        t.content.duration = 60 * frame_count;
+        t.duration = 60 * frame_count;
+        t.has_edits = false;
+        m.duration = 60 * frame_count;
+        refer_to(m, "file://frames.dat");
+    });
+    return movie;
+}
+
+// Runs gyrolume with the arguments and sends it the signal once a file whose name starts with
+// `partial` appears in the folder; answers how it ended.
+int status_after_signal_midway(std::vector<std::string> arguments, const scratch_folder& folder,
+                               const std::string& partial, int signal) {
+    arguments.insert(arguments.begin(), GYROLUME_BINARY);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    auto started = std::chrono::steady_clock::now();
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            writing = writing || entry.path().filename().string().rfind(partial, 0) == 0;
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(writing) << "no " << partial << " appeared";
+    ::kill(child, signal);
+    int status = 0;
+    for (int waited = 0; waited < 20000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (::kill(child, 0) == 0 && ::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "still running 20 s after the signal";
+    }
+    return status;
+}
+
+class gyrolume_signalled : public ::testing::TestWithParam<int> {};
+
+TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_signal) {
+    scratch_folder folder;
+    const std::string movie = make_large_movie(folder);
+    int status = status_after_signal_midway({"convert", movie, folder / "ball.mov", "--rows", "8", "--columns", "8"},
+                                            folder, "ball.mov.partial-", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
+}
+
+TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
+    scratch_folder folder;
+    std::ofstream(folder / "large.mov").close();
+    std::filesystem::resize_file(folder / "large.mov", 250u << 20);  // sparse
+    int status = status_after_signal_midway({"view", folder / "large.mov"}, folder, "large.html.partial-", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

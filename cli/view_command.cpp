@@ -2,16 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-#include <unistd.h>
+#include <optional>
+#include <string_view>
 
 #include "cli/open_in_browser.h"
+#include "cli/output_checks.h"
+#include "cli/signals.h"
+#include "quicktime/file.h"
+#include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {
@@ -30,40 +30,45 @@ int fail(const std::string& path, const std::string& what) {
 }  // namespace
 
 int run_view(const view_options& options) {
-    std::error_code error;
     const fs::path movie = options.movie;
-    const std::uintmax_t size = fs::file_size(movie, error);
-    if (error) return fail(options.movie, "cannot read: " + error.message());
-    if (size > max_movie_bytes)
-        return fail(options.movie, std::to_string(size >> 20) + " MiB is too large to embed in a page (at most " +
+    auto opened = quicktime::file::open_for_reading(options.movie);
+    if (!opened) return fail(options.movie, "cannot read: " + opened.failure().reason);
+    auto size = opened->size();
+    if (!size) return fail(options.movie, "cannot read: " + size.failure().reason);
+    if (*size > max_movie_bytes)
+        return fail(options.movie, std::to_string(*size >> 20) + " MiB is too large to embed in a page (at most " +
                                        std::to_string(max_movie_bytes >> 20) + " MiB)");
     const fs::path page = options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
-    if (fs::equivalent(movie, page, error)) return fail(page.string(), "the page would replace the movie itself");
+    if (std::string refusal = output_refusal(page.string()); !refusal.empty()) {
+        std::fprintf(stderr, "gyrolume view: %s\n", refusal.c_str());
+        return exit_failure;
+    }
+    if (!clashing_files({{"page", page.string()}}, {{"movie", options.movie}}).empty())
+        return fail(page.string(), "the page would replace the movie itself");
 
-    std::ifstream in(movie, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail(options.movie, std::string("cannot read: ") + std::strerror(errno));
-    if (bytes.size() != size) return fail(options.movie, "changed while it was read");
+    // Exactly the bytes that were measured, however the file grows meanwhile.
+    std::string bytes(std::size_t(*size), '\0');
+    if (quicktime::status failed = opened->read_at(0, bytes.data(), bytes.size()))
+        return fail(options.movie, failed->what == quicktime::error::kind::end_of_file ? "changed while it was read"
+                                                                                       : "cannot read: " + failed->reason);
+    opened->close();
 
-    // Written beside the page under a name of its own, then renamed: never a partial page.
-    const fs::path partial = page.string() + ".partial-" + std::to_string(::getpid());
+    signal_watch signals(first_interrupt::stops);
     {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(page.string(), std::string("cannot write: ") + std::strerror(errno));
-        out << viewer::make_view_page(bytes, movie.filename().string());
-        out.close();
-        if (!out) {
-            const int cause = errno;
-            fs::remove(partial, error);
-            return fail(page.string(), std::string("cannot write: ") + std::strerror(cause));
-        }
+        auto created = quicktime::partial_file::create(page.string());
+        if (!created) return fail(page.string(), created.failure().reason);
+        quicktime::partial_file partial = std::move(*created);
+        std::optional<quicktime::error> write_failure;
+        viewer::write_view_page(bytes, movie.filename().string(), [&](std::string_view piece) {
+            if (stop_signal() != 0) return false;
+            write_failure = partial.out().write(piece.data(), piece.size());
+            return !write_failure;
+        });
+        if (!write_failure && stop_signal() == 0) write_failure = partial.commit();
+        if (write_failure) return fail(page.string(), write_failure->reason);
     }
-    fs::rename(partial, page, error);
-    if (error) {
-        const std::string cause = error.message();
-        fs::remove(partial, error);
-        return fail(page.string(), "cannot write: " + cause);
-    }
+    // The partial page is gone by now.
+    if (int signal = stop_signal()) end_by_signal(signal);
     std::printf("%s\n", page.string().c_str());
     if (options.open) {
         if (const std::string failure = open_in_browser(page.string()); !failure.empty())

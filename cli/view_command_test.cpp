@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,59 @@ TEST_F(view_command, reports_a_browser_that_cannot_be_started) {
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, exit_failure);
     EXPECT_TRUE(fs::exists(folder / "ball.html"));
+}
+
+// The base64 text embedded in a page, decoded.
+std::string embedded_movie(const std::string& page) {
+    const std::string start = "id=\"gyrolume-movie\">";
+    const size_t from = page.find(start) + start.size();
+    const std::string text = page.substr(from, page.find("</script>", from) - from);
+    std::string bytes;
+    unsigned group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || !at) break;
+        group = group << 6 | unsigned(at - digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += char((group >> bits) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+// A movie that another program keeps writing while the page is made: the page holds what was
+// measured, never more, however far the file grows.
+TEST_F(view_command, reads_no_more_of_a_growing_movie_than_it_measured) {
+    const std::string movie = write("growing.mov", std::string(8u << 20, 'a'));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::ofstream out(movie, std::ios::binary | std::ios::app);
+        const std::string block(1u << 20, 'b');
+        for (int written = 0; written < 300 && !done; ++written) out.write(block.data(), block.size()).flush();
+    });
+    const int code = run_view({movie, (folder / "page.html").string(), false});
+    done = true;
+    writer.join();
+    ASSERT_EQ(code, exit_success);
+    const std::string embedded = embedded_movie(read(folder / "page.html"));
+    EXPECT_GE(embedded.size(), 8u << 20);
+    EXPECT_LE(embedded.size(), 256u << 20);
+    EXPECT_EQ(embedded, read(movie).substr(0, embedded.size()));
+}
+
+TEST_F(view_command, never_writes_through_a_link_planted_at_a_partial_name) {
+    const std::string movie = write("ball.mov", "movie");
+    const std::string victim = write("victim", "keep");
+    for (const std::string name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
+        fs::create_symlink(victim, folder / name);
+    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_success);
+    EXPECT_EQ(read(victim), "keep");
+    EXPECT_EQ(embedded_movie(read(folder / "page.html")), "movie");
+    EXPECT_EQ(entries(), 5u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "host/frame_encoding.h"
 #include "host/scene_tree.h"
+#include "quicktime/partial_file.h"
 
 namespace host {
 
@@ -52,16 +53,11 @@ void contact_sheet::add(const image_buffer& frame) {
 void contact_sheet::write(const std::string& path) const {
     std::vector<std::uint8_t> rgb = to_rgb8(page_);
     std::vector<std::uint8_t> png = encode_png(rgb.data(), page_.width, page_.height);
-    std::string partial = path + ".partial";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) throw host_error(path + ": cannot create: " + std::strerror(errno));
-    bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
-    written = std::fclose(out) == 0 && written;
-    if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::string reason = std::strerror(errno);
-        std::remove(partial.c_str());
-        throw host_error(path + ": cannot write: " + reason);
-    }
+    auto partial = quicktime::partial_file::create(path);
+    if (!partial) throw host_error(quicktime::describe(partial.failure()));
+    quicktime::status failed = partial->out().write(png.data(), png.size());
+    if (!failed) failed = partial->commit();
+    if (failed) throw host_error(path + ": " + failed->reason);
 }
 
 }  // namespace host

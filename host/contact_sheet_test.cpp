@@ -51,5 +51,28 @@ TEST(contact_sheet, writes_a_png_or_nothing) {
     EXPECT_NE(stat((bad + ".partial").c_str(), &status), 0);
 }
 
+// A link planted where the sheet's partial file once went is never written through.
+TEST(contact_sheet, never_writes_through_a_link_planted_at_its_partial_name) {
+    contact_sheet sheet(1, 1, 8, 8);
+    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    const std::string folder = ::testing::TempDir() + "sheet_links_" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    const std::string victim = folder + "/victim", path = folder + "/sheet.png";
+    std::FILE* kept = std::fopen(victim.c_str(), "wb");
+    std::fputs("keep", kept);
+    std::fclose(kept);
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".partial").c_str()), 0);
+    sheet.write(path);
+    struct stat status;
+    ASSERT_EQ(stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 4);
+    ASSERT_EQ(lstat((path + ".partial").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_GT(status.st_size, 8);
+    for (const char* name : {"/victim", "/sheet.png", "/sheet.png.partial"}) unlink((folder + name).c_str());
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "left behind in " << folder;
+}
+
 }  // namespace
 }  // namespace host

@@ -5,14 +5,74 @@
 #include <assimp/scene.h>
 #include <sys/stat.h>
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
+
+#include "host/model_references.h"
+#include "quicktime/file.h"
 
 namespace host {
 
 namespace {
+
+// Every file assimp opens besides the model itself passes the model's reference rule.
+class contained_io_system : public Assimp::DefaultIOSystem {
+public:
+    contained_io_system(const std::string& path, const model_load_options& options)
+        : rule_{path, options.allow_outside_references}, warn_(options.warn) {}
+    // Assimp's own answer opens the file, which waits forever on a FIFO.
+    bool Exists(const char* file) const override { return quicktime::file_exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        std::string refusal;
+        std::string real = resolve_model_reference(rule_, file, refusal);
+        if (real.empty()) {
+            // A file that does not exist is for assimp to report; it may only be probing.
+            // Once per file, though assimp may try it again.
+            if (quicktime::file_exists(file) && warn_ && warned_.insert(refusal).second)
+                warn_(rule_.model_path + ": not read: " + refusal);
+            return nullptr;
+        }
+        return Assimp::DefaultIOSystem::Open(real.c_str(), mode);
+    }
+
+private:
+    model_reference_rule rule_;
+    std::function<void(const std::string&)> warn_;
+    std::set<std::string> warned_;
+};
+
+std::uint32_t little32(const unsigned char* at) {
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+// A binary glTF's header and chunk lengths checked against the file before assimp allocates
+// what they claim.
+void check_binary_gltf(const std::string& path, std::uint64_t file_size) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw model_error(path + ": " + std::strerror(errno));
+    unsigned char header[12];
+    const bool binary = std::fread(header, 1, sizeof header, in) == sizeof header && std::memcmp(header, "glTF", 4) == 0;
+    std::uint64_t offset = sizeof header;
+    std::string fault;
+    if (binary && little32(header + 8) > file_size)
+        fault = "the header claims " + std::to_string(little32(header + 8)) + " bytes";
+    while (binary && fault.empty() && offset + 8 <= file_size) {
+        unsigned char chunk[8];
+        if (std::fseek(in, long(offset), SEEK_SET) != 0 || std::fread(chunk, 1, sizeof chunk, in) != sizeof chunk) break;
+        const std::uint64_t length = little32(chunk);
+        if (length > file_size - offset - 8)
+            fault = "the chunk at " + std::to_string(offset) + " claims " + std::to_string(length) + " bytes";
+        offset += 8 + length;
+    }
+    std::fclose(in);
+    if (!fault.empty())
+        throw model_error(path + ": cannot read the model: " + fault + ", and the file has " + std::to_string(file_size));
+}
 
 vec3 material_colour(const aiScene& scene, const aiMesh& mesh) {
     aiColor4D diffuse(0.8f, 0.8f, 0.8f, 1.0f);
@@ -23,12 +83,15 @@ vec3 material_colour(const aiScene& scene, const aiMesh& mesh) {
 
 }  // namespace
 
-std::shared_ptr<triangle_mesh> load_model(const std::string& path) {
+std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) throw model_error(path + ": " + std::strerror(errno));
-    if (S_ISDIR(status.st_mode)) throw model_error(path + ": is a folder, not a model file");
+    if (std::string what = quicktime::not_regular_file(path); !what.empty())
+        throw model_error(path + ": " + what + ", not a model file");
+    check_binary_gltf(path, std::uint64_t(status.st_size));
 
     Assimp::Importer importer;
+    importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a model file with assimp (OBJ, PLY, STL, glTF, COLLADA, FBX and the rest it knows)
 // into one triangle mesh in the file's own coordinates, vertex colours or material colours.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,13 @@ struct model_error : std::runtime_error {
 // More than this is refused rather than rendered for hours or exhausting memory.
 constexpr std::size_t max_model_triangles = 20'000'000;
 
-std::shared_ptr<triangle_mesh> load_model(const std::string& path);
+struct model_load_options {
+    bool allow_outside_references = false;  // read files the model names outside its folder
+    // Told of each file the model names that is not read, and why.
+    std::function<void(const std::string& warning)> warn;
+};
+
+std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});
 
 // The file name extensions of the formats the loader reads, lower case, without the dot.
 std::vector<std::string> model_extensions();

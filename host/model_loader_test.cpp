@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace host {
 namespace {
@@ -78,6 +82,113 @@ TEST(model_loader, lists_the_extensions_of_the_formats_it_reads) {
         EXPECT_NE(extension.front(), '.') << extension;
         EXPECT_EQ(extension.find_first_of("*; ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << extension;
     }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with a model folder inside it, and a triangle's three vertices as a glTF buffer
+// both inside the model's folder and beside it.
+class model_references : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("model_references_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "model");
+        const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        for (const fs::path& buffer : {root / "model" / "tri.bin", root / "secret.bin"})
+            std::ofstream(buffer, std::ios::binary).write(reinterpret_cast<const char*>(triangle), sizeof triangle);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string gltf_naming(const std::string& uri) {
+        const std::string path = (root / "model" / "tri.gltf").string();
+        std::ofstream(path) << R"({"asset":{"version":"2.0"},"buffers":[{"uri":")" << uri
+                            << R"(","byteLength":36}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+                               R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",)"
+                               R"("min":[0,0,0],"max":[1,1,0]}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+                               R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
+        return path;
+    }
+    fs::path root;
+};
+
+TEST_F(model_references, reads_a_buffer_inside_the_models_folder) {
+    std::vector<std::string> warnings;
+    auto mesh = load_model(gltf_naming("tri.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }});
+    EXPECT_EQ(mesh->triangles.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+struct outside_buffer {
+    const char* name;
+    std::string (*uri)(const fs::path& root);
+};
+
+class model_outside_reference : public model_references, public ::testing::WithParamInterface<outside_buffer> {};
+
+TEST_P(model_outside_reference, is_refused_with_a_warning_unless_allowed) {
+    const std::string model = gltf_naming(GetParam().uri(root));
+    std::vector<std::string> warnings;
+    EXPECT_THROW(load_model(model, {false, [&](const std::string& w) { warnings.push_back(w); }}), model_error);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string real_root = fs::canonical(root).string();
+    EXPECT_NE(warnings[0].find(real_root + "/secret.bin): outside the model's folder " + real_root + "/model"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(model + ": not read: ", 0), 0u) << warnings[0];
+
+    warnings.clear();
+    auto mesh = load_model(model, {true, [&](const std::string& w) { warnings.push_back(w); }});
+    EXPECT_EQ(mesh->triangles.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+const outside_buffer outside_buffers[] = {
+    {"dot_dot", [](const fs::path&) { return std::string("../secret.bin"); }},
+    // Assimp puts the model's folder before an absolute path; enough ".." reach it all the same.
+    {"up_to_the_root",
+     [](const fs::path& root) {
+         return "../../../../../../../../../../../../../../../.." + fs::canonical(root / "secret.bin").string();
+     }},
+    {"link_inside",
+     [](const fs::path& root) {
+         fs::create_symlink(root / "secret.bin", root / "model" / "link.bin");
+         return std::string("link.bin");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(buffers, model_outside_reference, ::testing::ValuesIn(outside_buffers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(model_references, refuses_a_fifo_as_the_model_at_once) {
+    const fs::path fifo = root / "model.obj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(message_of(fifo.string()), fifo.string() + ": is a FIFO (named pipe), not a model file");
+}
+
+TEST_F(model_references, refuses_a_fifo_as_a_buffer) {
+    ASSERT_EQ(::mkfifo((root / "model" / "pipe.bin").c_str(), 0600), 0);
+    std::vector<std::string> warnings;
+    EXPECT_THROW(load_model(gltf_naming("pipe.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }}),
+                 model_error);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("pipe.bin: is a FIFO (named pipe), not a regular file"), std::string::npos) << warnings[0];
+}
+
+// 22 bytes whose header and first chunk claim 4 GiB: refused before anything is allocated.
+TEST_F(model_references, refuses_a_binary_gltf_whose_chunks_claim_more_than_the_file) {
+    const fs::path glb = root / "forged.glb";
+    const unsigned char bytes[22] = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 22, 0, 0, 0,
+                                     0xf0, 0xff, 0xff, 0xff, 'J', 'S', 'O', 'N', '{', '}'};
+    std::ofstream(glb, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    EXPECT_EQ(message_of(glb.string()),
+              glb.string() + ": cannot read the model: the chunk at 12 claims 4294967280 bytes, and the file has 22");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "quicktime/linear_movie_writer.h"
+#include "host/movie_file_writing.h"
 
 namespace host {
 
@@ -45,7 +45,7 @@ public:
     void finish() override {
         stop();
         if (!failure_.empty()) throw host_error(failure_);
-        if (quicktime::status failed = writer_->finish(0)) throw host_error(quicktime::describe(*failed));
+        finish_movie_file(*writer_);
     }
 
 private:
@@ -67,9 +67,7 @@ private:
             guard.unlock();
             std::string failed;
             try {
-                std::vector<std::uint8_t> sample = encode_frame(frame, settings_.encoding);
-                if (quicktime::status status = writer_->append_sample(sample.data(), sample.size(), settings_.frame_duration))
-                    failed = quicktime::describe(*status);
+                write_frame(*writer_, frame, settings_);
             } catch (const std::exception& error) {
                 failed = error.what();
             }
@@ -97,18 +95,7 @@ private:
 
 movie_sink_factory movie_file_output(movie_output_settings settings) {
     return [settings](const std::string& path, std::int32_t width, std::int32_t height) -> std::unique_ptr<movie_sink> {
-        if (width < 1 || height < 1 || width > 0xffff || height > 0xffff)
-            throw host_error(path + ": a movie cannot be " + std::to_string(width) + "x" + std::to_string(height));
-        quicktime::linear_movie_format format;
-        bool png = settings.encoding.codec == frame_codec::png;
-        format.codec = png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
-        format.compressor_name = png ? "PNG" : "Photo - JPEG";
-        format.width = std::uint16_t(width);
-        format.height = std::uint16_t(height);
-        format.time_scale = settings.time_scale;
-        auto writer = quicktime::linear_movie_writer::create(path, format);
-        if (!writer) throw host_error(quicktime::describe(writer.failure()));
-        return std::make_unique<movie_file_sink>(std::move(*writer), settings, width, height);
+        return std::make_unique<movie_file_sink>(open_movie_file(path, width, height, settings), settings, width, height);
     };
 }
 

@@ -9,6 +9,7 @@
 #include "boundary/exports.h"
 #include "host/shift_jis.h"
 #include "host/version_note_reader.h"
+#include "quicktime/file.h"
 
 namespace host {
 
@@ -26,6 +27,9 @@ void* entry(void* library, const char* name, const std::string& path) {
 }  // namespace
 
 plugin_module::plugin_module(const std::string& path) : path_(path) {
+    // dlopen would wait forever on a FIFO.
+    if (std::string what = quicktime::not_regular_file(path); !what.empty())
+        throw module_error(path + ": cannot load the module: " + what + ", not a regular file");
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         const char* reason = dlerror();

@@ -35,7 +35,7 @@ struct projection {
     bool perspective;
     float scale;  // raster units per view unit at depth 1 (perspective) or at any depth (parallel)
     float centre_x, centre_y;
-    float near;
+    float near_z;  // the near clipping plane
 };
 
 projection init_projection(const camera_view& camera, int raster_width, int raster_height) {
@@ -49,7 +49,7 @@ projection init_projection(const camera_view& camera, int raster_width, int rast
     float half_extent = film_half_height / zoom;
     if (!p.perspective) half_extent *= distance > 0 ? distance : 1.0f;
     p.scale = raster_height * 0.5f / half_extent;
-    p.near = std::max(distance * 1e-3f, 1e-4f);
+    p.near_z = std::max(distance * 1e-3f, 1e-4f);
     return p;
 }
 
@@ -81,15 +81,15 @@ view_vertex lerp(const view_vertex& a, const view_vertex& b, float t) {
     return {a.position + (b.position - a.position) * t, a.colour + (b.colour - a.colour) * t};
 }
 
-// Clips against the near plane z = near (Sutherland-Hodgman with one plane): 0 to 4 corners.
-int clip_near(const view_vertex in[3], float near, view_vertex out[4]) {
+// Clips against the near plane z = near_z (Sutherland-Hodgman with one plane): 0 to 4 corners.
+int clip_near(const view_vertex in[3], float near_z, view_vertex out[4]) {
     int count = 0;
     for (int i = 0; i < 3; ++i) {
         const view_vertex& a = in[i];
         const view_vertex& b = in[(i + 1) % 3];
-        bool a_in = a.position.z >= near, b_in = b.position.z >= near;
+        bool a_in = a.position.z >= near_z, b_in = b.position.z >= near_z;
         if (a_in) out[count++] = a;
-        if (a_in != b_in) out[count++] = lerp(a, b, (near - a.position.z) / (b.position.z - a.position.z));
+        if (a_in != b_in) out[count++] = lerp(a, b, (near_z - a.position.z) / (b.position.z - a.position.z));
     }
     return count;
 }
@@ -157,7 +157,7 @@ void shade_and_project(const mesh_job& job, const view_basis& view, const projec
                                           settings);
         }
         view_vertex clipped[4];
-        int count = clip_near(corners, p.near, clipped);
+        int count = clip_near(corners, p.near_z, clipped);
         screen_vertex screen[4];
         for (int k = 0; k < count; ++k) screen[k] = to_screen(clipped[k], p);
         for (int k = 1; k + 1 < count; ++k) add_screen_triangle(screen[0], screen[k], screen[k + 1], out);

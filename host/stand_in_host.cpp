@@ -250,6 +250,7 @@ public:
         std::unique_ptr<movie_sink> movie = std::move(s_.movie);
         movie->finish();
         s_.statistics.movie_seconds += seconds_since(start);
+        if (s_.setup.abort_requested && s_.setup.abort_requested()) throw aborted();
     }
     void render(std::int32_t, std::int32_t) override { s_.render_rows(0, s_.image_size.height); }
     void render_region(const host_rect& region, std::int32_t, std::int32_t) override {
@@ -389,7 +390,9 @@ public:
         if (display_) display_->set_position(position);
     }
     void step(std::int32_t count, std::int32_t) override {
-        if (s_.setup.cancel_requested && s_.setup.cancel_requested()) throw cancelled();
+        if ((s_.setup.cancel_requested && s_.setup.cancel_requested()) ||
+            (s_.setup.abort_requested && s_.setup.abort_requested()))
+            throw cancelled();
         // Shown with the next frame or at the end, once the module has retitled the window.
         position_ += count;
     }

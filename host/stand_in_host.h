@@ -21,6 +21,12 @@ struct cancelled : host_error {
     cancelled() : host_error("cancelled by the user") {}
 };
 
+// Thrown by host_rendering::close_movie_output, once the movie is complete, when the run must
+// stop without going on to anything else (the command's conversion included).
+struct aborted : host_error {
+    aborted() : host_error("aborted") {}
+};
+
 // One item of a host dialog as the module appended it; the values are the answers.
 struct dialog_item {
     std::int32_t kind;
@@ -79,6 +85,9 @@ struct host_setup {
     std::function<void(const image_buffer&)> on_frame;  // sees every frame added to a movie
     std::function<std::unique_ptr<progress_display>()> make_progress_display;  // none: shows nothing
     std::function<bool()> cancel_requested;  // polled at every progress step
+    // Polled at every progress step, which then cancels, and when the movie output closes,
+    // which then throws aborted.
+    std::function<bool()> abort_requested;
     window_hooks windows;  // none: the progress dialog has no window
 };
 

@@ -272,6 +272,26 @@ TEST(stand_in_host, progress_shows_its_window_title_and_throws_once_cancelled) {
                                              "show 1 progress  2/3 (remain 1 sec)", "finish"}));
 }
 
+// An abort cancels at the next step, completes the movie when the module closes it, and then
+// stops the run there.
+TEST(stand_in_host, an_abort_completes_the_movie_and_then_stops_the_run) {
+    recorded_movie movie;
+    host_setup setup = small_setup(&movie);
+    bool abort = false;
+    setup.abort_requested = [&] { return abort; };
+    stand_in_host host(std::move(setup));
+    const char* path = "/tmp/unused.mov";
+    counted_ref<host_rendering> rendering(host.scene()->get_rendering(0));
+    rendering->open_movie_output(&path, 0);
+    counted_ref<host_progress> progress(host.scene()->create_progress("progress", 0));
+    progress->step(1, 0);
+    abort = true;
+    EXPECT_THROW(progress->step(1, 0), cancelled);
+    EXPECT_THROW(rendering->close_movie_output(0), aborted);
+    EXPECT_TRUE(movie.finished);
+    EXPECT_FALSE(host.movie_open());
+}
+
 TEST(stand_in_host, rotation_between_answers_a_rotation_carrying_one_direction_onto_the_other) {
     stand_in_host host(small_setup());
     mat4 m{};

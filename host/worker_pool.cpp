@@ -1,22 +1,46 @@
 #include "host/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "host/processor_count.h"
 
 namespace host {
 
-worker_pool::worker_pool(int workers) {
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+struct worker_pool::state {
+    void run(int count, int threads, const std::function<void(int)>& task);
+    void work();
+
+    std::mutex run_lock_;  // one job at a time
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* task_ = nullptr;
+    std::atomic<int> next_{0};
+    int count_ = 0;
+    int joinable_ = 0;  // workers that may still join the job under way
+    int busy_ = 0;      // workers inside it
+    std::uint64_t job_ = 0;
+    bool stopping_ = false;
+};
+
+worker_pool::worker_pool(int workers) : state_(std::make_unique<state>()) {
+    for (int i = 0; i < workers; ++i) state_->workers_.emplace_back([s = state_.get()] { s->work(); });
 }
 
 worker_pool::~worker_pool() {
+    state& s = *state_;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> guard(s.lock_);
+        s.stopping_ = true;
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    s.wake_.notify_all();
+    for (std::thread& worker : s.workers_) worker.join();
 }
 
 worker_pool& worker_pool::shared() {
@@ -24,7 +48,9 @@ worker_pool& worker_pool::shared() {
     return pool;
 }
 
-void worker_pool::run(int count, int threads, const std::function<void(int)>& task) {
+void worker_pool::run(int count, int threads, const std::function<void(int)>& task) { state_->run(count, threads, task); }
+
+void worker_pool::state::run(int count, int threads, const std::function<void(int)>& task) {
     int helpers = std::min({threads - 1, int(workers_.size()), count - 1});
     if (helpers <= 0) {
         for (int i = 0; i < count; ++i) task(i);
@@ -47,7 +73,7 @@ void worker_pool::run(int count, int threads, const std::function<void(int)>& ta
     task_ = nullptr;
 }
 
-void worker_pool::work() {
+void worker_pool::state::work() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {

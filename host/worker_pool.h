@@ -1,14 +1,10 @@
 #pragma once
 // A fixed set of worker threads that the renderer hands its bands to, so a frame costs no
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
-// come free, which keeps them busy however unevenly the work is spread.
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
+// come free, which keeps them busy however unevenly the work is spread. Where the C++
+// runtime has no threads (the Windows host's), every task runs on the caller instead.
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace host {
 
@@ -27,20 +23,10 @@ public:
     // One worker fewer than the usable processors, started at first use.
     static worker_pool& shared();
 
-private:
-    void work();
+    struct state;
 
-    std::mutex run_lock_;  // one job at a time
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> workers_;
-    const std::function<void(int)>* task_ = nullptr;
-    std::atomic<int> next_{0};
-    int count_ = 0;
-    int joinable_ = 0;  // workers that may still join the job under way
-    int busy_ = 0;      // workers inside it
-    std::uint64_t job_ = 0;
-    bool stopping_ = false;
+private:
+    std::unique_ptr<state> state_;
 };
 
 }  // namespace host

@@ -27,10 +27,11 @@ constexpr std::int16_t loop_size = 1;
 
 }  // namespace
 
-OSErr conversion_outcome::note(OSErr step_code, const char* step) {
+OSErr conversion_outcome::note(OSErr step_code, const char* step, std::string step_cause) {
     if (step_code != noErr && code == noErr) {
         code = step_code;
         failed_step = step;
+        cause = step_cause.empty() ? quicktime::last_failure_detail() : std::move(step_cause);
     }
     return step_code;
 }
@@ -119,7 +120,10 @@ conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FS
                             "NewMovieFromFile");
     if (code == noErr) {
         SetMoviePlayHints(temporary_movie, hintsHighQuality, hintsHighQuality);
-        code = outcome.note(copy_first_video_track(temporary_movie, new_movie), "copy_first_video_track");
+        OSErr copied = copy_first_video_track(temporary_movie, new_movie);
+        // The one failure of the step that no QuickTime operation reports.
+        bool no_video = copied == writer_param_error && GetMoviesStickyError() == noErr;
+        code = outcome.note(copied, "copy_first_video_track", no_video ? "the movie has no video track" : "");
     }
     if (code == noErr) {
         // The frame duration of the video frames: other media (sound) keep other times.
@@ -172,14 +176,15 @@ conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* o
     conversion_outcome outcome;
     auto reserved = quicktime::create_free_file(quicktime::spec_path(intermediate), quicktime::spec_path(*output));
     if (!reserved) {
-        outcome.note(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr, "CreateMovieFile");
+        outcome.note(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr, "CreateMovieFile",
+                     quicktime::describe(reserved.failure()));
         return outcome;
     }
     std::string reserved_path = reserved->path();
     reserved->close();
     if (reserved_path.size() >= path_buffer_size) {
         quicktime::remove_file(reserved_path);
-        outcome.note(paramErr, "NativePathNameToFSSpec");
+        outcome.note(paramErr, "NativePathNameToFSSpec", reserved_path + ": the path is too long");
         return outcome;
     }
     char reserved_buffer[path_buffer_size];
@@ -210,7 +215,8 @@ conversion_outcome write_object_movie(const char* temporary_path, const char* ou
     conversion_outcome outcome;
     char temporary_buffer[path_buffer_size], output_buffer[path_buffer_size];
     if (std::strlen(temporary_path) >= path_buffer_size || std::strlen(output_path) >= path_buffer_size) {
-        outcome.note(paramErr, "NativePathNameToFSSpec");
+        outcome.note(paramErr, "NativePathNameToFSSpec",
+                     "a path is longer than " + std::to_string(path_buffer_size - 1) + " bytes");
     } else {
         std::strcpy(temporary_buffer, temporary_path);
         std::strcpy(output_buffer, output_path);

@@ -1,17 +1,20 @@
 #pragma once
 // Turns the linear movie of one capture into a QuickTime VR 1.0 object movie.
 #include <cstdint>
+#include <string>
 
 #include "quicktime/movie_toolbox_types.h"
 
-// How one conversion ended: QuickTime's result code and, on failure, the step that failed.
+// How one conversion ended: QuickTime's result code and, on failure, the step that failed and why.
 struct conversion_outcome {
     OSErr code = noErr;
     const char* failed_step = "";
+    std::string cause;  // what went wrong, in words, as the failing step saw it
 
     bool written() const { return code == noErr; }
-    // Keeps the first failure of the conversion; answers step_code.
-    OSErr note(OSErr step_code, const char* step);
+    // Keeps the first failure of the conversion and its cause: the one given, or what the
+    // library said of the operation that has just failed. Answers step_code.
+    OSErr note(OSErr step_code, const char* step, std::string step_cause = {});
 };
 
 // Builds the object movie at output_path from the frames of the movie at temporary_path, a

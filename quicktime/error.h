@@ -18,6 +18,8 @@ struct error {
         io,            // the system refused a read, write, open or rename
         no_space,      // the disk is full
         no_memory,     // an allocation the input asked for is beyond the library's bounds
+        refused,       // the input names a file it may not read
+        interrupted,   // the caller asked to stop
     };
     kind what = kind::invalid_data;
     std::string reason;

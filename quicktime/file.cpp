@@ -26,6 +26,12 @@ file::~file() {
     if (is_open()) close_handle(handle_);
 }
 
+std::string folder_part(const std::string& path) {
+    std::size_t name = path.size();
+    while (name > 0 && !is_path_separator(path[name - 1])) --name;
+    return path.substr(0, name);
+}
+
 result<file> system_layer::open_for_reading(const std::string& path) { return file::platform_open_for_reading(path); }
 
 result<file> system_layer::create(const std::string& path, bool exclusive) {

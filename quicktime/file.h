@@ -20,8 +20,11 @@ public:
     file& operator=(const file&) = delete;
     ~file();
 
+    // Opens a regular file without blocking; a FIFO, socket, device or folder is refused,
+    // named for what it is.
     static result<file> open_for_reading(const std::string& path);
-    // Creates path; fails when it exists and exclusive is set, otherwise truncates it.
+    // Creates path, never through a symbolic link; fails when it exists and exclusive is set,
+    // otherwise truncates it. An existing file that is not a regular file is refused.
     static result<file> create(const std::string& path, bool exclusive);
 
     bool is_open() const;
@@ -86,5 +89,12 @@ status remove_file(const std::string& path);
 status replace_file(const std::string& from, const std::string& to);
 // The separator of folders in a native path.
 bool is_path_separator(char letter);
+// The absolute path of an existing file with every link and "..", "." resolved.
+result<std::string> real_path(const std::string& path);
+// For an existing file that is not a regular file, what it is ("is a FIFO (named pipe)");
+// empty for a regular file or none.
+std::string not_regular_file(const std::string& path);
+// The folder part of a native path, its separator included; empty for a bare name.
+std::string folder_part(const std::string& path);
 
 }  // namespace quicktime

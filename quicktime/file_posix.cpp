@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "quicktime/file.h"
@@ -29,19 +30,39 @@ error system_error(const std::string& path, const char* doing) {
 
 int descriptor(std::intptr_t handle) { return int(handle); }
 
+// What a file system object that is not a regular file is, in words; empty for a regular file.
+const char* not_regular(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "is a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "is a character device";
+    if (S_ISBLK(mode)) return "is a block device";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
+}
+
+// Refuses an open descriptor that is not a regular file, closing it.
+status check_regular(int fd, const std::string& path) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        error failure = system_error(path, "cannot stat");
+        ::close(fd);
+        return failure;
+    }
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    ::close(fd);
+    return error{error::kind::io, std::string(not_regular(info.st_mode)) + ", not a regular file", 0, path};
+}
+
 }  // namespace
 
 void file::close_handle(std::intptr_t handle) noexcept { ::close(descriptor(handle)); }
 
 result<file> file::platform_open_for_reading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading would wait for a writer forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return system_error(path, "cannot open");
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return system_error(path, "not a regular file");
-    }
+    if (status refused = check_regular(fd, path)) return *refused;
     file opened;
     opened.handle_ = fd;
     opened.path_ = path;
@@ -49,9 +70,12 @@ result<file> file::platform_open_for_reading(const std::string& path) {
 }
 
 result<file> file::platform_create(const std::string& path, bool exclusive) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    // Never through a link, and never waiting for a FIFO's reader; truncation touches regular
+    // files only, and anything else is refused.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (exclusive ? O_EXCL : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return system_error(path, "cannot create");
+    if (status refused = check_regular(fd, path)) return *refused;
     file created;
     created.handle_ = fd;
     created.path_ = path;
@@ -158,5 +182,19 @@ status replace_file(const std::string& from, const std::string& to) {
 }
 
 bool is_path_separator(char letter) { return letter == '/'; }
+
+result<std::string> real_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return system_error(path, "cannot resolve");
+    std::string real = resolved;
+    std::free(resolved);
+    return real;
+}
+
+std::string not_regular_file(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return "";
+    return not_regular(info.st_mode);
+}
 
 }  // namespace quicktime

@@ -1,6 +1,9 @@
-// Files on Windows: 64-bit offsets through OVERLAPPED, MoveFileEx for replacing.
+// Files on Windows: 64-bit offsets through OVERLAPPED, MoveFileEx for replacing, and paths
+// in the system code page reaching the wide calls, so that a file beside one of 259 bytes
+// (the flatten's ".partial") is not refused for passing MAX_PATH as the ANSI calls would.
 #include <windows.h>
 
+#include <string>
 
 #include "quicktime/file.h"
 
@@ -19,6 +22,25 @@ error system_error(const std::string& path, const char* doing) {
     return failure;
 }
 
+// The path for the wide calls: a full path of MAX_PATH or more gets the "\\?\" prefix that
+// lifts the limit.
+std::wstring system_path(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    wide.pop_back();
+    if (wide.size() < MAX_PATH || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    const DWORD full_length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full_length == 0) return wide;
+    std::wstring full(full_length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), full_length, full.data(), nullptr);
+    if (written == 0 || written >= full_length) return wide;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OVERLAPPED at(std::uint64_t offset) {
@@ -29,7 +51,7 @@ OVERLAPPED at(std::uint64_t offset) {
 }
 
 bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -37,14 +59,22 @@ bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     return known;
 }
 
+// Refuses a pipe, console or other device opened by name, closing it.
+status check_disk_file(HANDLE handle, const std::string& path) {
+    if (GetFileType(handle) == FILE_TYPE_DISK) return std::nullopt;
+    CloseHandle(handle);
+    return error{error::kind::io, "is a pipe or a device, not a regular file", 0, path};
+}
+
 }  // namespace
 
 void file::close_handle(std::intptr_t handle) noexcept { CloseHandle(native(handle)); }
 
 result<file> file::platform_open_for_reading(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
+    if (status refused = check_disk_file(handle, path)) return *refused;
     file opened;
     opened.handle_ = reinterpret_cast<std::intptr_t>(handle);
     opened.path_ = path;
@@ -52,9 +82,10 @@ result<file> file::platform_open_for_reading(const std::string& path) {
 }
 
 result<file> file::platform_create(const std::string& path, bool exclusive) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
+    HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot create");
+    if (status refused = check_disk_file(handle, path)) return *refused;
     file created;
     created.handle_ = reinterpret_cast<std::intptr_t>(handle);
     created.path_ = path;
@@ -112,7 +143,7 @@ status file::close() {
     return std::nullopt;
 }
 
-bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool file_exists(const std::string& path) { return GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool same_file(const std::string& first, const std::string& second) {
     BY_HANDLE_FILE_INFORMATION a, b;
@@ -122,16 +153,30 @@ bool same_file(const std::string& first, const std::string& second) {
 }
 
 status remove_file(const std::string& path) {
-    if (!DeleteFileA(path.c_str())) return system_error(path, "cannot delete");
+    if (!DeleteFileW(system_path(path).c_str())) return system_error(path, "cannot delete");
     return std::nullopt;
 }
 
 status replace_file(const std::string& from, const std::string& to) {
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return system_error(to, "cannot replace");
     return std::nullopt;
 }
 
 bool is_path_separator(char letter) { return letter == '\\' || letter == '/'; }
+
+result<std::string> real_path(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return system_error(path, "cannot resolve");
+    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) return system_error(path, "cannot resolve");
+    return std::string(full, length);
+}
+
+std::string not_regular_file(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? "is a folder" : "";
+}
 
 }  // namespace quicktime

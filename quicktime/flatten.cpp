@@ -6,7 +6,7 @@
 #include "quicktime/byte_writer.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/file.h"
-#include "quicktime/free_file.h"
+#include "quicktime/partial_file.h"
 #include "quicktime/sample_table.h"
 
 namespace quicktime {
@@ -135,7 +135,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
         origin.original = &original;
         const media& m = original.content;
         for (const auto& description : m.samples.descriptions) {
-            auto path = data_reference_path(m, description_reference_index(description));
+            auto path = data_reference_path(m, description_reference_index(description), options.scope);
             if (!path) return path.failure();
             auto opened = files.open(*path);
             if (!opened) return opened.failure();
@@ -168,16 +168,11 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     for (const track_sources& origin : sources) originals.push_back(&origin.original->content.samples);
     flattened_layout layout = lay_out_flattened(flat, originals, options.movie_first);
 
-    // Written beside the output (a rename stays on one file system) under a name of its own.
-    auto created = create_free_file(output_path + ".partial", output_path);
+    auto created = partial_file::create(output_path);
     if (!created) return located(created.failure(), output_path);
-    file out = std::move(*created);
-    const std::string temporary = out.path();
-    auto abandon = [&](error failure) {
-        out.close();
-        remove_file(temporary);
-        return located(std::move(failure), output_path);
-    };
+    partial_file partial = std::move(*created);
+    file& out = partial.out();
+    auto abandon = [&](error failure) { return located(std::move(failure), output_path); };
 
     std::vector<std::uint8_t> head = file_type_atom();
     if (options.movie_first) head.insert(head.end(), layout.movie_atom.begin(), layout.movie_atom.end());
@@ -226,11 +221,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
 
     if (!options.movie_first)
         if (status failed = out.write(layout.movie_atom.data(), layout.movie_atom.size())) return abandon(*failed);
-    if (status failed = out.close()) return abandon(*failed);
-    if (status failed = replace_file(temporary, output_path)) {
-        remove_file(temporary);
-        return located(*failed, output_path);
-    }
+    if (status failed = partial.commit()) return abandon(*failed);
     for (track& t : flat.tracks) t.content.home_path = output_path;
     return flat;
 }

@@ -25,7 +25,9 @@ TEST(create_free_file, passes_over_names_that_are_taken) {
     write_bytes(folder / "ball.mot-1", {2});
     auto made = quicktime::create_free_file(folder / "ball.mot", folder / "ball.mov");
     ASSERT_TRUE(made.ok());
-    EXPECT_EQ(made->path(), folder / "ball.mot-2");
+    // Another name no one could have planted beforehand.
+    EXPECT_EQ(made->path().rfind(folder / "ball.mot-", 0), 0u) << made->path();
+    EXPECT_EQ(made->path().size(), (folder / "ball.mot-").size() + 16);
     EXPECT_EQ(read_bytes(folder / "ball.mot"), std::vector<std::uint8_t>{1});
     EXPECT_EQ(read_bytes(folder / "ball.mot-1"), std::vector<std::uint8_t>{2});
 }
@@ -37,7 +39,7 @@ TEST(create_free_file, passes_over_a_new_name_that_turns_out_to_be_the_avoided_f
     std::filesystem::create_symlink(folder / "ball.mot", folder / "ball.moT");
     auto made = quicktime::create_free_file(folder / "ball.mot", folder / "ball.moT");
     ASSERT_TRUE(made.ok());
-    EXPECT_EQ(made->path(), folder / "ball.mot-1");
+    EXPECT_EQ(made->path().rfind(folder / "ball.mot-", 0), 0u) << made->path();
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
 }
 

@@ -21,7 +21,8 @@ inline std::vector<std::vector<std::uint8_t>> track_samples(const std::string& p
     const quicktime::media& media = m->tracks[track_index].content;
     quicktime::for_each_chunk(media.samples, [&](const quicktime::chunk_span& chunk) {
         auto source = quicktime::data_reference_path(
-            media, quicktime::description_reference_index(media.samples.descriptions[chunk.description_index - 1]));
+            media, quicktime::description_reference_index(media.samples.descriptions[chunk.description_index - 1]),
+            quicktime::reference_scope::anywhere);
         EXPECT_TRUE(source.ok());
         auto opened = quicktime::file::open_for_reading(*source);
         EXPECT_TRUE(opened.ok());

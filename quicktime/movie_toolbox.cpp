@@ -34,6 +34,9 @@ struct movie_record {
     std::vector<std::unique_ptr<track_record>> tracks;
     user_data_record user{this};
     std::string home_path;
+    // The movie was made here, or read from a file made here: its data references are the
+    // library's own.
+    bool own_references = false;
 };
 
 namespace {
@@ -45,6 +48,7 @@ struct open_movie_file {
     std::string path;
     quicktime::file opened;
     bool writable = false;
+    bool own = false;  // created by CreateMovieFile in this process
 };
 
 struct toolbox_state {
@@ -54,6 +58,8 @@ struct toolbox_state {
     std::string detail;
     std::map<short, open_movie_file> files;
     short next_file = 1;
+    std::vector<std::string> own_files;  // made by CreateMovieFile and not deleted since
+    bool outside_references_allowed = false;
 };
 
 toolbox_state& state() {
@@ -73,6 +79,8 @@ OSErr report(OSErr code, std::string detail = {}) {
 
 OSErr code_for(const error& failure, OSErr for_bad_data) {
     switch (failure.what) {
+        case error::kind::refused: return couldNotResolveDataRef;
+        case error::kind::interrupted: return userCanceledErr;
         case error::kind::invalid_data: return for_bad_data;
         case error::kind::no_movie: return noMovieFound;
         case error::kind::unsupported: return for_bad_data;
@@ -102,7 +110,17 @@ short add_file(open_movie_file entry) {
     return reference;
 }
 
-Movie movie_from(quicktime::movie model, const std::string& home_path) {
+bool is_own_file(const std::string& path) {
+    const auto& own = state().own_files;
+    return std::any_of(own.begin(), own.end(), [&](const std::string& made) { return quicktime::same_file(made, path); });
+}
+
+quicktime::reference_scope scope_of(const movie_record& m) {
+    return m.own_references || state().outside_references_allowed ? quicktime::reference_scope::anywhere
+                                                                   : quicktime::reference_scope::movie_folder;
+}
+
+Movie movie_from(quicktime::movie model, const std::string& home_path, bool own_references) {
     auto made = std::make_unique<movie_record>();
     for (quicktime::track& t : model.tracks) {
         auto record = std::make_unique<track_record>();
@@ -114,6 +132,7 @@ Movie movie_from(quicktime::movie model, const std::string& home_path) {
     model.tracks.clear();
     made->data = std::move(model);
     made->home_path = home_path;
+    made->own_references = own_references;
     return made.release();
 }
 
@@ -181,6 +200,8 @@ std::string spec_path(const FSSpec& spec) {
     return path;
 }
 
+void allow_outside_references(bool allowed) { state().outside_references_allowed = allowed; }
+
 }  // namespace quicktime
 
 extern "C" {
@@ -217,11 +238,12 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType /*creator*/, ScriptCode /*s
     }
     auto created = quicktime::file::create(path, true);
     if (!created) return report(created.failure(), ioErr);
+    state().own_files.push_back(path);
     if (resRefNum && !(createMovieFileFlags & createMovieFileDontOpenFile)) {
-        *resRefNum = add_file(open_movie_file{path, std::move(*created), true});
+        *resRefNum = add_file(open_movie_file{path, std::move(*created), true, true});
     }
     if (newMovie && !(createMovieFileFlags & createMovieFileDontCreateMovie))
-        *newMovie = movie_from(quicktime::movie{}, path);
+        *newMovie = movie_from(quicktime::movie{}, path, true);
     return report(noErr);
 }
 
@@ -232,7 +254,7 @@ OSErr OpenMovieFile(const FSSpec* fileSpec, short* resRefNum, SInt8 permission) 
     std::string path = quicktime::spec_path(*fileSpec);
     auto opened = quicktime::file::open_for_reading(path);
     if (!opened) return report(opened.failure(), ioErr);
-    *resRefNum = add_file(open_movie_file{path, std::move(*opened), false});
+    *resRefNum = add_file(open_movie_file{path, std::move(*opened), false, is_own_file(path)});
     return report(noErr);
 }
 
@@ -247,7 +269,10 @@ OSErr CloseMovieFile(short resRefNum) {
 
 OSErr DeleteMovieFile(const FSSpec* fileSpec) {
     if (!fileSpec) return report(paramErr, "no file specification");
-    if (status failed = quicktime::remove_file(quicktime::spec_path(*fileSpec))) return report(*failed, ioErr);
+    std::string path = quicktime::spec_path(*fileSpec);
+    auto& own = state().own_files;
+    own.erase(std::remove(own.begin(), own.end(), path), own.end());
+    if (status failed = quicktime::remove_file(path)) return report(*failed, ioErr);
     return report(noErr);
 }
 
@@ -260,7 +285,7 @@ OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* /*resId*/, Strin
     if (!opened || opened->writable) return report(paramErr, "no movie file open for reading " + std::to_string(resRefNum));
     auto model = quicktime::read_movie_file(opened->opened);
     if (!model) return report(model.failure(), badPublicMovieAtom);
-    *theMovie = movie_from(std::move(*model), opened->path);
+    *theMovie = movie_from(std::move(*model), opened->path, opened->own);
     return report(noErr);
 }
 
@@ -290,13 +315,14 @@ Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const FSSpec* the
     quicktime::flatten_options options;
     options.movie_first = movieFlattenFlags & flattenForceMovieResourceBeforeMovieData;
     options.enabled_tracks_only = movieFlattenFlags & flattenActiveTracksOnly;
+    options.scope = scope_of(*theMovie);
     auto flat = quicktime::flatten_movie(model_of(*theMovie), path, options);
     if (!flat) {
         report(flat.failure(), couldNotResolveDataRef);
         return nullptr;
     }
     report(noErr);
-    return movie_from(std::move(*flat), path);
+    return movie_from(std::move(*flat), path, true);
 }
 
 void SetMoviePlayHints(Movie theMovie, long /*flags*/, long /*flagsMask*/) {
@@ -487,7 +513,8 @@ OSErr InsertTrackSegment(Track srcTrack, Track dstTrack, TimeValue srcIn, TimeVa
     std::vector<std::string> paths;
     quicktime::sample_table samples = from.samples;
     for (auto& description : samples.descriptions) {
-        auto path = quicktime::data_reference_path(from, quicktime::description_reference_index(description));
+        auto path = quicktime::data_reference_path(from, quicktime::description_reference_index(description),
+                                                   scope_of(*srcTrack->owner));
         if (!path) return report(path.failure(), couldNotResolveDataRef);
         auto known = std::find(paths.begin(), paths.end(), *path);
         if (known == paths.end()) {

@@ -81,4 +81,9 @@ std::string last_failure_detail();
 // The native path that a file specification names: its folder, then its name.
 std::string spec_path(const FSSpec& spec);
 
+// Whether the data references of a movie read from a file the library did not make may name
+// files outside that movie's folder (they may not, unless the user trusts the movie).
+void allow_outside_references(bool allowed);
+
+
 }  // namespace quicktime

@@ -51,6 +51,7 @@ enum : OSErr {
     permErr = -54,
     wrPermErr = -61,
     memFullErr = -108,
+    userCanceledErr = -128,
     couldNotResolveDataRef = -2000,
     badPublicMovieAtom = -2002,
     invalidMedia = -2008,

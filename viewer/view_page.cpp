@@ -43,42 +43,63 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
-std::string make_view_page(std::string_view movie_bytes, std::string_view title) {
+namespace {
+
+// Movie bytes encoded per piece: a multiple of 3, so that only the last piece is padded.
+constexpr size_t piece_bytes = 3 << 16;
+
+bool put_movie(std::string_view movie_bytes, const page_writer& put) {
+    for (size_t at = 0; at < movie_bytes.size(); at += piece_bytes)
+        if (!put(base64_encode(movie_bytes.substr(at, piece_bytes)))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool write_view_page(std::string_view movie_bytes, std::string_view title, const page_writer& put) {
     std::string scripts;
     for (const std::string_view script : assets::player_scripts) {
         scripts += script;
         scripts += '\n';
     }
-    const std::pair<std::string_view, std::string> fills[] = {
-            {"@title@", html_escape(title)},
-            {"@style@", std::string(assets::player_style)},
-            {"@movie@", base64_encode(movie_bytes)},
-            {"@scripts@", std::move(scripts)},
+    const std::string escaped_title = html_escape(title);
+    const std::pair<std::string_view, std::string_view> fills[] = {
+            {"@title@", escaped_title},
+            {"@style@", assets::player_style},
+            {"@movie@", {}},  // encoded piece by piece, never held whole
+            {"@scripts@", scripts},
     };
     // One pass over the template, so that no filled-in text is ever searched for a placeholder.
     const std::string_view page = assets::page_template;
-    std::string out;
-    out.reserve(page.size() + fills[2].second.size() + fills[3].second.size());
     size_t at = 0;
     while (at < page.size()) {
         const size_t mark = page.find('@', at);
         if (mark == std::string_view::npos) break;
-        const auto fill = [&]() -> const std::pair<std::string_view, std::string>* {
+        const auto fill = [&]() -> const std::pair<std::string_view, std::string_view>* {
             for (const auto& f : fills) {
                 if (page.substr(mark, f.first.size()) == f.first) return &f;
             }
             return nullptr;
         }();
-        out.append(page, at, mark - at);
-        if (fill) {
-            out += fill->second;
-            at = mark + fill->first.size();
-        } else {
-            out += '@';
+        if (!put(page.substr(at, mark - at))) return false;
+        if (!fill) {
+            if (!put("@")) return false;
             at = mark + 1;
+            continue;
         }
+        if (fill == &fills[2] ? !put_movie(movie_bytes, put) : !put(fill->second)) return false;
+        at = mark + fill->first.size();
     }
-    out.append(page, at, std::string_view::npos);
+    return put(page.substr(at));
+}
+
+std::string make_view_page(std::string_view movie_bytes, std::string_view title) {
+    std::string out;
+    out.reserve(assets::page_template.size() + movie_bytes.size() / 3 * 4 + 4);
+    write_view_page(movie_bytes, title, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace viewer {
@@ -49,6 +51,29 @@ TEST(view_page, a_title_is_escaped_and_never_taken_for_a_placeholder) {
     EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
     EXPECT_NE(page.find(R"(id="gyrolume-movie"></script>)"), std::string::npos);
+}
+
+// The movie is encoded a piece at a time, so that writing a page never holds its encoding whole.
+TEST(view_page, is_written_in_pieces_that_each_hold_little_of_the_movie) {
+    std::string movie(1u << 20, '\0');
+    for (size_t i = 0; i < movie.size(); ++i) movie[i] = char(i * 7 + i / 251);
+    std::string page;
+    size_t largest = 0, pieces = 0;
+    EXPECT_TRUE(write_view_page(movie, "ball.mov", [&](std::string_view piece) {
+        page += piece;
+        largest = std::max(largest, piece.size());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(page, make_view_page(movie, "ball.mov"));
+    EXPECT_LE(largest, 300'000u);
+    EXPECT_GT(pieces, 6u);
+}
+
+TEST(view_page, stops_when_the_writer_says_so) {
+    size_t pieces = 0;
+    EXPECT_FALSE(write_view_page(std::string(1u << 20, 'x'), "ball.mov", [&](std::string_view) { return ++pieces < 3; }));
+    EXPECT_EQ(pieces, 3u);
 }
 
 }  // namespace

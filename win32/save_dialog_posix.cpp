@@ -49,11 +49,21 @@ win32_stand_in::save_dialog_request request_from(const OPENFILENAMEA& dialog) {
     return request;
 }
 
-std::string absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+// The folder the dialog opens in, where a name typed without one goes: the folder of the last
+// file chosen, as the system remembers it for each program, or else the current folder.
+std::string& last_folder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string starting_folder() {
+    {
+        std::lock_guard<std::mutex> guard(dialog_lock);
+        if (!last_folder().empty()) return last_folder();
+    }
     char folder[4096];
-    if (!getcwd(folder, sizeof folder)) return path;
-    return std::string(folder) + '/' + path;
+    if (!getcwd(folder, sizeof folder)) return "/";
+    return std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/");
 }
 
 bool exists(const std::string& path) {
@@ -87,18 +97,23 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog) {
         handler = dialog_handler();
     }
     if (!handler) return FALSE;
-    const win32_stand_in::save_dialog_answer answer = handler(request_from(*dialog));
-    if (answer.result != win32_stand_in::save_dialog_answer::outcome::chosen) return FALSE;
-
-    std::string path = absolute(answer.path);
-    const std::size_t name_offset = path.rfind('/') + 1;
-    if (name_offset == path.size()) return fail(FNERR_INVALIDFILENAME);
-    if (path.find('.', name_offset) == std::string::npos && dialog->lpstrDefExt && *dialog->lpstrDefExt)
-        path += std::string(".") + dialog->lpstrDefExt;
-    const std::string name = path.substr(name_offset);
-
-    // A user who declines to replace the file is back at the dialog; here that ends it.
-    if ((dialog->Flags & OFN_OVERWRITEPROMPT) && exists(path) && !answer.replace_existing) return FALSE;
+    win32_stand_in::save_dialog_request request = request_from(*dialog);
+    request.starting_folder = starting_folder();
+    std::string path, name;
+    for (;;) {
+        const win32_stand_in::save_dialog_answer answer = handler(request);
+        if (answer.result != win32_stand_in::save_dialog_answer::outcome::chosen) return FALSE;
+        path = !answer.path.empty() && answer.path[0] == '/' ? answer.path : request.starting_folder + answer.path;
+        const std::size_t name_offset = path.rfind('/') + 1;
+        if (name_offset == path.size()) return fail(FNERR_INVALIDFILENAME);
+        if (path.find('.', name_offset) == std::string::npos && dialog->lpstrDefExt && *dialog->lpstrDefExt)
+            path += std::string(".") + dialog->lpstrDefExt;
+        name = path.substr(name_offset);
+        // A user who declines to replace the file is back at the dialog.
+        if (!(dialog->Flags & OFN_OVERWRITEPROMPT) || !exists(path) || answer.replace_existing) break;
+        request.declined_replacing = path;
+    }
+    const std::size_t name_offset = path.size() - name.size();
 
     if (path.size() + 1 > dialog->nMaxFile) {
         // Windows puts the size needed into the first two bytes of the file buffer.
@@ -112,6 +127,10 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog) {
     std::memcpy(dialog->lpstrFile, path.c_str(), path.size() + 1);
     if (dialog->lpstrFileTitle) std::memcpy(dialog->lpstrFileTitle, name.c_str(), name.size() + 1);
     const std::size_t dot = path.rfind('.');
+    {
+        std::lock_guard<std::mutex> guard(dialog_lock);
+        last_folder() = path.substr(0, name_offset);
+    }
     dialog->nFileOffset = static_cast<WORD>(name_offset);
     dialog->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot >= name_offset ? dot + 1 : 0);
     return TRUE;

@@ -103,13 +103,39 @@ TEST_F(save_dialog_test, a_relative_name_is_made_absolute) {
     EXPECT_STREQ(dialog.title.data(), "relative-orbit.mov");
 }
 
+TEST_F(save_dialog_test, a_relative_name_goes_to_the_folder_of_the_file_chosen_last) {
+    answer_with(folder.file("first.mov"));
+    save_dialog first;
+    ASSERT_TRUE(first.show());
+    save_dialog_request seen;
+    set_save_dialog_handler([&](const save_dialog_request& request) {
+        seen = request;
+        return save_dialog_answer{save_dialog_answer::outcome::chosen, "second", false};
+    });
+    save_dialog second;
+    ASSERT_TRUE(second.show());
+    EXPECT_EQ(seen.starting_folder, folder.path().string() + "/");
+    EXPECT_EQ(std::string(second.file.data()), folder.file("second.mov"));
+}
+
 TEST_F(save_dialog_test, an_existing_file_is_chosen_only_when_the_user_agrees_to_replace_it) {
     folder.write("taken.mov", "x");
-    answer_with(folder.file("taken"), false);
-    save_dialog declined;
-    EXPECT_FALSE(declined.show());
-    EXPECT_EQ(CommDlgExtendedError(), 0u);
-    EXPECT_EQ(declined.file[0], '\0');
+    folder.write("other.mov", "x");
+    // Declining brings the user back to the dialog, who then cancels, or picks another file.
+    for (bool then_cancel : {true, false}) {
+        std::vector<std::string> declined_before;
+        set_save_dialog_handler([&](const save_dialog_request& request) {
+            declined_before.push_back(request.declined_replacing);
+            if (declined_before.size() == 1) return save_dialog_answer{save_dialog_answer::outcome::chosen, folder.file("taken"), false};
+            if (then_cancel) return save_dialog_answer{};
+            return save_dialog_answer{save_dialog_answer::outcome::chosen, folder.file("other"), true};
+        });
+        save_dialog declined;
+        EXPECT_EQ(declined.show(), then_cancel ? FALSE : TRUE);
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        EXPECT_EQ(std::string(declined.file.data()), then_cancel ? "" : folder.file("other.mov"));
+        EXPECT_EQ(declined_before, (std::vector<std::string>{"", folder.file("taken.mov")}));
+    }
 
     answer_with(folder.file("taken"), true);
     save_dialog agreed;

@@ -32,14 +32,21 @@ struct save_dialog_request {
     std::string initial_file;                  // lpstrFile as given
     HWND owner = nullptr;
     HINSTANCE instance = nullptr;
+    // Where the dialog opens, and where a name typed without a folder goes: the folder of the
+    // file last chosen in this process, or the current folder at first. Ends with '/'.
+    std::string starting_folder;
+    // The file the user has just declined to replace: the dialog is shown again, as the
+    // system's is, until the user chooses another file or cancels. Empty at first.
+    std::string declined_replacing;
 };
 
 // What the user does at the dialog.
 struct save_dialog_answer {
     enum class outcome { chosen, cancelled };
     outcome result = outcome::cancelled;
-    std::string path;               // as typed: the default extension is added when it has none
-    bool replace_existing = false;  // the answer to the overwrite prompt
+    std::string path;               // as typed: the default extension is added when it has none,
+                                    // and the starting folder when it has no folder
+    bool replace_existing = false;  // the answer to the overwrite prompt; no: back at the dialog
 };
 
 using save_dialog_handler = std::function<save_dialog_answer(const save_dialog_request&)>;

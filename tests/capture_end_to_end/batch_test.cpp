@@ -13,7 +13,8 @@
 namespace capture_test {
 namespace {
 
-const char* const triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+// A tetrahedron: some of it faces the camera from every place on the orbit.
+const char* const tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
 const std::vector<std::string> small_grid = {"--columns", "2", "--rows", "2", "--size", "16x12"};
 
 std::vector<std::string> batch_args(std::vector<std::string> args) {
@@ -48,9 +49,9 @@ std::size_t occurrences(const std::string& text, const std::string& word) {
 
 TEST(capture_batch, goes_on_past_a_broken_model_and_names_it_once) {
     scratch_folder folder;
-    write_text(folder.file("chair.obj"), triangle);
+    write_text(folder.file("chair.obj"), tetrahedron);
     write_text(folder.file("broken.ply"), "not a model");
-    write_text(folder.file("lamp.obj"), triangle);
+    write_text(folder.file("lamp.obj"), tetrahedron);
     mkdir(folder.file("out").c_str(), 0700);
     process_result run = run_gyrolume(batch_args({folder.file("chair.obj"), folder.file("broken.ply"),
                                                   folder.file("lamp.obj"), "-o", folder.file("out/"), "--sheet",
@@ -76,8 +77,8 @@ TEST(capture_batch, goes_on_past_a_broken_model_and_names_it_once) {
 
 TEST(capture_batch, replaces_an_existing_movie_only_with_force) {
     scratch_folder folder;
-    write_text(folder.file("chair.obj"), triangle);
-    write_text(folder.file("lamp.obj"), triangle);
+    write_text(folder.file("chair.obj"), tetrahedron);
+    write_text(folder.file("lamp.obj"), tetrahedron);
     mkdir(folder.file("out").c_str(), 0700);
     write_text(folder.file("out/chair.mov"), "old");
     const std::vector<std::string> args = batch_args({folder.file("chair.obj"), folder.file("lamp.obj"), "-o",
@@ -98,7 +99,7 @@ TEST(capture_batch, replaces_an_existing_movie_only_with_force) {
 
 TEST(capture_batch, one_model_into_a_folder_keeps_its_name_and_the_sheet_given) {
     scratch_folder folder;
-    write_text(folder.file("chair.obj"), triangle);
+    write_text(folder.file("chair.obj"), tetrahedron);
     mkdir(folder.file("out").c_str(), 0700);
     process_result run = run_gyrolume(batch_args({folder.file("chair.obj"), "-o", folder.file("out"), "--sheet",
                                                   folder.file("chair-sheet.png")}));
@@ -111,14 +112,16 @@ TEST(capture_batch, one_model_into_a_folder_keeps_its_name_and_the_sheet_given) 
 // A job runner runs one capture per model, and runs again those that did not finish.
 TEST(capture_batch, a_killed_batch_leaves_only_whole_movies_and_its_models_can_be_run_again) {
     scratch_folder folder;
-    for (const char* model : {"chair.obj", "lamp.obj", "vase.obj"}) write_text(folder.file(model), triangle);
+    for (const char* model : {"chair.obj", "lamp.obj", "vase.obj"}) write_text(folder.file(model), tetrahedron);
     mkdir(folder.file("out").c_str(), 0700);
-    // Views large enough that both interrupts arrive while the second model's first is rendered.
+    // Views large enough that the signal arrives while the second model's first is rendered.
     const std::vector<std::string> grid = {"-o", folder.file("out/"), "--columns", "3", "--rows", "2", "--size", "1600x1200"};
     std::vector<std::string> args = {"capture", folder.file("chair.obj"), folder.file("lamp.obj"), folder.file("vase.obj")};
     args.insert(args.end(), grid.begin(), grid.end());
-    process_result killed = run_gyrolume_interrupted(args, 2, "model 2 of 3");
-    EXPECT_EQ(killed.signal, SIGINT) << killed.err;
+    const std::string temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    process_result killed = run_gyrolume_signalled(args, {SIGTERM}, "model 2 of 3", {"TMPDIR=" + temporary});
+    EXPECT_EQ(killed.signal, SIGTERM) << killed.err;
     EXPECT_EQ(files_in(folder.file("out")), std::vector<std::string>{"chair.mov"});
     EXPECT_EQ(read_with_libquicktime(folder.file("out/chair.mov")).frames, 6);
 
@@ -151,10 +154,10 @@ TEST(capture_batch, a_wrong_batch_is_a_wrong_command_line_and_writes_nothing) {
             for (std::size_t at; (at = text.find("FOLDER/")) != std::string::npos;) text.replace(at, 7, folder.path() + "/");
             return text;
         };
-        write_text(folder.file("a.obj"), triangle);
-        write_text(folder.file("b.obj"), triangle);
+        write_text(folder.file("a.obj"), tetrahedron);
+        write_text(folder.file("b.obj"), tetrahedron);
         mkdir(folder.file("sub").c_str(), 0700);
-        write_text(folder.file("sub/a.obj"), triangle);
+        write_text(folder.file("sub/a.obj"), tetrahedron);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(place(arg));
         process_result run = run_gyrolume(batch_args(args));

@@ -49,10 +49,10 @@ void wait_until_delivered(pid_t pid, int signal_number) {
 }
 
 // Runs a program with stdout through a pipe and stderr into a file, so neither can fill up
-// and stall the other. With interrupts > 0, stderr comes through a pipe instead, and once it
-// shows `interrupt_after` the program gets that many SIGINTs.
+// and stall the other. Once stderr shows `signal_after`, the program gets `signals` one after
+// the other.
 process_result run(const std::vector<std::string>& command, const std::vector<std::string>& extra_environment,
-                   int interrupts = 0, const std::string& interrupt_after = "") {
+                   const std::vector<int>& signals = {}, const std::string& signal_after = "") {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
     for (const std::string& entry : extra_environment) environment.push_back(entry);
@@ -80,14 +80,14 @@ process_result run(const std::vector<std::string>& command, const std::vector<st
     process_result result;
     char buffer[4096];
     ssize_t n;
-    bool interrupted = interrupts == 0;
+    bool signalled = signals.empty();
     while ((n = read(err_pipe[0], buffer, sizeof buffer)) > 0) {
         result.err.append(buffer, std::size_t(n));
-        if (!interrupted && result.err.find(interrupt_after) != std::string::npos) {
-            interrupted = true;
-            for (int i = 0; i < interrupts; ++i) {
-                kill(pid, SIGINT);
-                wait_until_delivered(pid, SIGINT);
+        if (!signalled && result.err.find(signal_after) != std::string::npos) {
+            signalled = true;
+            for (int signal_number : signals) {
+                kill(pid, signal_number);
+                wait_until_delivered(pid, signal_number);
             }
         }
     }
@@ -111,11 +111,11 @@ process_result run_gyrolume(const std::vector<std::string>& arguments, const std
     return run(command, extra_environment);
 }
 
-process_result run_gyrolume_interrupted(const std::vector<std::string>& arguments, int interrupts,
-                                        const std::string& after) {
+process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
+                                      const std::string& after, const std::vector<std::string>& extra_environment) {
     std::vector<std::string> command{GYROLUME_EXECUTABLE};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run(command, {}, interrupts, after);
+    return run(command, extra_environment, signals, after);
 }
 
 decoded_movie decode_with_ffmpeg(const std::string& path, int width, int height) {

@@ -16,9 +16,10 @@ struct process_result {
 process_result run_gyrolume(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& extra_environment = {});
 
-// Runs gyrolume and sends it `interrupts` SIGINTs once its stderr shows `after`.
-process_result run_gyrolume_interrupted(const std::vector<std::string>& arguments, int interrupts,
-                                        const std::string& after);
+// Runs gyrolume and sends it the signals, one after the other, once its stderr shows `after`.
+process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
+                                      const std::string& after,
+                                      const std::vector<std::string>& extra_environment = {});
 
 // Each frame of the movie's video as 8-bit RGB, decoded by ffmpeg.
 struct decoded_movie {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 
 #include "host/vector_math.h"
 #include "tests/capture_end_to_end/capture_run.h"
@@ -142,6 +143,9 @@ TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_w
     process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "2", "--size", "16x12"}));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_FALSE(file_exists(movie));
+    EXPECT_NE(run.err.find("gyrolume capture: " + movie + ": cannot create: No such file or directory\n"),
+              std::string::npos)
+        << run.err;
     const std::string said = movie + ": the object movie could not be written; the 6 rendered views are kept in ";
     std::size_t at = run.err.find(said);
     ASSERT_NE(at, std::string::npos) << run.err;
@@ -158,7 +162,7 @@ TEST(capture_command, the_first_interrupt_ends_the_capture_with_the_views_so_far
     scratch_folder folder;
     std::string movie = folder.file("cancelled.mov");
     // The default grid, slow enough at this size to be interrupted in the middle.
-    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "200x150"}), 1, "/312");
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "200x150"}), {SIGINT}, "/312");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     libquicktime_view lqt = read_with_libquicktime(movie);
     ASSERT_TRUE(lqt.opened);
@@ -171,13 +175,59 @@ TEST(capture_command, the_first_interrupt_ends_the_capture_with_the_views_so_far
         << run.out;
 }
 
-TEST(capture_command, the_second_interrupt_aborts_at_once) {
+struct stopping_signals {
+    const char* name;
+    std::vector<int> signals;
+};
+
+class capture_stopped : public ::testing::TestWithParam<stopping_signals> {};
+
+// SIGTERM, SIGHUP or a second Ctrl-C: the view under way is finished, the temporary movie is
+// closed whole, nothing is converted, and the message says where the views are kept.
+TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     scratch_folder folder;
-    std::string movie = folder.file("aborted.mov");
-    // Views large enough that both interrupts arrive while one is still being rendered.
-    process_result run = run_gyrolume_interrupted(capture_args(movie, {"--size", "1600x1200"}), 2, "/312");
-    EXPECT_EQ(run.signal, SIGINT);
+    std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    // Views large enough that a second interrupt arrives while the one under way is rendered.
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "1600x1200"}), GetParam().signals,
+                                                "/312", {"TMPDIR=" + temporary});
+    EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
+    const std::string said = std::string("gyrolume capture: stopped by SIG") + sigabbrev_np(GetParam().signals.back()) +
+                             "; nothing was converted; the ";
+    std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const int views = std::stoi(run.err.substr(at + said.size()));
+    const std::string kept_at = "views rendered are kept, playable, in ";
+    std::size_t place = run.err.find(kept_at);
+    ASSERT_NE(place, std::string::npos) << run.err;
+    std::string kept = run.err.substr(place + kept_at.size());
+    kept = kept.substr(0, kept.find('\n'));
+    EXPECT_EQ(kept.rfind(temporary + "/gyrolume-", 0), 0u) << kept;
+    libquicktime_view lqt = read_with_libquicktime(kept);
+    EXPECT_TRUE(lqt.opened) << kept;
+    EXPECT_GE(views, 1);
+    EXPECT_EQ(lqt.frames, views);
+    std::remove(kept.c_str());
+    rmdir(kept.substr(0, kept.rfind('/')).c_str());
+    EXPECT_EQ(rmdir(temporary.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, capture_stopped,
+                         ::testing::Values(stopping_signals{"term", {SIGTERM}}, stopping_signals{"hangup", {SIGHUP}},
+                                           stopping_signals{"second_interrupt", {SIGINT, SIGINT}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(capture_command, discards_the_views_on_abort_when_asked) {
+    scratch_folder folder;
+    std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
+    mkdir(temporary.c_str(), 0700);
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "400x300", "--discard-on-abort"}),
+                                                {SIGTERM}, "/312", {"TMPDIR=" + temporary});
+    EXPECT_EQ(run.signal, SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("nothing was converted, and the "), std::string::npos) << run.err;
+    EXPECT_FALSE(file_exists(movie));
+    EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
 }
 
 struct bad_input {
@@ -203,6 +253,32 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
+        {"buffer outside the model's folder", {"FOLDER/model/tri.gltf"},
+         "gyrolume capture: warning: FOLDER/model/tri.gltf: not read: FOLDER/model/../secret.bin (FOLDER/secret.bin): "
+         "outside the model's folder FOLDER/model\n", 1},
+        {"fifo as the module", {"--module", "FOLDER/pipe.obj"},
+         "FOLDER/pipe.obj: cannot load the module: is a FIFO (named pipe), not a regular file", 1},
+        {"fifo as the model", {"FOLDER/pipe.obj"}, "FOLDER/pipe.obj: is a FIFO (named pipe), not a model file", 1},
+        {"device as the output", {"-o", "FOLDER/null.mov"},
+         "FOLDER/null.mov: is a character device; an output must be a regular file, written anew and renamed into place", 1},
+        {"fifo as the output", {"-o", "FOLDER/pipe.mov"}, "FOLDER/pipe.mov: is a FIFO (named pipe); an output must be", 1},
+        {"sheet is the movie", {"--sheet", "FOLDER/out.mov"}, "--sheet FOLDER/out.mov is the same file as -o FOLDER/out.mov", 2},
+        {"output is the model", {"FOLDER/lines.obj", "-o", "FOLDER/lines.obj"},
+         "-o FOLDER/lines.obj is the same file as the input FOLDER/lines.obj", 2},
+        {"eye at the target", {"--eye", "1,1,1", "--target", "1,1,1"},
+         "every view would be empty: the camera's eye is at its target (1, 1, 1): it looks nowhere", 1},
+        {"eye far away", {"--eye", "0,0,1e30"}, "every view would be empty: the camera's eye (0, 0, 1e+30) or target", 1},
+        {"tiny zoom", {"--zoom", "1e-30"},
+         "every view would be empty: the model has a radius of 3.00827 about (0, 0.0834057, 0), and the camera orbits "
+         "3.24893 from its target (0, 0.0834057, 0) with a zoom of 1e-30 mm: the model would be less than a pixel "
+         "across in every view", 1},
+        // A triangle in the plane of the orbit's top and bottom views, and of its two columns:
+        // seen edge on from each.
+        {"every view empty", {"FOLDER/flat.obj"},
+         "every view was empty, so no object movie was kept: the model has a radius of 0.707107 about (0.5, 0.5, 0), "
+         "and the camera orbits ", 1},
+        {"huge coordinate", {"FOLDER/far.obj"},
+         "every view would be empty: the model's coordinates are beyond what the renderer computes with", 1},
     };
     for (const bad_input& c : cases) {
         scratch_folder folder;
@@ -213,6 +289,18 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
         write_text(folder.file("garbage.stl"), std::string("\x01\x02\x03 no model here", 18));
         write_text(folder.file("lines.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
         write_text(folder.file("existing.mov"), "old");
+        write_text(folder.file("far.obj"), "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n");
+        write_text(folder.file("flat.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        mkdir(folder.file("model").c_str(), 0700);
+        write_text(folder.file("secret.bin"), std::string(36, '\0'));
+        write_text(folder.file("model/tri.gltf"),
+                   R"({"asset":{"version":"2.0"},"buffers":[{"uri":"../secret.bin","byteLength":36}],)"
+                   R"("bufferViews":[{"buffer":0,"byteLength":36}],"accessors":[{"bufferView":0,"componentType":5126,)"
+                   R"("count":3,"type":"VEC3","min":[0,0,0],"max":[0,0,0]}],"meshes":[{"primitives":[{"attributes":)"
+                   R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})");
+        mkfifo(folder.file("pipe.obj").c_str(), 0600);
+        mkfifo(folder.file("pipe.mov").c_str(), 0600);
+        symlink("/dev/null", folder.file("null.mov").c_str());
         std::string temporary = folder.file("tmp");
         mkdir(temporary.c_str(), 0700);
         std::vector<std::pair<std::string, std::string>> options = {

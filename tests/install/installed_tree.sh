@@ -41,5 +41,15 @@ run capture -o x.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/ca
   fail "the installed gyrolume capture failed: $(cat "$scratch/capture.err")"
 run info x.mov | grep -q "columns 2, rows 2" || fail "gyrolume info does not see the object movie"
 run view x.mov >/dev/null || fail "the installed gyrolume view failed"
+# Several models by relative names into a relative folder.
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/chair.obj"
+cp "$work/chair.obj" "$work/lamp.obj"
+mkdir "$work/movies"
+[[ ${#as_user[@]} -eq 0 ]] || chown nobody "$work"/*
+run capture chair.obj lamp.obj -o movies/ --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/batch.err" ||
+  fail "the installed gyrolume capture of two models failed: $(cat "$scratch/batch.err")"
+for movie in chair lamp; do
+  run info "movies/$movie.mov" | grep -q "columns 2, rows 2" || fail "no object movie movies/$movie.mov"
+done
 [[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
 echo "installed under $prefix: capture, info and view work from $work"

@@ -75,8 +75,23 @@ int main() {
     check(!quicktime::replace_file(b, a) && contents(a).size() == 8 && !quicktime::file_exists(b), "replace");
     {
         auto free_name = quicktime::create_free_file(a, folder + "other.bin");
-        check(free_name.ok() && free_name->path() == a + "-1", "a free name beside a taken one");
+        check(free_name.ok() && free_name->path().rfind(a + "-", 0) == 0 && free_name->path().size() == a.size() + 17,
+              "a free name beside a taken one");
     }
+
+    // Paths past MAX_PATH, as the flatten's ".partial" beside an output of 259 bytes is: the
+    // system's ANSI calls refuse them.
+    const std::string deep = folder + std::string(200, 'd') + "\\";
+    CreateDirectoryA(deep.c_str(), nullptr);
+    const std::string long_a = deep + std::string(60, 'a') + ".bin", long_b = deep + std::string(61, 'b') + ".bin";
+    check(long_a.size() >= MAX_PATH, "the long path is past MAX_PATH");
+    write_file(long_a, {7, 8, 9});
+    check(contents(long_a) == std::vector<unsigned char>({7, 8, 9}) && quicktime::file_exists(long_a),
+          "a file past MAX_PATH is written and read back");
+    check(!quicktime::replace_file(long_a, long_b) && contents(long_b).size() == 3 && !quicktime::file_exists(long_a),
+          "a file past MAX_PATH replaces another");
+    check(!quicktime::remove_file(long_b) && !quicktime::file_exists(long_b), "a file past MAX_PATH is removed");
+    RemoveDirectoryA(deep.c_str());
 
     // A whole conversion with backslashed paths.
     std::string linear = folder + "linear.mov", output = folder + "ball.mov";

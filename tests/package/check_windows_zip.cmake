@@ -1,0 +1,38 @@
+# Makes the Windows package with cpack and checks what a user unpacks: the module as built,
+# the two runtime DLLs beside it and the note, nothing else.
+# cmake -DCPACK=... -DBUILD=... -DSOURCE=... -DVERSION=... -P check_windows_zip.cmake
+set(out ${BUILD}/package)
+file(REMOVE_RECURSE ${out})
+execute_process(COMMAND ${CPACK} --config ${BUILD}/CPackConfig.cmake -B ${out}
+  RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(failed)
+  message(FATAL_ERROR "cpack failed:\n${log}")
+endif()
+set(name Gyrolume10-${VERSION}-win32)
+set(zip ${out}/${name}.zip)
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "cpack made no ${name}.zip:\n${log}")
+endif()
+
+file(MAKE_DIRECTORY ${out}/unpacked)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${out}/unpacked RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${zip} does not unpack")
+endif()
+file(GLOB_RECURSE entries RELATIVE ${out}/unpacked ${out}/unpacked/*)
+list(SORT entries)
+set(expected ${name}/Gyrolume10.dll ${name}/README.txt ${name}/libgcc_s_dw2-1.dll ${name}/libstdc++-6.dll)
+if(NOT entries STREQUAL expected)
+  message(FATAL_ERROR "the package holds\n  ${entries}\ninstead of\n  ${expected}")
+endif()
+foreach(pair "Gyrolume10.dll;${BUILD}/Gyrolume10.dll" "libstdc++-6.dll;${BUILD}/libstdc++-6.dll"
+             "libgcc_s_dw2-1.dll;${BUILD}/libgcc_s_dw2-1.dll" "README.txt;${SOURCE}/docs/windows_package.txt")
+  list(GET pair 0 packed)
+  list(GET pair 1 original)
+  file(SHA256 ${out}/unpacked/${name}/${packed} a)
+  file(SHA256 ${original} b)
+  if(NOT a STREQUAL b)
+    message(FATAL_ERROR "${packed} in the package is not ${original}")
+  endif()
+endforeach()
+message(STATUS "${name}.zip: ${entries}")
