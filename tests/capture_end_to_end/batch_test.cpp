@@ -15,11 +15,9 @@ namespace {
 
 // A tetrahedron: some of it faces the camera from every place on the orbit.
 const char* const tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
-const std::vector<std::string> small_grid = {"--columns", "2", "--rows", "2", "--size", "16x12"};
-
 std::vector<std::string> batch_args(std::vector<std::string> args) {
     args.insert(args.begin(), "capture");
-    args.insert(args.end(), small_grid.begin(), small_grid.end());
+    for (const char* grid : {"--columns", "2", "--rows", "2", "--size", "16x12"}) args.push_back(grid);
     return args;
 }
 
