@@ -1,6 +1,8 @@
 #include "host/frame_encoding.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -53,12 +55,18 @@ TEST(frame_encoding, jpeg_keeps_the_image_closer_at_higher_quality) {
     EXPECT_GT(coarse, fine);
 }
 
-TEST(image_buffer, converts_to_bytes_rounded_and_clamped) {
+TEST(image_buffer, converts_linear_light_to_srgb_bytes_rounded_and_clamped) {
     image_buffer image(3, 1);
     image.at(0, 0) = {-0.5f, 0.0f, 0.5f};
-    image.at(1, 0) = {1.0f, 2.0f, 0.25f};
-    image.at(2, 0) = {0.999f, 0.002f, 1.0f};
-    EXPECT_EQ(to_rgb8(image), (std::vector<std::uint8_t>{0, 0, 128, 255, 255, 64, 255, 1, 255}));
+    image.at(1, 0) = {1.0f, 2.0f, 0.2140f};  // 0.2140 is sRGB 128/255 in linear light
+    image.at(2, 0) = {0.999f, 0.002f, std::nanf("")};
+    // 0.5 → 1.055 · 0.5^(1/2.4) − 0.055 = 0.7354 → 187.5; 0.002 on the linear segment: 12.92 · 0.002 · 255 = 6.6.
+    std::vector<std::uint8_t> bytes = to_rgb8(image);
+    std::vector<int> expected{0, 0, 188, 255, 255, 128, 255, 7, 0};
+    ASSERT_EQ(bytes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bytes[i], expected[i], 1) << i;
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[3], 255);
 }
 
 }  // namespace

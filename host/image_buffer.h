@@ -1,5 +1,5 @@
 #pragma once
-// A rendered image: rows top to bottom, pixels left to right, linear colour 0..1.
+// A rendered image: rows top to bottom, pixels left to right, colour in linear light 0..1.
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +19,7 @@ struct image_buffer {
     const host_pixel& at(std::int32_t x, std::int32_t y) const { return pixels[std::size_t(y) * width + x]; }
 };
 
-// 8-bit RGB, three bytes a pixel, rows top to bottom: what encoders and files take.
+// 8-bit sRGB, three bytes a pixel, rows top to bottom: what encoders and files take.
 std::vector<std::uint8_t> to_rgb8(const image_buffer& image);
 
 }  // namespace host

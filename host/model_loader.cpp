@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/model_materials.h"
 #include "host/model_references.h"
 #include "quicktime/file.h"
 
@@ -74,12 +75,9 @@ void check_binary_gltf(const std::string& path, std::uint64_t file_size) {
         throw model_error(path + ": cannot read the model: " + fault + ", and the file has " + std::to_string(file_size));
 }
 
-vec3 material_colour(const aiScene& scene, const aiMesh& mesh) {
-    aiColor4D diffuse(0.8f, 0.8f, 0.8f, 1.0f);
-    if (mesh.mMaterialIndex < scene.mNumMaterials)
-        aiGetMaterialColor(scene.mMaterials[mesh.mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &diffuse);
-    return {diffuse.r, diffuse.g, diffuse.b};
-}
+// Normals that a file lacks are made smooth across edges up to this angle and kept sharp at
+// steeper ones, so that a sphere is round and a box stays a box.
+constexpr float crease_degrees = 60;
 
 }  // namespace
 
@@ -92,6 +90,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
+    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, crease_degrees);
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.
@@ -101,6 +100,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
     auto mesh = std::make_shared<triangle_mesh>();
+    mesh->materials = read_materials(*scene, {path, options.allow_outside_references}, options.warn);
+    mesh->materials.push_back(material{});  // for meshes whose material index is out of range
     std::size_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
     if (triangles > max_model_triangles)
@@ -110,17 +111,20 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
         const aiMesh& source = *scene->mMeshes[m];
         if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !source.mVertices) continue;
         const std::uint32_t base = std::uint32_t(mesh->positions.size());
-        const vec3 flat = material_colour(*scene, source);
+        const bool known = source.mMaterialIndex < scene->mNumMaterials;
+        const std::uint32_t material_index = known ? source.mMaterialIndex : scene->mNumMaterials;
+        const vec3 factor = known ? base_colour_factor(*scene->mMaterials[material_index]).colour : vec3{0.8f, 0.8f, 0.8f};
         for (unsigned v = 0; v < source.mNumVertices; ++v) {
             const aiVector3D& p = source.mVertices[v];
             mesh->positions.push_back({p.x, p.y, p.z});
             mesh->normals.push_back(source.mNormals ? vec3{source.mNormals[v].x, source.mNormals[v].y,
                                                            source.mNormals[v].z}
                                                     : vec3{0, 0, 0});
-            if (source.mColors[0])
-                mesh->colours.push_back({source.mColors[0][v].r, source.mColors[0][v].g, source.mColors[0][v].b});
-            else
-                mesh->colours.push_back(flat);
+            // Vertex colours times the material's colour factor, multiplied once here.
+            const aiColor4D colour = source.mColors[0] ? source.mColors[0][v] : aiColor4D(1, 1, 1, 1);
+            mesh->colours.push_back({colour.r * factor.x, colour.g * factor.y, colour.b * factor.z});
+            const aiVector3D uv = source.mTextureCoords[0] ? source.mTextureCoords[0][v] : aiVector3D(0, 0, 0);
+            mesh->texture_coordinates.push_back({uv.x, uv.y});
         }
         for (unsigned f = 0; f < source.mNumFaces; ++f) {
             const aiFace& face = source.mFaces[f];
@@ -129,6 +133,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
             for (int k = 0; k < 3; ++k) inside = inside && face.mIndices[k] < source.mNumVertices;
             if (!inside) continue;
             mesh->triangles.push_back({base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
+            mesh->triangle_materials.push_back(material_index);
         }
     }
     if (mesh->triangles.empty()) throw model_error(path + ": the model has no triangles");

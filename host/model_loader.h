@@ -1,6 +1,6 @@
 #pragma once
 // Reads a model file with assimp (OBJ, PLY, STL, glTF, COLLADA, FBX and the rest it knows)
-// into one triangle mesh in the file's own coordinates, vertex colours or material colours.
+// into one triangle mesh in the file's own coordinates, with its materials and textures.
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,7 +21,8 @@ constexpr std::size_t max_model_triangles = 20'000'000;
 
 struct model_load_options {
     bool allow_outside_references = false;  // read files the model names outside its folder
-    // Told of each file the model names that is not read, and why.
+    // Told of each file the model names that is not read, and why, and of each texture that
+    // cannot be had (the material keeps its colour).
     std::function<void(const std::string& warning)> warn;
 };
 

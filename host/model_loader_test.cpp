@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -82,6 +83,31 @@ TEST(model_loader, lists_the_extensions_of_the_formats_it_reads) {
         EXPECT_NE(extension.front(), '.') << extension;
         EXPECT_EQ(extension.find_first_of("*; ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << extension;
     }
+}
+
+TEST(model_loader, made_normals_keep_a_box_flat_and_smooth_gentle_edges) {
+    // A cube without normals: every vertex takes its own face's normal, none a corner's mean.
+    std::string cube = write_file("cube.obj",
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                                  "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
+    auto box = load_model(cube);
+    ASSERT_EQ(box->triangles.size(), 12u);
+    for (const vec3& n : box->normals) {
+        float largest = std::max({std::abs(n.x), std::abs(n.y), std::abs(n.z)});
+        EXPECT_NEAR(largest, 1, 1e-4) << n.x << " " << n.y << " " << n.z;
+    }
+    // A pyramid whose neighbouring faces meet at 43 degrees: within the crease angle, so the
+    // apex's normals lean from their own face's (z 0.86) towards the neighbours'.
+    std::string cap = write_file("cap.obj", "v 0 0 1\nv 1 0 0.577\nv 0 1 0.577\nv -1 0 0.577\nv 0 -1 0.577\n"
+                                            "f 1 2 3\nf 1 3 4\nf 1 4 5\nf 1 5 2\n");
+    auto smooth = load_model(cap);
+    int apexes = 0;
+    for (std::size_t v = 0; v < smooth->positions.size(); ++v)
+        if (smooth->positions[v].z == 1) {
+            ++apexes;
+            EXPECT_GT(std::abs(smooth->normals[v].z), 0.9f);
+        }
+    EXPECT_GT(apexes, 0);
 }
 
 }  // namespace

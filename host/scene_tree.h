@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "boundary/vector_types.h"
+#include "host/material.h"
+#include "host/texture.h"
 
 namespace host {
 
@@ -20,9 +22,12 @@ struct host_error : std::runtime_error {
 
 struct triangle_mesh {
     std::vector<vec3> positions;
-    std::vector<vec3> normals;  // one per position
-    std::vector<vec3> colours;  // one per position, linear 0..1
+    std::vector<vec3> normals;  // one per position, or none: each triangle is flat
+    std::vector<vec3> colours;  // one per position, linear light 0..1, or none: white
+    std::vector<texture_coordinate> texture_coordinates;  // one per position, or none
     std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<material> materials;              // none: one matte material for all
+    std::vector<std::uint32_t> triangle_materials;  // one per triangle into materials, or none: the first
 };
 
 enum class shape_kind { part, camera, mesh };

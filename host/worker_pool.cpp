@@ -91,4 +91,9 @@ void worker_pool::state::work() {
     }
 }
 
+void worker_pool::wait_until(const std::atomic<int>& done, int count) {
+    for (int spins = 0; done.load(std::memory_order_acquire) < count;)
+        if (++spins > 2000) std::this_thread::yield();
+}
+
 }  // namespace host

@@ -3,8 +3,10 @@
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
 // come free, which keeps them busy however unevenly the work is spread. Where the C++
 // runtime has no threads (the Windows host's), every task runs on the caller instead.
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -19,6 +21,23 @@ public:
     // included, and returns when all are done. Tasks start in the order of i, so a task may
     // wait for lower ones to finish. Tasks must not throw.
     void run(int count, int threads, const std::function<void(int)>& task);
+
+    // Runs steps one after another as one job: a step's tasks start only once every task of the
+    // steps before has finished. A thread that comes free early waits at the step's start
+    // rather than falling asleep between steps, so a short step costs no wake-up.
+    struct step {
+        int count;
+        std::function<void(int)> task;
+        // How many of the steps before must have finished first; -1: all of them. A task of a
+        // step that starts early may wait for the rest itself with wait_until.
+        int starts_after = -1;
+    };
+    void run_steps(const std::vector<step>& steps, int threads);
+
+    // Waits until `done` reaches `count`: spinning a few microseconds, then yielding (a yield
+    // at once, on a busy machine, can hand the processor to another program for a whole
+    // time slice).
+    static void wait_until(const std::atomic<int>& done, int count);
 
     // One worker fewer than the usable processors, started at first use.
     static worker_pool& shared();

@@ -18,4 +18,7 @@ worker_pool& worker_pool::shared() {
     return pool;
 }
 
+// Tasks run in order, so whatever a task waits for is done already.
+void worker_pool::wait_until(const std::atomic<int>&, int) {}
+
 }  // namespace host

@@ -53,5 +53,31 @@ TEST(worker_pool, a_job_without_tasks_returns_at_once) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(worker_pool, each_step_starts_only_when_the_steps_before_have_finished) {
+    worker_pool pool(4);
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> first_done{0}, second_done{0}, early{0};
+        // An empty step between must not let the third run ahead of the first.
+        pool.run_steps({{7,
+                         [&](int) {
+                             std::this_thread::yield();
+                             ++first_done;
+                         }},
+                        {0, [&](int) { ++early; }},
+                        {5,
+                         [&](int) {
+                             if (first_done != 7) ++early;
+                             ++second_done;
+                         }},
+                        {3, [&](int) { early += second_done != 5; }},
+                        // Started after the first step alone, yet never before it is done.
+                        {4, [&](int) { early += first_done != 7; }, 1}},
+                       5);
+        ASSERT_EQ(early.load(), 0);
+        ASSERT_EQ(first_done.load(), 7);
+        ASSERT_EQ(second_done.load(), 5);
+    }
+}
+
 }  // namespace
 }  // namespace host

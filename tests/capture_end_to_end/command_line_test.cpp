@@ -329,5 +329,25 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
     }
 }
 
+TEST(capture_command, a_missing_texture_warns_once_and_the_movie_is_still_written) {
+    scratch_folder folder;
+    // Two materials share the texture that is not there.
+    write_text(folder.file("two.mtl"), "newmtl left\nKd 0 1 0\nmap_Kd gone.png\nnewmtl right\nKd 0 0 1\nmap_Kd gone.png\n");
+    write_text(folder.file("two.obj"), "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 2 0 0\nv 2 1 0\nvt 0 0\n"
+                                       "usemtl left\nf 1/1 2/1 3/1\nusemtl right\nf 2/1 4/1 5/1\n");
+    std::string movie = folder.file("two.mov");
+    process_result run = run_gyrolume({"capture", folder.file("two.obj"), "-o", movie, "--columns", "2", "--rows", "3",
+                                       "--size", "16x12"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string warning = "gyrolume capture: warning: texture \"gone.png\" of material \"left\": ";
+    std::size_t first = run.err.find(warning);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No such file or directory; the material's colour is used instead", first), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("gone.png", first + warning.size()), std::string::npos) << "warned twice: " << run.err;
+    EXPECT_TRUE(file_exists(movie));
+    EXPECT_EQ(decode_with_ffmpeg(movie, 16, 12).frames.size(), 6u);
+}
+
 }  // namespace
 }  // namespace capture_test

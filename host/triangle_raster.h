@@ -1,0 +1,105 @@
+#pragma once
+// Rasterization: which sample centres of a band of raster rows a triangle covers, from its edge
+// functions over its bounding box clipped to the band.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// Calls visit(x, y, wa, wb, wc) for each sample (x, y) in [0, width) × [y0, y1) whose centre
+// lies inside the triangle or on its edges, with the barycentric weights of its corners in
+// screen space. The triangle's signed area must not be 0.
+template <class Visit>
+void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, Visit&& visit) {
+    float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    float inv_area = 1.0f / area;
+    int min_x = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
+    int max_x = std::min(width - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
+    int min_y = std::max(y0, int(std::floor(std::min({y[0], y[1], y[2]}))));
+    int max_y = std::min(y1 - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+    // Each weight is the signed area of the sub-triangle opposite its corner, linear in x along
+    // a row: where all three are ≥ 0 is one span, found first so that a large triangle's
+    // bounding box is not searched sample by sample.
+    const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
+    const float slope_c = -slope_a - slope_b;
+    for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
+        const float sy = sample_y + 0.5f;
+        auto weights_at = [&](float sx, float& wa, float& wb) {
+            wa = ((x[1] - sx) * (y[2] - sy) - (y[1] - sy) * (x[2] - sx)) * inv_area;
+            wb = ((x[2] - sx) * (y[0] - sy) - (y[2] - sy) * (x[0] - sx)) * inv_area;
+        };
+        float wa0, wb0;
+        weights_at(0.5f, wa0, wb0);
+        float low = float(min_x), high = float(max_x);
+        // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5.
+        auto narrow = [&](float weight0, float slope) {
+            if (slope > 0) low = std::max(low, std::floor(-weight0 / slope) - 1);
+            else if (slope < 0) high = std::min(high, std::ceil(-weight0 / slope) + 1);
+            else if (weight0 < -1e-6f) high = low - 1;
+        };
+        narrow(wa0, slope_a);
+        narrow(wb0, slope_b);
+        narrow(1 - wa0 - wb0, slope_c);
+        if (!(low <= high)) continue;
+        for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
+            float wa, wb;
+            weights_at(sample_x + 0.5f, wa, wb);
+            float wc = 1.0f - wa - wb;
+            if (wa < 0 || wb < 0 || wc < 0) continue;
+            visit(sample_x, sample_y, wa, wb, wc);
+        }
+    }
+}
+
+// Triangles in the order they were set up, each listed in the bins of the bands of rows it
+// reaches into, so that a band finds its own without looking at the others.
+struct band_layout {
+    int first_row = 0;   // of the first band
+    int band_rows = 1;   // rows a band
+    int bands = 0;
+    int begin(int band) const { return first_row + band * band_rows; }
+};
+
+template <class Triangle>
+struct triangle_chunk {
+    std::vector<Triangle> triangles;
+    std::vector<std::vector<std::uint32_t>> bins;  // for each band, indices into triangles
+    band_layout layout;
+
+    // Empties the chunk for a new frame, keeping its memory.
+    void start(const band_layout& bands) {
+        layout = bands;
+        triangles.clear();
+        bins.resize(std::size_t(bands.bands));
+        for (auto& bin : bins) bin.clear();
+    }
+    void add(const Triangle& t, float min_y, float max_y) {
+        const float low = float(layout.first_row), high = float(layout.first_row + layout.bands * layout.band_rows);
+        if (!(max_y >= low && min_y < high)) return;
+        int first = (int(std::max(min_y, low)) - layout.first_row) / layout.band_rows;
+        int last = std::min(layout.bands - 1, (int(std::min(max_y, high - 1)) - layout.first_row) / layout.band_rows);
+        const auto index = std::uint32_t(triangles.size());
+        triangles.push_back(t);
+        for (int band = first; band <= last; ++band) bins[std::size_t(band)].push_back(index);
+    }
+};
+
+// Calls visit(t) for each triangle of the chunks that reaches into the band, in their order.
+template <class Triangle, class Visit>
+void for_each_in_band(const std::vector<triangle_chunk<Triangle>>& chunks, int band, Visit&& visit) {
+    for (const auto& chunk : chunks)
+        for (std::uint32_t index : chunk.bins[std::size_t(band)]) visit(chunk.triangles[index]);
+}
+
+// Whether a bounding box holds any sample centre of [0, width) × [0, height): a triangle that
+// covers none is dropped before the raster.
+inline bool covers_a_sample(float min_x, float max_x, float min_y, float max_y, int width, int height) {
+    float low_x = std::max(min_x, 0.0f), high_x = std::min(max_x, float(width));
+    float low_y = std::max(min_y, 0.0f), high_y = std::min(max_y, float(height));
+    return std::floor(high_x - 0.5f) >= std::ceil(low_x - 0.5f) && std::floor(high_y - 0.5f) >= std::ceil(low_y - 0.5f);
+}
+
+}  // namespace host
