@@ -10,12 +10,15 @@ std::string joined(const std::vector<std::string>& words, const char* separator 
     return out;
 }
 
+const std::string nothing = "COMPREPLY=()";
+
 // The completion of a value of this kind: files with its extensions, its choices, or nothing.
 std::string value_completion(const option_reference& option) {
     if (!option.choices.empty()) return "COMPREPLY=($(compgen -W \"" + joined(option.choices) + "\" -- \"$cur\"))";
     const std::vector<std::string> extensions = extensions_of(option.value);
     if (!extensions.empty()) return "_gyrolume_files \"$cur\" " + joined(extensions);
-    return "COMPREPLY=()";
+    if (option.value == "FOLDER") return "_gyrolume_files \"$cur\"";  // folders only
+    return nothing;
 }
 
 std::string option_names(const command_reference& command) {
@@ -29,14 +32,15 @@ std::string command_case(const command_reference& command) {
     std::vector<std::string> free_values;  // options whose values are not offered
     for (const option_reference& option : command.options) {
         if (option.names.empty() || option.value.empty()) continue;
-        if (option.choices.empty() && extensions_of(option.value).empty())
+        const std::string completion = value_completion(option);
+        if (completion == nothing)
             free_values.insert(free_values.end(), option.names.begin(), option.names.end());
         else
-            text += "            " + joined(option.names, "|") + ") " + value_completion(option) + "; return ;;\n";
+            text += "            " + joined(option.names, "|") + ") " + completion + "; return ;;\n";
     }
-    if (!free_values.empty()) text += "            " + joined(free_values, "|") + ") COMPREPLY=(); return ;;\n";
+    if (!free_values.empty()) text += "            " + joined(free_values, "|") + ") " + nothing + "; return ;;\n";
     text += "        esac\n";
-    std::string arguments = "COMPREPLY=()";
+    std::string arguments = nothing;
     for (const option_reference& option : command.options)
         if (!option.positional.empty()) {
             arguments = value_completion(option);

@@ -30,8 +30,10 @@ using quicktime_testing::shell_quoted;
 
 std::string gyrolume(const std::string& arguments) { return std::string(GYROLUME_BINARY) + " " + arguments + " 2>&1"; }
 
-void make_linear_movie(const std::string& path, int frames, std::uint32_t current_time) {
+void make_linear_movie(const std::string& path, int frames, std::uint32_t current_time,
+                       quicktime::four_char_code codec = quicktime::make_code("jpeg")) {
     quicktime::linear_movie_format format;
+    format.codec = codec;
     format.width = 64;
     format.height = 48;
     auto writer = quicktime::linear_movie_writer::create(path, format);
@@ -58,7 +60,8 @@ TEST(gyrolume_convert, writes_the_object_movie_that_info_describes) {
               "movie: file " + output +
                   ", time scale 600, duration 18720, current time 1500, poster time 1500, preview time 1500, "
                   "preview duration 60, tracks 1\n"
-                  "track 1: id 1, media type vide, codec jpeg, frames 312, width 64, height 48, time scale 600, "
+                  "track 1: id 1, media type vide, codec jpeg, decoder mjpeg (MJPEG (Motion JPEG)), frames 312, width 64, "
+                  "height 48, time scale 600, "
                   "frame duration 60, duration 18720, enabled true\n"
                   "object movie: version 1, columns 24, rows 13, reserved 0, loop size 1, frame duration 60, movie "
                   "type 1, loop ticks 0, field of view 180, start pan 0, end pan 360, end tilt -20, start tilt 90, "
@@ -83,6 +86,25 @@ TEST(gyrolume_convert, names_the_file_the_step_and_the_result_when_it_fails) {
                                     ": OpenMovieFile failed with QuickTime result -43: " + temporary +
                                     ": cannot open: No such file or directory\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+}
+
+// The code as stored, then the decoder that gyrolume view would use, or "none".
+TEST(gyrolume_info, names_each_video_codec_by_its_code_and_by_libavcodec) {
+    scratch_folder folder;
+    const std::pair<const char*, const char*> cases[] = {
+            {"cvid", "codec cvid, decoder cinepak (Cinepak),"},
+            {"smc ", "codec smc , decoder smc (QuickTime Graphics (SMC)),"},
+            {"avc1", "codec avc1, decoder h264 (H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10),"},
+            {"zzzz", "codec zzzz, decoder none,"},
+    };
+    for (const auto& [code, expected] : cases) {
+        const std::string movie = folder / "codec.mov";
+        make_linear_movie(movie, 2, 0, quicktime::make_code({code[0], code[1], code[2], code[3], 0}));
+        const auto info = run_command(gyrolume("info " + shell_quoted(movie)));
+        EXPECT_EQ(info.exit_code, 0);
+        EXPECT_NE(info.output.find(expected), std::string::npos) << info.output;
+        std::filesystem::remove(movie);
+    }
 }
 
 TEST(gyrolume_info, reports_a_damaged_movie_and_where) {
@@ -425,11 +447,35 @@ TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_sig
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
 }
 
+// A linear movie of 160 frames of 1 MiB each, which the page keeps as they are: long enough to write
+// that a signal arrives midway.
+std::string make_large_page_movie(const scratch_folder& folder) {
+    const std::string path = folder / "large.mov";
+    quicktime::linear_movie_format format;
+    format.width = 64;
+    format.height = 48;
+    auto writer = quicktime::linear_movie_writer::create(path, format);
+    EXPECT_TRUE(writer.ok());
+    const std::vector<std::uint8_t> frame(1u << 20, 0xd8);
+    for (int i = 0; writer.ok() && i < 160; ++i) EXPECT_FALSE(writer->append_sample(frame.data(), frame.size(), 60));
+    if (writer.ok()) EXPECT_FALSE(writer->finish(0));
+    return path;
+}
+
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
-    std::ofstream(folder / "large.mov").close();
-    std::filesystem::resize_file(folder / "large.mov", 250u << 20);  // sparse
-    int status = status_after_signal_midway({"view", folder / "large.mov"}, folder, "large.html.partial-", GetParam());
+    const std::string movie = make_large_page_movie(folder);
+    int status = status_after_signal_midway({"view", movie}, folder, "large.html.partial-", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
+}
+
+TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_signal) {
+    scratch_folder folder;
+    const std::string movie = make_large_page_movie(folder);
+    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".site.partial-",
+                                            GetParam());
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});

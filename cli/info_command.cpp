@@ -7,6 +7,7 @@
 #include "cli/subcommand.h"
 #include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
+#include "viewer/page_frames.h"
 
 namespace gyrolume_cli {
 
@@ -23,7 +24,8 @@ int run_info(const info_arguments& a) {
         std::fprintf(stderr, "gyrolume info: %s\n", quicktime::describe(m.failure()).c_str());
         return exit_failure;
     }
-    std::string text = dump_movie(*m, a.movie, a.json ? dump_format::json : dump_format::text);
+    // Each video track's codec also by the name of libavcodec's decoder, which gyrolume view uses.
+    std::string text = dump_movie(*m, a.movie, a.json ? dump_format::json : dump_format::text, viewer::decoder_name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exit_success;
 }

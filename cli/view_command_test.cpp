@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "quicktime/atom_forge.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {
@@ -39,51 +40,96 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    // A linear movie of three frames, which the page keeps byte for byte.
+    static std::vector<std::uint8_t> linear_movie() {
+        quicktime_forge::forged_movie forged;
+        forged.user_data = {};
+        return forged.file();
+    }
+    // The page that gyrolume view writes for `bytes` under the title "ball.mov".
+    static std::string page_of(const std::vector<std::uint8_t>& bytes, const std::string& title = "ball.mov") {
+        auto view = viewer::read_view_movie(bytes);
+        EXPECT_TRUE(view.ok());
+        std::string page;
+        if (view) viewer::write_view_page(*view, title, [&](std::string_view piece) {
+            page += piece;
+            return true;
+        });
+        return page;
+    }
+    std::string write_movie(const std::string& name) {
+        const auto bytes = linear_movie();
+        return write(name, std::string(bytes.begin(), bytes.end()));
+    }
     size_t entries() const { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); }
     fs::path folder;
 };
 
 TEST_F(view_command, writes_the_page_beside_the_movie_by_default) {
-    const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
-    ASSERT_EQ(run_view({movie, "", false}), exit_success);
-    EXPECT_EQ(read(folder / "ball.html"), viewer::make_view_page(std::string("\0\0\0\x08wide", 8), "ball.mov"));
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, "", false, ""}), exit_success);
+    EXPECT_EQ(read(folder / "ball.html"), page_of(linear_movie()));
     EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(view_command, writes_the_page_where_asked) {
-    const std::string movie = write("ball.mov", "movie");
-    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false}), exit_success);
-    EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode("movie")), std::string::npos);
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false, ""}), exit_success);
+    EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode(std::string(20, '\xb2'))), std::string::npos);
+}
+
+TEST_F(view_command, fails_without_output_on_a_malformed_movie) {
+    const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(view_command, writes_a_web_folder_whole) {
+    const std::string movie = write_movie("ball.mov");
+    ASSERT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_success);
+    EXPECT_TRUE(fs::exists(folder / "site" / "index.html"));
+    EXPECT_EQ(read(folder / "site" / "frames" / "000001.jpg"), std::string(20, '\xb2'));
+    // Nothing beside it: no page, no partial folder.
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(view_command, never_writes_into_a_folder_that_exists) {
+    const std::string movie = write_movie("ball.mov");
+    fs::create_directory(folder / "site");
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_TRUE(fs::is_empty(folder / "site"));
+    EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(view_command, fails_without_output_when_the_movie_cannot_be_read) {
-    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false}), exit_failure);
+    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false, ""}), exit_failure);
     EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(view_command, refuses_a_movie_too_large_for_a_page) {
     const std::string movie = write("huge.mov", "");
     fs::resize_file(movie, (256u << 20) + 1);  // sparse: nothing is written to disk
-    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(view_command, never_replaces_the_movie_with_its_page) {
     const std::string movie = write("ball.html", "movie");
-    EXPECT_EQ(run_view({movie, "", false}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
     EXPECT_EQ(read(movie), "movie");
 }
 
 TEST_F(view_command, fails_without_output_when_the_page_folder_is_missing) {
-    const std::string movie = write("ball.mov", "movie");
-    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false}), exit_failure);
+    const std::string movie = write_movie("ball.mov");
+    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false, ""}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(view_command, leaves_an_existing_page_as_it_was_when_writing_fails) {
-    const std::string movie = write("ball.mov", "movie");
+    const std::string movie = write_movie("ball.mov");
     fs::create_directory(folder / "page.html");  // a folder where the page should go: the rename fails
-    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_failure);
+    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_failure);
     EXPECT_TRUE(fs::is_directory(folder / "page.html"));
     EXPECT_EQ(entries(), 2u);
 }
@@ -96,10 +142,10 @@ TEST_F(view_command, opens_the_page_with_the_path_passed_whole) {
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << record.string() << ".new\"\n"
                                     << "mv \"" << record.string() << ".new\" \"" << record.string() << "\"\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string movie = write("a b;$(touch pwned)'.mov", "movie");
+    const std::string movie = write_movie("a b;$(touch pwned)'.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-    const int code = run_view({movie, "", true});
+    const int code = run_view({movie, "", true, ""});
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(code, exit_success);
     for (int wait = 0; wait < 100 && !fs::exists(record); ++wait)
@@ -110,65 +156,46 @@ TEST_F(view_command, opens_the_page_with_the_path_passed_whole) {
 }
 
 TEST_F(view_command, reports_a_browser_that_cannot_be_started) {
-    const std::string movie = write("ball.mov", "movie");
+    const std::string movie = write_movie("ball.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", folder.c_str(), 1);
-    const int code = run_view({movie, "", true});
+    const int code = run_view({movie, "", true, ""});
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, exit_failure);
     EXPECT_TRUE(fs::exists(folder / "ball.html"));
 }
 
-// The base64 text embedded in a page, decoded.
-std::string embedded_movie(const std::string& page) {
-    const std::string start = "id=\"gyrolume-movie\">";
-    const size_t from = page.find(start) + start.size();
-    const std::string text = page.substr(from, page.find("</script>", from) - from);
-    std::string bytes;
-    unsigned group = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        const char* at = std::strchr(digits, c);
-        if (c == '=' || !at) break;
-        group = group << 6 | unsigned(at - digits);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += char((group >> bits) & 0xff);
-        }
-    }
-    return bytes;
-}
-
 // A movie that another program keeps writing while the page is made: the page holds what was
 // measured, never more, however far the file grows.
 TEST_F(view_command, reads_no_more_of_a_growing_movie_than_it_measured) {
-    const std::string movie = write("growing.mov", std::string(8u << 20, 'a'));
+    // The movie atom first, then 8 MiB of free space: whole as measured, and damaged by any byte
+    // read beyond.
+    quicktime_forge::forged_movie forged;
+    forged.user_data = {};
+    forged.movie_first = true;
+    const auto measured = quicktime_forge::cat({forged.file(), quicktime_forge::atom("free", quicktime_forge::zeros(8u << 20))});
+    const std::string movie = write("growing.mov", std::string(measured.begin(), measured.end()));
     std::atomic<bool> done{false};
     std::thread writer([&] {
         std::ofstream out(movie, std::ios::binary | std::ios::app);
         const std::string block(1u << 20, 'b');
         for (int written = 0; written < 300 && !done; ++written) out.write(block.data(), block.size()).flush();
     });
-    const int code = run_view({movie, (folder / "page.html").string(), false});
+    const int code = run_view({movie, (folder / "page.html").string(), false, ""});
     done = true;
     writer.join();
     ASSERT_EQ(code, exit_success);
-    const std::string embedded = embedded_movie(read(folder / "page.html"));
-    EXPECT_GE(embedded.size(), 8u << 20);
-    EXPECT_LE(embedded.size(), 256u << 20);
-    EXPECT_EQ(embedded, read(movie).substr(0, embedded.size()));
+    EXPECT_EQ(read(folder / "page.html"), page_of(measured, "growing.mov"));
 }
 
 TEST_F(view_command, never_writes_through_a_link_planted_at_a_partial_name) {
-    const std::string movie = write("ball.mov", "movie");
+    const std::string movie = write_movie("ball.mov");
     const std::string victim = write("victim", "keep");
     for (const std::string name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
         fs::create_symlink(victim, folder / name);
-    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false}), exit_success);
+    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_success);
     EXPECT_EQ(read(victim), "keep");
-    EXPECT_EQ(embedded_movie(read(folder / "page.html")), "movie");
+    EXPECT_EQ(read(folder / "page.html"), page_of(linear_movie()));
     EXPECT_EQ(entries(), 5u);
 }
 

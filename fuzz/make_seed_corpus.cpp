@@ -1,5 +1,5 @@
 // Writes the fuzzers' seed corpora: movies of this library's own making and forged ones, good
-// and damaged. Usage: make_seed_corpus OPEN_MOVIE_FOLDER CONVERT_FOLDER
+// and damaged. Usage: make_seed_corpus OPEN_MOVIE_FOLDER CONVERT_FOLDER [VIEW_MOVIE_FOLDER]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +8,7 @@
 
 #include "quicktime/atom_forge.h"
 #include "quicktime/linear_movie_writer.h"
+#include "viewer/qtvr_forge.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ bytes linear_movie(const std::string& scratch, int frames, std::uint32_t duratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_seed_corpus OPEN_MOVIE_FOLDER CONVERT_FOLDER\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_seed_corpus OPEN_MOVIE_FOLDER CONVERT_FOLDER [VIEW_MOVIE_FOLDER]\n");
         return 2;
     }
     std::string open_folder = argv[1], convert_folder = argv[2];
@@ -72,6 +73,17 @@ int main(int argc, char** argv) {
     for (const auto& [name, content] : movies) {
         save(open_folder + "/" + name, content);
         save(convert_folder + "/" + name, cat({be16(2), be16(3), content}));
+    }
+    if (argc == 4) {
+        // The page builder reads the same movies, and QuickTime VR 2 ones of one node and of two.
+        const std::string view_folder = argv[3];
+        std::filesystem::create_directories(view_folder);
+        for (const auto& [name, content] : movies) save(view_folder + "/" + name, content);
+        qtvr_forge::movie nodes;
+        save(view_folder + "/qtvr_object", nodes.file());
+        nodes.nodes = {{1, "Teapot", "obje"}, {2, "Lobby", "pano"}};
+        nodes.default_node = 2;
+        save(view_folder + "/qtvr_object_and_panorama", nodes.file());
     }
     return 0;
 }

@@ -71,18 +71,24 @@ private:
     std::vector<entry> entries_;
 };
 
-fields track_fields(const track& t) {
+fields track_fields(const track& t, const codec_namer& name_codec) {
     const media& m = t.content;
     fields f;
     f.value("id", t.id);
     f.text("media type", code_text(m.handler_type));
-    std::string codecs;
+    std::string codecs, decoders;
     for (const auto& description : m.samples.descriptions) {
         four_char_code format = code_at(description.data() + 4);
         if (!codecs.empty()) codecs += " ";
         codecs += code_text(format);
+        if (name_codec && m.handler_type == codes::vide) {
+            const std::string name = name_codec(format);
+            if (!decoders.empty()) decoders += ", ";
+            decoders += name.empty() ? "none" : name;
+        }
     }
     f.text("codec", codecs);
+    if (!decoders.empty()) f.text("decoder", decoders);
     f.value("frames", m.samples.sample_count);
     f.value("width", t.width / 65536.0);
     f.value("height", t.height / 65536.0);
@@ -107,7 +113,8 @@ fields record_fields(const navg_record& r) {
 
 }  // namespace
 
-std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_format format) {
+std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_format format,
+                       const codec_namer& name_codec) {
     fields header;
     header.text("file", path);
     header.value("time scale", m.time_scale).value("duration", double(m.duration));
@@ -116,7 +123,7 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
     header.value("tracks", double(m.tracks.size()));
 
     std::vector<fields> tracks;
-    for (const track& t : m.tracks) tracks.push_back(track_fields(t));
+    for (const track& t : m.tracks) tracks.push_back(track_fields(t, name_codec));
 
     std::optional<fields> object;
     std::optional<std::string> controller;

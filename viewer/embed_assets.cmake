@@ -1,6 +1,7 @@
 # Writes a C++ header holding the page template, the style sheet and the player's scripts, so
 # that `gyrolume view` carries the player inside the executable and runs from any folder.
-# Called as: cmake -DOUTPUT=header -DTEMPLATE=page.html -DSTYLE=player.css -DSCRIPTS=a.js;b.js -P this
+# Called as: cmake -DOUTPUT=header -DTEMPLATE=page.html -DWEB_TEMPLATE=web_page.html -DSTYLE=player.css
+#   -DSCRIPTS=a.js;b.js -P this
 function(append_bytes name file)
   file(READ "${file}" hex HEX)
   # Every byte as a hex escape: no character of the source can end or bend the literal.
@@ -24,6 +25,7 @@ file(WRITE "${OUTPUT}.new"
   "// Generated at build time from viewer/ by embed_assets.cmake; edit the sources instead.\n"
   "#pragma once\n#include <string_view>\n\nnamespace viewer::assets {\n")
 append_bytes(page_template "${TEMPLATE}")
+append_bytes(web_page_template "${WEB_TEMPLATE}")
 check_inlinable("${STYLE}" "</style")
 append_bytes(player_style "${STYLE}")
 set(index 0)

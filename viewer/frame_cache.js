@@ -1,5 +1,6 @@
 // Decodes frames ahead of the view, nearest first, with the browser's own image decoders, and keeps
-// as many decoded frames as a memory budget allows, dropping those that fall out of reach.
+// as many decoded frames as a memory budget allows, dropping those that fall out of reach. Where a
+// frame's bytes come from (the page, a web server, a movie file) is the loader's business.
 'use strict';
 (function (gyrolume) {
   const budget_bytes = 256 * 1024 * 1024;
@@ -20,17 +21,17 @@
     const name = codec_names[codec] ? ` (${codec_names[codec]})` : '';
     return {
       error: `its frames are compressed with ${printable}${name}, which this player cannot show; ` +
-        "it shows Photo-JPEG ('jpeg') and PNG ('png ') frames",
+        "it shows Photo-JPEG ('jpeg') and PNG ('png ') frames; the page that 'gyrolume view' writes shows the others",
     };
   }
 
   class frame_cache {
-    // on_change: called with the count of decoded frames whenever it changes.
-    constructor(bytes, samples, image_type, on_change = () => {}) {
+    // load(frame): a promise of the frame's picture as a Blob; on_change: called with the count of
+    // decoded frames whenever it changes.
+    constructor(load, frame_count, on_change = () => {}) {
       this.on_change = on_change;
-      this.bytes = bytes;
-      this.samples = samples;
-      this.image_type = image_type;
+      this.load = load;
+      this.frame_count = frame_count;
       this.capacity = 16;
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
@@ -45,6 +46,12 @@
 
     get(frame) { return this.decoded.get(frame); }
 
+    // Keeps a frame decoded elsewhere.
+    adopt(frame, bitmap) {
+      this.decoded.set(frame, bitmap);
+      this.on_change(this.decoded.size);
+    }
+
     // Decodes one frame now; resolves to its bitmap, rejects with a readable message.
     request(frame) {
       if (this.decoded.has(frame)) return Promise.resolve(this.decoded.get(frame));
@@ -54,15 +61,17 @@
     }
 
     async decode(frame) {
-      const sample = this.samples[frame];
-      const blob = new Blob([this.bytes.subarray(sample.offset, sample.offset + sample.size)], { type: this.image_type });
+      let blob = null;
       try {
+        blob = await this.load(frame);
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
         this.decoded.set(frame, bitmap);
         this.on_change(this.decoded.size);
         return bitmap;
       } catch (error) {
-        const message = `frame ${frame} (${sample.size} bytes at offset ${sample.offset}) cannot be decoded as ${this.image_type}`;
+        const message = blob
+          ? `frame ${frame} (${blob.size} bytes) cannot be decoded as ${blob.type}`
+          : `frame ${frame} cannot be loaded: ${error && error.message ? error.message : error}`;
         this.failures.set(frame, message);
         throw new Error(message);
       } finally {
@@ -73,7 +82,7 @@
 
     // Frames in the order they should be ready; the cache keeps at most `capacity` of them.
     prefetch(frames) {
-      const wanted = frames.filter((f) => f < this.samples.length).slice(0, this.capacity);
+      const wanted = frames.filter((f) => f < this.frame_count).slice(0, this.capacity);
       const keep = new Set(wanted);
       for (const [frame, bitmap] of this.decoded) {
         if (!keep.has(frame) && this.decoded.size > this.capacity) {
@@ -84,6 +93,13 @@
       this.on_change(this.decoded.size);
       this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
       this.pump();
+    }
+
+    // Lets every decoded frame go, when the player turns to another node.
+    close() {
+      for (const bitmap of this.decoded.values()) bitmap.close();
+      this.decoded.clear();
+      this.queue = [];
     }
 
     pump() {

@@ -21,18 +21,27 @@
     return error && error.message ? error.message : String(error);
   }
 
+  // The movie as the player shows it: its nodes, each an object grid (or null for a linear movie)
+  // over its run of frames, and load(frame), a promise of a frame's picture as a Blob.
+  //   { nodes: [{ name, panorama, grid, first_frame, frame_count, frame_seconds }], initial_node, load }
+
   class player {
     constructor(root, name) {
       this.root = root;
       this.name = name;
       root.classList.add('gyrolume-player');
       root.dataset.state = 'loading';
-      this.title = element('h1', 'gyrolume-title', name);
+      this.title = root.querySelector('.gyrolume-title') || element('h1', 'gyrolume-title', name);
+      // The initial view that the page painted while it loaded stays until the canvas replaces it.
+      this.placeholder = root.querySelector('.gyrolume-first-view');
       this.canvas = element('canvas', 'gyrolume-view');
       this.canvas.tabIndex = 0;
       this.canvas.width = 320;
       this.canvas.height = 240;
       this.canvas.setAttribute('aria-label', 'Object movie: drag, swipe or use the arrow keys to turn it');
+      this.nodes = element('select', 'gyrolume-nodes');
+      this.nodes.setAttribute('aria-label', 'Node');
+      this.nodes.hidden = true;
       this.status = element('p', 'gyrolume-status', 'Opening the movie\u2026');
       this.status.setAttribute('aria-live', 'polite');
       this.spin_button = element('button', 'gyrolume-spin', 'Auto-spin');
@@ -46,7 +55,12 @@
       this.message.hidden = true;
       this.controls = element('div', 'gyrolume-controls');
       this.controls.append(this.spin_button, this.status);
-      root.replaceChildren(this.title, this.canvas, this.controls, this.note, this.message);
+      // Around the painted view, not over it, so that it stays where it is.
+      const view = this.placeholder || this.canvas;
+      if (!this.placeholder) root.replaceChildren(this.title, view);
+      view.before(this.nodes);
+      view.after(this.controls, this.note, this.message);
+      this.listen();
     }
 
     fail(error) {
@@ -54,8 +68,14 @@
       this.root.dataset.state = 'error';
       this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
       this.message.hidden = false;
+      this.drop_placeholder();
       this.canvas.hidden = true;
       this.controls.hidden = true;
+    }
+
+    drop_placeholder() {
+      if (this.placeholder) this.placeholder.replaceWith(this.canvas);
+      this.placeholder = null;
     }
 
     add_note(text) {
@@ -63,52 +83,96 @@
       this.note.hidden = false;
     }
 
-    async open(bytes) {
+    async open(model) {
       try {
-        const movie = gyrolume.read_movie(bytes);
-        let grid = gyrolume.read_object_grid(bytes, movie);
-        const codec = gyrolume.image_type_of(movie.description.codec);
-        if (codec.error) throw new Error(codec.error);
-        if (movie.samples.length === 0) throw new Error('its video track holds no frames');
+        if (model.nodes.length === 0) throw new Error('it has no node to show');
+        this.model = model;
+        if (model.nodes.length > 1) {
+          for (const [index, node] of model.nodes.entries()) {
+            const option = element('option', '', node.panorama ? `${node.name} (panorama)` : node.name);
+            option.value = String(index);
+            this.nodes.append(option);
+          }
+          this.nodes.value = String(model.initial_node);
+          this.nodes.hidden = false;
+          this.nodes.addEventListener('change', () => this.open_node(Number(this.nodes.value)));
+        }
+        await this.open_node(model.initial_node);
+      } catch (error) {
+        this.fail(error);
+      }
+    }
+
+    // Shows one node: an object node turns; a panorama gets a message, and the other nodes stay offered.
+    async open_node(index) {
+      this.stop_spin();
+      this.opened = index;
+      const node = this.model.nodes[index];
+      this.note.textContent = '';
+      this.note.hidden = true;
+      this.message.hidden = true;
+      this.root.dataset.node = index;
+      try {
+        if (node.panorama) {
+          throw new Error(`the node \u201c${node.name}\u201d is a panorama, and panoramas are not played; ` +
+            'this player turns object movies');
+        }
+        if (node.frame_count === 0) throw new Error('its video track holds no frames');
+        let grid = node.grid;
         if (!grid) {
-          grid = gyrolume.linear_grid(movie.samples.length);
+          grid = gyrolume.linear_grid(node.frame_count);
           this.add_note(`This movie has no object-movie record ('NAVG'), so it is shown as a linear movie: ` +
-            `its ${movie.samples.length} frames in order.`);
+            `its ${node.frame_count} frames in order.`);
         } else {
           const needed = grid.rows * grid.columns * grid.loop_size;
-          if (movie.samples.length < needed) {
-            this.add_note(`The movie holds ${movie.samples.length} frames of the ${needed} that its ` +
+          if (node.frame_count < needed) {
+            this.add_note(`The movie holds ${node.frame_count} frames of the ${needed} that its ` +
               `${grid.rows} \u00d7 ${grid.columns} views need; the views beyond are not in the file.`);
           }
         }
-        this.movie = movie;
+        this.node = node;
         this.grid = grid;
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
-        this.cache = new gyrolume.frame_cache(bytes, movie.samples, codec.type,
+        if (this.cache) this.cache.close();
+        this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame), node.frame_count,
           (count) => { this.root.dataset.decoded = count; });
         this.root.dataset.kind = grid.kind;
         this.root.dataset.columns = grid.columns;
         this.root.dataset.rows = grid.rows;
         this.root.dataset.wraps = this.controller.wraps;
         await this.size_canvas();
-        this.listen();
+        if (this.opened !== index) return;
+        this.canvas.hidden = false;
+        this.controls.hidden = false;
         this.root.dataset.state = 'ready';
+        this.root.dataset.readyAt = performance.now();
         this.spin_button.disabled = false;
         this.show();
       } catch (error) {
-        this.fail(error);
+        if (this.opened === index) this.fail(error);
       }
     }
 
     // The canvas takes the size of the decoded frames: a stereo pair's double width shows whole.
     async size_canvas() {
       const first = Math.min(this.controller.frame_of(this.controller.column, this.controller.row),
-        this.movie.samples.length - 1);
-      const bitmap = await this.cache.request(first);
+        this.node.frame_count - 1);
+      // The view the page painted while it loaded is decoded already.
+      let bitmap = null;
+      if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
+        try {
+          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+          this.cache.adopt(first, bitmap);
+        } catch (error) {
+          bitmap = null;  // not decodable after all: the cache decodes the frame itself
+        }
+      }
+      if (!bitmap) bitmap = await this.cache.request(first);
       this.canvas.width = bitmap.width;
       this.canvas.height = bitmap.height;
       this.cache.fit_budget(bitmap.width, bitmap.height);
+      this.root.dataset.capacity = this.cache.capacity;
     }
 
     show() {
@@ -122,7 +186,7 @@
         ? `frame ${column + 1} of ${this.grid.columns}`
         : `pan ${degrees(this.controller.pan_of(column))}  tilt ${degrees(this.controller.tilt_of(row))}  ` +
           `row ${row + 1} of ${this.grid.rows}  column ${column + 1} of ${this.grid.columns}`;
-      if (frame >= this.movie.samples.length) {
+      if (frame >= this.node.frame_count) {
         this.draw_blank('This view is not in the movie');
       } else {
         const ready = this.cache.get(frame);
@@ -143,12 +207,14 @@
     }
 
     draw(frame, bitmap) {
+      this.drop_placeholder();
       const context = this.canvas.getContext('2d');
       context.drawImage(bitmap, 0, 0, this.canvas.width, this.canvas.height);
       this.root.dataset.shownFrame = frame;
     }
 
     draw_blank(text) {
+      this.drop_placeholder();
       const context = this.canvas.getContext('2d');
       context.fillStyle = '#333';
       context.fillRect(0, 0, this.canvas.width, this.canvas.height);
@@ -163,6 +229,7 @@
       let drag = null;
       const canvas = this.canvas;
       canvas.addEventListener('pointerdown', (event) => {
+        if (this.root.dataset.state !== 'ready') return;
         this.stop_spin();
         drag = { id: event.pointerId, x: event.clientX, y: event.clientY,
           start: { column: this.controller.column, row: this.controller.row } };
@@ -185,6 +252,7 @@
       canvas.addEventListener('pointercancel', end);
       const keys = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
       canvas.addEventListener('keydown', (event) => {
+        if (this.root.dataset.state !== 'ready') return;
         if (keys[event.key]) {
           this.stop_spin();
           this.turn(() => this.controller.step(...keys[event.key]));
@@ -209,7 +277,7 @@
         this.stop_spin();
         return;
       }
-      const seconds = this.movie.time_scale > 0 ? this.movie.frame_duration / this.movie.time_scale : 0;
+      const seconds = this.node.frame_seconds;
       const period = Math.min(Math.max(seconds * 1000 || 100, spin_bounds_ms[0]), spin_bounds_ms[1]);
       let direction = 1;
       this.spin_timer = setInterval(() => {
@@ -240,28 +308,66 @@
     return bytes;
   }
 
-  // Opens `bytes` in a player inside `root`; every fault ends as a message in the page.
+  // The model of a movie file read here, as viewer/index.html plays it: Photo-JPEG and PNG frames only.
+  function model_of_movie(bytes) {
+    const movie = gyrolume.read_movie(bytes);
+    const grid = gyrolume.read_object_grid(bytes, movie);
+    const codec = gyrolume.image_type_of(movie.description.codec);
+    if (codec.error) throw new Error(codec.error);
+    const seconds = movie.time_scale > 0 ? movie.frame_duration / movie.time_scale : 0;
+    return {
+      nodes: [{ name: '', panorama: false, grid, first_frame: 0, frame_count: movie.samples.length, frame_seconds: seconds }],
+      initial_node: 0,
+      load: async (frame) => {
+        const sample = movie.samples[frame];
+        return new Blob([bytes.subarray(sample.offset, sample.offset + sample.size)], { type: codec.type });
+      },
+    };
+  }
+
+  // Opens the movie file `bytes` in a player inside `root`; every fault ends as a message in the page.
   function start_player(root, bytes, name) {
     const instance = new player(root, name);
-    instance.open(bytes);
+    let model;
+    try {
+      model = model_of_movie(bytes);
+    } catch (error) {
+      instance.fail(error);
+      return instance;
+    }
+    instance.open(model);
     return instance;
   }
 
-  // The page written by `gyrolume view`: the movie travels inside it as base64.
-  function start_embedded_player() {
+  // The page that `gyrolume view` writes: the movie's description in #gyrolume-movie, and each frame
+  // either inside the page as base64 or, in a web folder, in a file of its own fetched when needed.
+  function start_page_player() {
     const root = document.getElementById('gyrolume-player');
-    const data = document.getElementById('gyrolume-movie');
     const name = root.dataset.movieName || 'movie';
-    let bytes;
+    const instance = new player(root, name);
+    let model;
     try {
-      bytes = base64_bytes(data ? data.textContent : '');
+      model = JSON.parse(document.getElementById('gyrolume-movie').textContent);
     } catch (error) {
-      new player(root, name).fail(new Error('the movie inside this page is damaged (its base64 text does not decode)'));
-      return;
+      instance.fail(new Error('the description of the movie inside this page is damaged'));
+      return instance;
     }
-    start_player(root, bytes, name);
+    const embedded = document.getElementsByClassName('gyrolume-frame');
+    model.load = async (frame) => {
+      const about = model.frames[frame];
+      if (!about) throw new Error(`frame ${frame} is not in this page`);
+      if (about.file) {
+        const response = await fetch(about.file);
+        if (!response.ok) throw new Error(`${about.file}: ${response.status} ${response.statusText}`);
+        return new Blob([await response.arrayBuffer()], { type: about.type });
+      }
+      if (!embedded[frame]) throw new Error(`frame ${frame} is not in this page`);
+      return new Blob([base64_bytes(embedded[frame].textContent)], { type: about.type });
+    };
+    instance.open(model);
+    return instance;
   }
 
   gyrolume.start_player = start_player;
-  gyrolume.start_embedded_player = start_embedded_player;
+  gyrolume.start_page_player = start_page_player;
 })(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -1,7 +1,13 @@
 #include "viewer/view_page.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <utility>
 
+#include "qtvr/navg_record.h"
+#include "quicktime/movie_file_reader.h"
 #include "viewer/viewer_assets.h"
 
 namespace viewer {
@@ -45,62 +51,242 @@ std::string html_escape(std::string_view text) {
 
 namespace {
 
-// Movie bytes encoded per piece: a multiple of 3, so that only the last piece is padded.
-constexpr size_t piece_bytes = 3 << 16;
+namespace fs = std::filesystem;
 
-bool put_movie(std::string_view movie_bytes, const page_writer& put) {
-    for (size_t at = 0; at < movie_bytes.size(); at += piece_bytes)
-        if (!put(base64_encode(movie_bytes.substr(at, piece_bytes)))) return false;
-    return true;
+// A JSON string that may stand inside a script element: '<' is escaped, so no text closes it.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
 }
 
-}  // namespace
+std::string json_number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
 
-bool write_view_page(std::string_view movie_bytes, std::string_view title, const page_writer& put) {
+std::string grid_json(const object_grid& g) {
+    return "{\"kind\": " + json_string(g.kind) + ", \"version\": " + std::to_string(g.version) +
+           ", \"columns\": " + std::to_string(g.columns) + ", \"rows\": " + std::to_string(g.rows) +
+           ", \"loop_size\": " + std::to_string(g.loop_size) + ", \"movie_type\": " + std::to_string(g.movie_type) +
+           ", \"field_of_view\": " + json_number(g.field_of_view) + ", \"start_pan\": " + json_number(g.start_pan) +
+           ", \"end_pan\": " + json_number(g.end_pan) + ", \"start_tilt\": " + json_number(g.start_tilt) +
+           ", \"end_tilt\": " + json_number(g.end_tilt) + ", \"initial_pan\": " + json_number(g.initial_pan) +
+           ", \"initial_tilt\": " + json_number(g.initial_tilt) + ", \"controller\": " + json_string(g.controller) +
+           "}";
+}
+
+const char* extension_of(const page_frame& frame) {
+    return std::string_view(frame.type) == "image/png" ? "png" : "jpg";
+}
+
+std::string frame_file(const view_movie& movie, std::size_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/%06zu.%s", frame, extension_of(movie.frames[frame]));
+    return name;
+}
+
+// The page's description of the movie: its nodes and each frame's type (and file, in a web folder).
+std::string movie_json(const view_movie& movie, bool with_files) {
+    std::string out = "{\"initial_node\": " + std::to_string(movie.nodes.initial) + ", \"nodes\": [";
+    for (std::size_t i = 0; i < movie.nodes.nodes.size(); ++i) {
+        const view_node& node = movie.nodes.nodes[i];
+        out += i ? ", " : "";
+        out += "{\"name\": " + json_string(node.name) + ", \"panorama\": " + (node.panorama ? "true" : "false") +
+               ", \"grid\": " + (node.grid ? grid_json(*node.grid) : "null") +
+               ", \"first_frame\": " + std::to_string(movie.first_frames[i]) +
+               ", \"frame_count\": " + std::to_string(node.sample_count) +
+               ", \"frame_seconds\": " + json_number(node.frame_seconds) + "}";
+    }
+    out += "], \"frames\": [";
+    for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+        out += i ? ", " : "";
+        out += "{\"type\": " + json_string(movie.frames[i].type);
+        if (with_files) out += ", \"file\": " + json_string(frame_file(movie, i));
+        out += "}";
+    }
+    return out + "]}";
+}
+
+// The frame of the initial node's initial view, if it has one in the movie.
+std::optional<std::size_t> initial_frame(const view_movie& movie) {
+    const view_node& node = movie.nodes.nodes[movie.nodes.initial];
+    if (node.panorama || node.sample_count == 0) return std::nullopt;
+    std::size_t view = 0;
+    if (node.grid) {
+        // The view a QuickTime VR 1.0 record of the same grid opens at.
+        navg_record record;
+        record.columns = std::int16_t(node.grid->columns);
+        record.rows = std::int16_t(node.grid->rows);
+        record.start_pan = fixed_degrees(float(node.grid->start_pan));
+        record.end_pan = fixed_degrees(float(node.grid->end_pan));
+        record.start_tilt = fixed_degrees(float(node.grid->start_tilt));
+        record.end_tilt = fixed_degrees(float(node.grid->end_tilt));
+        record.initial_pan = fixed_degrees(float(node.grid->initial_pan));
+        record.initial_tilt = fixed_degrees(float(node.grid->initial_tilt));
+        const auto at = initial_view(record);
+        if (!at) return std::nullopt;
+        const int column = std::clamp(at->second, 0, node.grid->columns - 1);
+        const int row = std::clamp(at->first, 0, node.grid->rows - 1);
+        view = (std::size_t(row) * node.grid->columns + std::size_t(column)) * std::size_t(node.grid->loop_size);
+    }
+    if (view >= node.sample_count) return std::nullopt;
+    return movie.first_frames[movie.nodes.initial] + view;
+}
+
+// The initial view as an image the browser paints while it parses the rest; the player then
+// takes its place, starting from the picture already decoded. `source` is the image's address.
+std::string first_view_image(std::size_t frame, const std::string& source) {
+    return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" "
+           "data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+}
+
+using placeholder = std::pair<std::string_view, std::function<bool(const page_writer&)>>;
+
+// Hands `page` to put with each @name@ replaced by what its writer puts; one pass over the
+// template, so that no filled-in text is ever searched for a placeholder.
+bool fill_template(std::string_view page, const std::vector<placeholder>& fills, const page_writer& put) {
+    std::size_t at = 0;
+    while (at < page.size()) {
+        const std::size_t mark = page.find('@', at);
+        if (mark == std::string_view::npos) break;
+        if (!put(page.substr(at, mark - at))) return false;
+        const auto fill = std::find_if(fills.begin(), fills.end(),
+                                       [&](const placeholder& f) { return page.substr(mark, f.first.size()) == f.first; });
+        if (fill == fills.end()) {
+            if (!put("@")) return false;
+            at = mark + 1;
+        } else {
+            if (!fill->second(put)) return false;
+            at = mark + fill->first.size();
+        }
+    }
+    return put(page.substr(at));
+}
+
+std::string player_scripts() {
     std::string scripts;
     for (const std::string_view script : assets::player_scripts) {
         scripts += script;
         scripts += '\n';
     }
-    const std::string escaped_title = html_escape(title);
-    const std::pair<std::string_view, std::string_view> fills[] = {
-            {"@title@", escaped_title},
-            {"@style@", assets::player_style},
-            {"@movie@", {}},  // encoded piece by piece, never held whole
-            {"@scripts@", scripts},
-    };
-    // One pass over the template, so that no filled-in text is ever searched for a placeholder.
-    const std::string_view page = assets::page_template;
-    size_t at = 0;
-    while (at < page.size()) {
-        const size_t mark = page.find('@', at);
-        if (mark == std::string_view::npos) break;
-        const auto fill = [&]() -> const std::pair<std::string_view, std::string_view>* {
-            for (const auto& f : fills) {
-                if (page.substr(mark, f.first.size()) == f.first) return &f;
-            }
-            return nullptr;
-        }();
-        if (!put(page.substr(at, mark - at))) return false;
-        if (!fill) {
-            if (!put("@")) return false;
-            at = mark + 1;
-            continue;
-        }
-        if (fill == &fills[2] ? !put_movie(movie_bytes, put) : !put(fill->second)) return false;
-        at = mark + fill->first.size();
-    }
-    return put(page.substr(at));
+    return scripts;
 }
 
-std::string make_view_page(std::string_view movie_bytes, std::string_view title) {
-    std::string out;
-    out.reserve(assets::page_template.size() + movie_bytes.size() / 3 * 4 + 4);
-    write_view_page(movie_bytes, title, [&](std::string_view piece) {
-        out += piece;
-        return true;
-    });
+quicktime::status write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) return quicktime::error{quicktime::error::kind::io, "cannot write " + path.string(), 0, path.string()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes) {
+    auto movie = quicktime::read_movie_bytes(bytes, "");
+    if (!movie) return movie.failure();
+    auto nodes = read_view_nodes(*movie, bytes);
+    if (!nodes) return nodes.failure();
+    view_movie out;
+    // Each image track's frames once, however many nodes show them.
+    std::vector<std::pair<const quicktime::track*, std::size_t>> tracks;
+    for (const view_node& node : nodes->nodes) {
+        std::size_t first = 0;
+        if (node.images) {
+            auto known = std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.first == node.images; });
+            if (known == tracks.end()) {
+                std::uint64_t used = 0;
+                for (const page_frame& f : out.frames) used += f.bytes.size();
+                auto frames = read_page_frames(*node.images, bytes, max_page_frame_bytes - std::min(used, max_page_frame_bytes));
+                if (!frames) return frames.failure();
+                tracks.emplace_back(node.images, out.frames.size());
+                known = tracks.end() - 1;
+                for (page_frame& f : frames->frames) out.frames.push_back(std::move(f));
+            }
+            first = known->second + node.first_sample;
+        }
+        out.first_frames.push_back(first);
+    }
+    // The nodes point into the tracks of `movie`, which ends here: only what the page needs is kept.
+    for (view_node& node : nodes->nodes) node.images = nullptr;
+    out.nodes = std::move(*nodes);
     return out;
+}
+
+bool write_view_page(const view_movie& movie, std::string_view title, const page_writer& put) {
+    const std::string escaped = html_escape(title);
+    const auto first = initial_frame(movie);
+    const std::string description = movie_json(movie, false);
+    const std::string scripts = player_scripts();
+    return fill_template(
+            assets::page_template,
+            {
+                    {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                    {"@style@", [&](const page_writer& p) { return p(assets::player_style); }},
+                    {"@first@",
+                     [&](const page_writer& p) {
+                         return !first || p(first_view_image(*first, std::string("data:") + movie.frames[*first].type +
+                                                                            ";base64," +
+                                                                            base64_encode(movie.frames[*first].bytes)));
+                     }},
+                    {"@movie@", [&](const page_writer& p) { return p(description); }},
+                    {"@frames@",
+                     [&](const page_writer& p) {
+                         for (const page_frame& frame : movie.frames)
+                             if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
+                                 !p(base64_encode(frame.bytes)) || !p("</script>\n"))
+                                 return false;
+                         return true;
+                     }},
+                    {"@scripts@", [&](const page_writer& p) { return p(scripts); }},
+            },
+            put);
+}
+
+quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
+                                   const keep_going& go_on) {
+    const std::string escaped = html_escape(title);
+    const auto first = initial_frame(movie);
+    const quicktime::error stopped{quicktime::error::kind::io, "stopped", 0, folder.string()};
+    std::error_code error;
+    fs::create_directory(folder / "frames", error);
+    if (error)
+        return quicktime::error{quicktime::error::kind::io, "cannot create " + (folder / "frames").string() + ": " +
+                                                                    error.message(), 0, folder.string()};
+    for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+        if (!go_on()) return stopped;
+        if (auto failed = write_file(folder / frame_file(movie, i), movie.frames[i].bytes)) return failed;
+    }
+    if (auto failed = write_file(folder / "player.css", assets::player_style)) return failed;
+    if (auto failed = write_file(folder / "player.js", player_scripts() + "gyrolume.start_page_player();\n"))
+        return failed;
+    std::string page;
+    fill_template(assets::web_page_template,
+                  {
+                          {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                          {"@first@",
+                           [&](const page_writer& p) { return !first || p(first_view_image(*first, frame_file(movie, *first))); }},
+                          {"@movie@", [&](const page_writer& p) { return p(movie_json(movie, true)); }},
+                  },
+                  [&](std::string_view piece) {
+                      page += piece;
+                      return true;
+                  });
+    if (!go_on()) return stopped;
+    return write_file(folder / "index.html", page);
 }
 
 }  // namespace viewer

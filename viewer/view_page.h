@@ -1,21 +1,50 @@
 #pragma once
-// One self-contained HTML page that plays a movie: the player's style and scripts inlined, the
-// movie's bytes embedded as base64, no request to any server or network.
+// The pages that play a movie in a browser: one self-contained HTML file (the player's style and
+// scripts inlined, every frame embedded as base64, no request to any server or network), or a
+// folder for a static web server (an index.html, the player, one file per frame). Both carry the
+// initial view's frame ahead of the rest, so that the browser paints it while it parses the page.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quicktime/error.h"
+#include "viewer/object_nodes.h"
+#include "viewer/page_frames.h"
 
 namespace viewer {
+
+// The frames of a page can hold as much as a movie that can be embedded.
+constexpr std::uint64_t max_page_frame_bytes = std::uint64_t(256) << 20;
+
+// What a page shows of a movie: its nodes, each with its run of the frames.
+struct view_movie {
+    view_nodes nodes;
+    std::vector<std::size_t> first_frames;  // of each node in `frames`
+    std::vector<page_frame> frames;
+};
+
+// The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The
+// frames kept as they are point into `bytes`, which must outlive the result.
+quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
 
 // Takes the next piece of a page; false stops the writing.
 using page_writer = std::function<bool(std::string_view piece)>;
 
-// The page for the movie `movie_bytes`, titled `title` (any text; it is escaped), handed to put
-// in pieces: the embedded movie is encoded a piece at a time, so that writing a page needs
-// little memory beyond the movie's bytes. False when put stopped it.
-bool write_view_page(std::string_view movie_bytes, std::string_view title, const page_writer& put);
-// The same page in one string.
-std::string make_view_page(std::string_view movie_bytes, std::string_view title);
+// The single-file page, titled `title` (any text; it is escaped), handed to put in pieces: each
+// frame is encoded on its own, so that a page needs little memory beyond the frames. False when
+// put stopped it.
+bool write_view_page(const view_movie& movie, std::string_view title, const page_writer& put);
+
+// Asked between the files of a web folder whether to go on.
+using keep_going = std::function<bool()>;
+
+// The web folder's files, written into `folder`, which exists and is empty; stops with an error
+// when keep_going says no.
+quicktime::status write_web_folder(const view_movie& movie, std::string_view title,
+                                   const std::filesystem::path& folder, const keep_going& go_on);
 
 // Standard base64 with padding, as the page decodes it.
 std::string base64_encode(std::string_view bytes);

@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "quicktime/atom_forge.h"
+#include "quicktime/test_files.h"
+#include "viewer/qtvr_forge.h"
+
 namespace viewer {
 namespace {
 
@@ -13,6 +17,30 @@ size_t count_of(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+std::string as_text(const quicktime_forge::bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A linear movie of three "JPEG" samples, kept byte for byte: the page never decodes them itself.
+view_movie three_frames() {
+    // The frames point into the movie's bytes, which stay for every test.
+    static const std::vector<std::uint8_t> file = [] {
+        quicktime_forge::forged_movie forged;
+        forged.user_data = {};
+        return forged.file();
+    }();
+    auto movie = read_view_movie(file);
+    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : quicktime::describe(movie.failure()));
+    return movie.ok() ? std::move(*movie) : view_movie{};
+}
+
+std::string page_of(const view_movie& movie, std::string_view title) {
+    std::string page;
+    EXPECT_TRUE(write_view_page(movie, title, [&](std::string_view piece) {
+        page += piece;
+        return true;
+    }));
+    return page;
 }
 
 TEST(base64, matches_the_standard_vectors) {
@@ -29,51 +57,98 @@ TEST(html_escape, escapes_every_character_that_ends_text_or_an_attribute) {
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
-TEST(view_page, embeds_the_movie_and_the_player_with_nothing_to_fetch) {
-    const std::string page = make_view_page(std::string("moov\x00\x01", 6), "ball.mov");
-    EXPECT_NE(page.find(R"(<script type="application/octet-stream" id="gyrolume-movie">bW9vdgAB</script>)"),
+TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {
+    const view_movie movie = three_frames();
+    ASSERT_EQ(movie.frames.size(), 3u);
+    const std::string page = page_of(movie, "ball.mov");
+    for (const auto& sample : {quicktime_forge::bytes(10, 0xa1), quicktime_forge::bytes(20, 0xb2),
+                               quicktime_forge::bytes(30, 0xc3)})
+        EXPECT_NE(page.find("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">" +
+                            base64_encode(as_text(sample)) + "</script>"),
+                  std::string::npos);
+    EXPECT_NE(page.find(R"("nodes": [{"name": "", "panorama": false, "grid": null, "first_frame": 0, "frame_count": 3)"),
               std::string::npos);
     EXPECT_NE(page.find("<title>ball.mov</title>"), std::string::npos);
-    EXPECT_NE(page.find("function read_movie("), std::string::npos);
     EXPECT_NE(page.find("class object_controller"), std::string::npos);
-    EXPECT_NE(page.find("gyrolume.start_embedded_player();"), std::string::npos);
+    EXPECT_NE(page.find("gyrolume.start_page_player();"), std::string::npos);
     EXPECT_NE(page.find(".gyrolume-view {"), std::string::npos);
-    // The data element and the one inline script, each closed once: no inlined text closes them early.
-    EXPECT_EQ(count_of(page, "</script"), 2u);
-    EXPECT_EQ(page.find(" src="), std::string::npos);
+    // The description, three frames and the one inline script, each closed once.
+    EXPECT_EQ(count_of(page, "</script"), 5u);
+    EXPECT_EQ(page.find(" src=\"frames"), std::string::npos);
     EXPECT_EQ(page.find("<link"), std::string::npos);
     EXPECT_EQ(page.find("@scripts@"), std::string::npos);
-    EXPECT_EQ(page.find("@movie@"), std::string::npos);
+    EXPECT_EQ(page.find("@frames@"), std::string::npos);
+}
+
+// The initial view comes before the movie's description and its frames, so it is painted first.
+TEST(view_page, carries_the_initial_view_ahead_of_the_frames) {
+    const std::string page = page_of(three_frames(), "ball.mov");
+    const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
+                                   "alt=\"\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
+                                   base64_encode(std::string(10, '\xa1')) + "\">");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, page.find("id=\"gyrolume-movie\""));
+    EXPECT_LT(first, page.find("class=\"gyrolume-frame\""));
 }
 
 TEST(view_page, a_title_is_escaped_and_never_taken_for_a_placeholder) {
-    const std::string page = make_view_page("", "<b>@movie@ & \"x\"");
+    const std::string page = page_of(three_frames(), "<b>@movie@ & \"x\"");
     EXPECT_NE(page.find("<title>&lt;b&gt;@movie@ &amp; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_NE(page.find(R"(data-movie-name="&lt;b&gt;@movie@ &amp; &quot;x&quot;")"), std::string::npos);
-    EXPECT_NE(page.find(R"(id="gyrolume-movie"></script>)"), std::string::npos);
-}
-
-// The movie is encoded a piece at a time, so that writing a page never holds its encoding whole.
-TEST(view_page, is_written_in_pieces_that_each_hold_little_of_the_movie) {
-    std::string movie(1u << 20, '\0');
-    for (size_t i = 0; i < movie.size(); ++i) movie[i] = char(i * 7 + i / 251);
-    std::string page;
-    size_t largest = 0, pieces = 0;
-    EXPECT_TRUE(write_view_page(movie, "ball.mov", [&](std::string_view piece) {
-        page += piece;
-        largest = std::max(largest, piece.size());
-        ++pieces;
-        return true;
-    }));
-    EXPECT_EQ(page, make_view_page(movie, "ball.mov"));
-    EXPECT_LE(largest, 300'000u);
-    EXPECT_GT(pieces, 6u);
+    EXPECT_EQ(count_of(page, "\"initial_node\""), 1u);
 }
 
 TEST(view_page, stops_when_the_writer_says_so) {
     size_t pieces = 0;
-    EXPECT_FALSE(write_view_page(std::string(1u << 20, 'x'), "ball.mov", [&](std::string_view) { return ++pieces < 3; }));
-    EXPECT_EQ(pieces, 3u);
+    EXPECT_FALSE(write_view_page(three_frames(), "ball.mov", [&](std::string_view) { return ++pieces < 5; }));
+    EXPECT_EQ(pieces, 5u);
+}
+
+TEST(web_folder, stops_between_files_when_asked) {
+    quicktime_testing::scratch_folder folder;
+    int asked = 0;
+    const auto failed = write_web_folder(three_frames(), "ball.mov", folder.path(), [&] { return ++asked < 2; });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->reason, "stopped");
+    EXPECT_FALSE(std::filesystem::exists(folder / "index.html"));
+}
+
+TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
+    quicktime_testing::scratch_folder folder;
+    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path(), [] { return true; }));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000000.jpg"), quicktime_forge::bytes(10, 0xa1));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000001.jpg"), quicktime_forge::bytes(20, 0xb2));
+    EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000002.jpg"), quicktime_forge::bytes(30, 0xc3));
+    const auto page_bytes = quicktime_testing::read_bytes(folder / "index.html");
+    const std::string page(page_bytes.begin(), page_bytes.end());
+    EXPECT_NE(page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
+                        "alt=\"\" data-frame=\"0\" src=\"frames/000000.jpg\">"),
+              std::string::npos);
+    EXPECT_NE(page.find(R"({"type": "image/jpeg", "file": "frames/000002.jpg"})"), std::string::npos);
+    EXPECT_NE(page.find("<script src=\"player.js\"></script>"), std::string::npos);
+    // Its policy lets scripts come only from the folder, so none may be inline.
+    EXPECT_EQ(count_of(page, "<script"), 2u);
+    EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
+    const auto script = quicktime_testing::read_bytes(folder / "player.js");
+    EXPECT_NE(std::string(script.begin(), script.end()).find("gyrolume.start_page_player();"), std::string::npos);
+    EXPECT_FALSE(quicktime_testing::read_bytes(folder / "player.css").empty());
+}
+
+// Each frame is encoded on its own, so that writing a page never holds the frames' encoding whole.
+TEST(view_page, is_written_in_pieces_that_each_hold_one_frame_at_most) {
+    qtvr_forge::movie forged;
+    for (std::size_t i = 0; i < forged.frames.size(); ++i) forged.frames[i] = qtvr_forge::bytes(200'000, std::uint8_t(i));
+    const auto file = forged.file();
+    auto movie = read_view_movie(file);
+    ASSERT_TRUE(movie.ok()) << quicktime::describe(movie.failure());
+    size_t largest = 0, pieces = 0;
+    EXPECT_TRUE(write_view_page(*movie, "ball.mov", [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_LE(largest, base64_encode(std::string(200'000, 'x')).size() + 200);
+    EXPECT_GT(pieces, 6u);
 }
 
 }  // namespace

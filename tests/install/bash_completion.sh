@@ -36,6 +36,7 @@ check "jpeg png " gyrolume capture --codec ""
 check "" gyrolume capture --columns ""
 check "models movie.mov " gyrolume view ""
 check "models page.html " gyrolume view movie.mov -o ""
+check "models " gyrolume view movie.mov --web ""
 check "models movie.mov " gyrolume convert ""
 check "--json " gyrolume info --j
 echo "bash completes subcommands, options, choices and files by extension"

@@ -5,6 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
+const http = require('node:http');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -20,9 +21,11 @@ function playwright_or_skip() {
   return require('playwright-core');
 }
 const { chromium } = playwright_or_skip();
+require('../../viewer/object_controller.js');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
+const nodes_writer = process.env.GYROLUME_QTVR_NODES_WRITER;
 const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
@@ -165,7 +168,7 @@ async function assert_pixels(page, movie, frame, tolerance, others) {
 }
 
 before(async () => {
-  assert.ok(lqt_writer && gyrolume, 'run through ctest, which names the test programs');
+  assert.ok(lqt_writer && nodes_writer && gyrolume, 'run through ctest, which names the test programs');
   browser = await chromium.launch({ executablePath: chromium_path, headless: true });
 });
 
@@ -395,35 +398,250 @@ test('the player runs without a build step: viewer/index.html plays a file chose
   await page.close();
 });
 
-test('damaged and unsupported movies give a message in the page and no uncaught exception', async () => {
+// Movies of every codec the old object movies used, and of the ones gyrolume convert takes today:
+// the page shows them through libavcodec, as JPEG (PNG for a lossless codec), at ffmpeg's pixels.
+const codec_cases = [
+  ['Cinepak', ['-c:v', 'cinepak'], jpeg_tolerance],
+  ['Sorenson Video', ['-c:v', 'svq1'], jpeg_tolerance],
+  ['Apple Graphics', ['-c:v', 'smc'], jpeg_tolerance],
+  ['Apple Video', ['-c:v', 'rpza'], jpeg_tolerance],
+  ['Animation (lossless, so shown as PNG)', ['-c:v', 'qtrle'], 0.5],
+  ['Motion-JPEG A', ['-c:v', 'mjpeg', '-vtag', 'mjpa'], jpeg_tolerance],
+  ['H.264 with every frame a key frame', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '1'], jpeg_tolerance],
+  ['H.264 with frames predicted from earlier and later ones', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '12', '-bf', '2'],
+    jpeg_tolerance],
+  ['ProRes 422', ['-c:v', 'prores_ks'], jpeg_tolerance],
+];
+for (const [name, args, tolerance] of codec_cases) {
+  test(`an object movie of ${name} frames: the page opens at its initial view, turns, and shows ffmpeg's pixels`, async () => {
+    const tag = name.replace(/[^A-Za-z0-9]+/g, '_');
+    const temporary = ffmpeg_movie(`codec_${tag}_temporary.mov`, ['-frames:v', '12', ...args, '-video_track_timescale', '600']);
+    const movie = movie_path(`codec_${tag}.mov`);
+    run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '4']);
+    const { page, errors } = await open(movie);
+    let s = await shown(page, 0);
+    assert.deepStrictEqual([s.column, s.row, s.kind], ['0', '0', 'QuickTime VR 1.0 object movie']);
+    await assert_pixels(page, movie, 0, tolerance, [1, 4]);
+    await turn(page, -1, 2);
+    s = await shown(page, 11);
+    await assert_pixels(page, movie, 11, tolerance, [10, 7]);
+    await turn(page, 2, -1);
+    await shown(page, 5);
+    await assert_pixels(page, movie, 5, tolerance, [4, 6]);
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('a QuickTime VR 2 movie of an object node and a panorama node: the panorama gets its message, the object turns', async () => {
+  const frames = ffmpeg_movie('nodes_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('nodes.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'panorama']);
+  const { page, errors } = await open(movie);
+  assert.strictEqual((await state(page)).state, 'error');
+  assert.match(await page.textContent('.gyrolume-message'),
+    /^This movie cannot be shown: the node “Lobby” is a panorama, and panoramas are not played/);
+  assert.deepStrictEqual(await page.$$eval('.gyrolume-nodes option', (options) => options.map((o) => o.textContent)),
+    ['Teapot', 'Lobby (panorama)']);
+  assert.strictEqual(await page.isVisible('canvas'), false);
+  await page.selectOption('.gyrolume-nodes', { label: 'Teapot' });
+  // The object node opens at its initial view: pan 0, the top row.
+  let s = await shown(page, 0);
+  assert.deepStrictEqual([s.state, s.kind, s.column, s.row], ['ready', 'QuickTime VR 2 object movie', '0', '0']);
+  assert.strictEqual(await page.isVisible('.gyrolume-message'), false);
+  await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 4]);
+  await turn(page, -1, 2);
+  s = await shown(page, 11);
+  await assert_pixels(page, frames, 11, jpeg_tolerance, [10, 7]);
+  await page.selectOption('.gyrolume-nodes', { label: 'Lobby (panorama)' });
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'error');
+  assert.match(await page.textContent('.gyrolume-message'), /panoramas are not played/);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+test('a QuickTime VR 2 movie that opens at its object node turns at once, its panorama offered by name', async () => {
+  const frames = ffmpeg_movie('nodes_object_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('nodes_object.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'object']);
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.strictEqual(await page.inputValue('.gyrolume-nodes'), '0');
+  await turn(page, 1, 1);
+  await shown(page, 5);
+  await assert_pixels(page, frames, 5, jpeg_tolerance, [4, 6]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+// The Element Timing API reports when the browser painted the page's initial view.
+async function first_view_painted(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    new PerformanceObserver((list) => {
+      const entry = list.getEntries().find((e) => e.identifier === 'gyrolume-first-view');
+      const box = entry.intersectionRect;
+      resolve({ painted: entry.renderTime, box: [box.x, box.y, box.width, box.height],
+        load: performance.getEntriesByType('navigation')[0].loadEventStart });
+    }).observe({ type: 'element', buffered: true });
+  }));
+}
+
+test('the initial view is painted before the page has loaded, and the player takes its place without a jump', async () => {
+  // Enough views that the page takes the browser several steps to parse.
+  const movie = lqt_movie('lqt_paint_order.mov', { rows: 10, columns: 36, width: 320, height: 240, pan: [0, 360, 90],
+    tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie);
+  await shown(page, 9);
+  const first = await first_view_painted(page);
+  assert.ok(first.load > 0, 'the load event has passed');
+  assert.ok(first.painted > 0 && first.painted < first.load,
+    `the initial view was painted at ${first.painted} ms, the page loaded at ${first.load} ms`);
+  const canvas = await page.evaluate(() => {
+    const box = document.querySelector('canvas').getBoundingClientRect();
+    return [box.x, box.y, box.width, box.height];
+  });
+  // The painted rectangle is reported in whole pixels.
+  assert.ok(canvas.every((v, i) => Math.abs(v - first.box[i]) < 1), `the canvas at ${canvas}, the view painted at ${first.box}`);
+  assert.strictEqual(await page.$('.gyrolume-first-view'), null);
+  await assert_pixels(page, movie, 9, jpeg_tolerance, [0, 18]);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
+// Serves `folder` on the loopback address; `requests` collects every path asked for.
+async function serve(folder) {
+  const requests = [];
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.jpg': 'image/jpeg', '.png': 'image/png' };
+  const server = http.createServer((request, response) => {
+    const wanted = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(wanted);
+    // The browser asks any site for its icon of its own accord.
+    if (wanted === '/favicon.ico') {
+      response.writeHead(204);
+      response.end();
+      return;
+    }
+    const file = path.join(folder, wanted === '/' ? 'index.html' : wanted);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, requests, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+test('--web writes a folder that a static server serves: it opens, turns, and fetches only its own files', async () => {
+  const temporary = ffmpeg_movie('web_temporary.mov', ['-frames:v', '24', '-c:v', 'cinepak', '-video_track_timescale', '600']);
+  const movie = movie_path('web.mov');
+  run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '8']);
+  const folder = movie_path('web_site');
+  run(gyrolume, ['view', movie, '--web', folder]);
+  const files = fs.readdirSync(folder).sort();
+  assert.deepStrictEqual(files, ['frames', 'index.html', 'player.css', 'player.js']);
+  assert.strictEqual(fs.readdirSync(path.join(folder, 'frames')).length, 24);
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+
+  const { server, requests, origin } = await serve(folder);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('request', (request) => { if (!request.url().startsWith(`${origin}/`)) errors.push(`request for ${request.url()}`); });
+  try {
+    await page.goto(`${origin}/index.html`);
+    let s = await shown(page, 0);
+    assert.deepStrictEqual([s.kind, s.columns, s.rows], ['QuickTime VR 1.0 object movie', '8', '3']);
+    await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 8]);
+    await turn(page, 3, 2);
+    s = await shown(page, 19);
+    await assert_pixels(page, movie, 19, jpeg_tolerance, [18, 11]);
+    // Every request named a file of the folder, each frame at most twice (the painted view, then its decode).
+    for (const wanted of requests.filter((r) => r !== '/favicon.ico')) {
+      assert.ok(fs.existsSync(path.join(folder, wanted)), `${wanted} is not in the folder`);
+    }
+    const frames = requests.filter((r) => r.startsWith('/frames/'));
+    assert.ok(frames.length >= 2 && frames.length <= 24 + 1, `${frames.length} frame requests`);
+    // Nearest first: the painted initial view, then views a step or two from it.
+    assert.strictEqual(frames[0], '/frames/000000.jpg');
+    const near = new globalThis.gyrolume.object_controller({ columns: 8, rows: 3, loop_size: 1, start_pan: 0, end_pan: 360,
+      start_tilt: 90, end_tilt: -20, initial_pan: 0, initial_tilt: 90 }).views_near(8)
+      .map((v) => `/frames/${String(v.row * 8 + v.column).padStart(6, '0')}.jpg`);
+    for (const wanted of frames.slice(0, 5)) assert.ok(near.includes(wanted), `${wanted} was fetched among the first`);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await page.close();
+    server.close();
+  }
+});
+
+test('--web never leaves a partial folder behind', () => {
+  const folder = movie_path('web_refused');
+  const empty = movie_path('web_empty.mov');
+  fs.writeFileSync(empty, Buffer.alloc(0));
+  assert.throws(() => run(gyrolume, ['view', empty, '--web', folder]), /no movie atom|moov/);
+  assert.strictEqual(fs.existsSync(folder), false);
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+});
+
+// Runs gyrolume view on a movie it must refuse: the message names the file, and no page is left.
+function refused(movie) {
+  const html = `${movie}.html`;
+  let failure;
+  try {
+    run(gyrolume, ['view', movie, '-o', html]);
+  } catch (error) {
+    failure = error;
+  }
+  assert.ok(failure, `${movie}: gyrolume view did not fail`);
+  assert.strictEqual(failure.status, 1);
+  assert.strictEqual(fs.existsSync(html), false, 'a page was left behind');
+  assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
+  const message = failure.stderr.toString();
+  assert.ok(message.startsWith(`gyrolume view: ${movie}: `), message);
+  return message;
+}
+
+test('damaged and unsupported movies get a message from gyrolume view and no page', () => {
   const good = ffmpeg_movie('ffmpeg_good.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
   const good_bytes = fs.readFileSync(good);
   const fast_start = ffmpeg_movie('ffmpeg_fast_start.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg', '-movflags', '+faststart']);
   const fast_bytes = fs.readFileSync(fast_start);
   const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  // A codec that no one decodes: the sample description's format renamed.
+  const unknown = Buffer.from(good_bytes);
+  const stsd = unknown.indexOf(Buffer.from('stsd'));
+  assert.strictEqual(unknown.toString('latin1', stsd + 16, stsd + 20), 'jpeg');
+  unknown.write('zzzz', stsd + 16, 'latin1');
+  // A Cinepak frame whose strip headers are overwritten cannot be decoded.
+  const cinepak = fs.readFileSync(ffmpeg_movie('ffmpeg_cinepak.mov', ['-frames:v', '4', '-c:v', 'cinepak']));
+  const broken_cinepak = Buffer.from(cinepak);
+  broken_cinepak.fill(0xff, 48, 48 + 64);
+  const cases = [
+    [write('empty.mov', Buffer.alloc(0)), /no movie atom|'moov'/],
+    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /atom ' is ' of 1952999795 bytes/],
+    [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /atom 'moov' of \d+ bytes is larger than/],
+    [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /beyond the file's|past the end of the file/],
+    [write('unknown_codec.mov', unknown), /compressed with 'zzzz', which neither a browser nor libavcodec decodes/],
+    [write('broken_cinepak.mov', broken_cinepak), /^gyrolume view: \S+broken_cinepak.mov: \d+: frame 0, compressed with 'cvid' \(Cinepak\), cannot be decoded: Invalid data found when processing input\n$/],
+    [with_user_data(good, 'short_navg.mov', [['NAVG', Buffer.alloc(20)]]), /record \('NAVG'\) has 20 bytes, 48 needed/],
+  ];
+  for (const [movie, expected] of cases) assert.match(refused(movie), expected, movie);
+});
+
+test('a damaged Photo-JPEG frame, kept as it is, gives a message in the page and no uncaught exception', async () => {
+  const good = ffmpeg_movie('ffmpeg_damaged_frame.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const good_bytes = fs.readFileSync(good);
   // The third JPEG sample, found by its start-of-image marker, loses its headers.
   const damaged_frame = Buffer.from(good_bytes);
   let third = -1;
   for (let k = 0; k < 3; k++) third = good_bytes.indexOf(Buffer.from([0xff, 0xd8, 0xff]), third + 1);
   damaged_frame.fill(0x55, third, third + 300);
-  const cases = [
-    [write('empty.mov', Buffer.alloc(0)), /no movie atom \('moov'\)/],
-    [write('text.mov', Buffer.from('this is not a movie at all, only some text\n')), /the file ends inside atom ' is ' \(1952999795 bytes, 43 left\)/],
-    [write('cut_moov.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
-    [write('cut_mdat.mov', fast_bytes.subarray(0, Math.floor(fast_bytes.length * 0.6))), /the movie is truncated/],
-    [ffmpeg_movie('mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
-    [with_user_data(good, 'short_navg.mov', [['NAVG', Buffer.alloc(20)]]), /record \('NAVG'\) has 20 bytes, 48 needed/],
-  ];
-  for (const [movie, expected] of cases) {
-    const { page, errors } = await open(movie);
-    assert.strictEqual((await state(page)).state, 'error', movie);
-    assert.match(await page.textContent('.gyrolume-message'), expected);
-    assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
-    assert.strictEqual(await page.isVisible('canvas'), false);
-    assert.deepStrictEqual(errors, [], movie);
-    await page.close();
-  }
-  const { page, errors } = await open(write('damaged_frame.mov', damaged_frame));
+  fs.writeFileSync(movie_path('damaged_frame.mov'), damaged_frame);
+  const { page, errors } = await open(movie_path('damaged_frame.mov'));
   await shown(page, 0);
   await page.focus('canvas');
   await page.keyboard.press('ArrowRight');
@@ -431,9 +649,32 @@ test('damaged and unsupported movies give a message in the page and no uncaught 
   await page.keyboard.press('ArrowRight');
   await shown(page, 'none');
   assert.match(await page.textContent('.gyrolume-message'),
-    /^A view cannot be shown: frame 2 \(\d+ bytes at offset \d+\) cannot be decoded as image\/jpeg\.$/);
+    /^A view cannot be shown: frame 2 \(\d+ bytes\) cannot be decoded as image\/jpeg\.$/);
   await page.keyboard.press('ArrowRight');
   await shown(page, 3);
   assert.deepStrictEqual(errors, []);
   await page.close();
+});
+
+test('viewer/index.html names the fault of a damaged or unsupported movie in the page', async () => {
+  const good = ffmpeg_movie('ffmpeg_picked.mov', ['-frames:v', '4', '-c:v', 'mjpeg', '-vtag', 'jpeg']);
+  const good_bytes = fs.readFileSync(good);
+  const write = (name, bytes) => { fs.writeFileSync(movie_path(name), bytes); return movie_path(name); };
+  const cases = [
+    [write('picked_cut.mov', good_bytes.subarray(0, good_bytes.length - 100)), /the file ends inside atom 'moov'.*the movie is truncated/],
+    [ffmpeg_movie('picked_mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
+  ];
+  for (const [movie, expected] of cases) {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
+    await page.setInputFiles('#gyrolume-file', movie);
+    await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'error');
+    assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
+    assert.match(await page.textContent('.gyrolume-message'), expected);
+    assert.strictEqual(await page.isVisible('canvas'), false);
+    assert.deepStrictEqual(errors, [], movie);
+    await page.close();
+  }
 });

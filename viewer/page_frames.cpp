@@ -1,0 +1,408 @@
+#include "viewer/page_frames.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "quicktime/atom_reader.h"
+#include "viewer/object_nodes.h"
+
+namespace viewer {
+namespace {
+
+using quicktime::four_char_code;
+using quicktime::invalid_data;
+using quicktime::make_code;
+
+constexpr int jpeg_quality = 92;
+// The sample description's fixed part: format, data reference, versions, sizes, name, depth, color table ID.
+constexpr std::size_t video_description_size = 86;
+
+// libavformat and libavcodec hold codes with their first letter in the lowest byte.
+unsigned libav_tag(four_char_code codec) {
+    return (codec >> 24) | ((codec >> 8) & 0xff00) | ((codec << 8) & 0xff0000) | (codec << 24);
+}
+
+const AVCodec* decoder_for(four_char_code codec) {
+    // QuickTime's own codes first, then those of AVI that QuickTime movies carry too, as ffmpeg reads them.
+    const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = av_codec_get_id(tables, libav_tag(codec));
+    return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+}
+
+std::string codec_label(four_char_code codec) {
+    std::string label = "'" + quicktime::code_text(codec) + "'";
+    if (const AVCodec* decoder = decoder_for(codec)) label += std::string(" (") + decoder->long_name + ")";
+    return label;
+}
+
+struct codec_context_free {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct frame_free {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct packet_free {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct sws_free {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct tj_free {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+// What a decoder needs from the sample description beyond the samples: the picture's size and
+// depth, the palette of a paletted picture, and the codec's own setup bytes.
+struct decoder_setup {
+    int width = 0, height = 0, depth = 0;
+    std::vector<std::uint32_t> palette;  // ARGB, as libavcodec takes it
+    std::vector<std::uint8_t> extradata;
+};
+
+// The classic 256-colour system palette that paletted frames without a colour table of their own use:
+// the 6×6×6 cube from white down, then ramps of red, green, blue and grey, then black.
+std::vector<std::uint32_t> default_palette() {
+    std::vector<std::uint32_t> colors;
+    const std::uint8_t cube[] = {0xff, 0xcc, 0x99, 0x66, 0x33, 0x00};
+    for (std::uint8_t r : cube)
+        for (std::uint8_t g : cube)
+            for (std::uint8_t b : cube)
+                if (r || g || b) colors.push_back(0xff000000u | r << 16 | g << 8 | b);
+    const std::uint8_t ramp[] = {0xee, 0xdd, 0xbb, 0xaa, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+    for (int channel = 2; channel >= 0; --channel)
+        for (std::uint8_t level : ramp) colors.push_back(0xff000000u | std::uint32_t(level) << (8 * channel));
+    for (std::uint8_t level : ramp) colors.push_back(0xff000000u | level << 16 | level << 8 | level);
+    colors.push_back(0xff000000u);
+    return colors;
+}
+
+// The decoder-specific bytes inside an MPEG-4 elementary stream descriptor: tag 3, then 4, then 5.
+std::vector<std::uint8_t> esds_setup(const std::vector<std::uint8_t>& body) {
+    std::size_t at = 4;  // version and flags
+    auto descriptor = [&](std::uint8_t tag, std::size_t& length) {
+        if (at >= body.size() || body[at] != tag) return false;
+        ++at;
+        length = 0;
+        for (int i = 0; i < 4 && at < body.size(); ++i) {
+            const std::uint8_t b = body[at++];
+            length = length << 7 | (b & 0x7f);
+            if (!(b & 0x80)) break;
+        }
+        return length <= body.size() - std::min(at, body.size());
+    };
+    std::size_t length = 0;
+    if (!descriptor(3, length)) return {};
+    if (at + 3 > body.size()) return {};
+    const std::uint8_t flags = body[at + 2];
+    at += 3;
+    if (flags & 0x80) at += 2;
+    if (flags & 0x40 && at < body.size()) at += 1 + body[at];
+    if (flags & 0x20) at += 2;
+    if (!descriptor(4, length)) return {};
+    at += 13;
+    if (!descriptor(5, length)) return {};
+    return {body.begin() + std::ptrdiff_t(at), body.begin() + std::ptrdiff_t(at + length)};
+}
+
+quicktime::result<decoder_setup> read_setup(const std::vector<std::uint8_t>& description, four_char_code codec) {
+    if (description.size() < video_description_size)
+        return invalid_data(0, "the video sample description has " + std::to_string(description.size()) +
+                                   " bytes, " + std::to_string(video_description_size) + " needed");
+    std::optional<quicktime::error> failure;
+    quicktime::atom_reader in(description.data(), description.size(), 0, &failure);
+    in.skip(32);
+    decoder_setup setup;
+    setup.width = in.u16();
+    setup.height = in.u16();
+    in.skip(82 - 36);
+    setup.depth = in.u16();
+    const std::int16_t color_table = in.s16();
+    const int bits = setup.depth & 0x1f;  // depths 33 to 40 are the grey versions of 1 to 8
+    if (bits <= 8 && color_table == 0) {
+        in.skip(6);
+        const std::uint16_t last = in.u16();
+        if (!in.check_table(std::uint64_t(last) + 1, 8, "colour table")) return *failure;
+        setup.palette.assign(256, 0xff000000u);
+        // Entries stand in index order; writers leave their value field zero.
+        for (unsigned i = 0; i <= last; ++i) {
+            in.skip(2);
+            const std::uint32_t r = in.u16() >> 8, g = in.u16() >> 8, b = in.u16() >> 8;
+            if (i < 256) setup.palette[i] = 0xff000000u | r << 16 | g << 8 | b;
+        }
+    } else if (setup.depth == 8) {
+        setup.palette = default_palette();
+    }
+    const std::size_t extensions = description.size() - in.remaining();
+    if (codec == make_code("SVQ3")) {
+        // Sorenson Video 3 finds its sequence header anywhere in the extensions.
+        setup.extradata.assign(description.begin() + std::ptrdiff_t(extensions), description.end());
+        return setup;
+    }
+    quicktime::atom header;
+    std::optional<quicktime::atom_reader> body;
+    std::optional<quicktime::error> extension_failure;
+    quicktime::atom_reader atoms(description.data() + extensions, description.size() - extensions, extensions,
+                                 &extension_failure);
+    while (atoms.next_atom(header, body)) {
+        if (header.type == make_code("avcC") || header.type == make_code("hvcC") || header.type == make_code("glbl") ||
+            header.type == make_code("av1C"))
+            setup.extradata = body->rest();
+        else if (header.type == make_code("esds"))
+            setup.extradata = esds_setup(body->rest());
+    }
+    return setup;
+}
+
+// The picture's pixels as 8-bit RGB, or RGBA where it has alpha and `keep_alpha` asks for it.
+struct rgb_picture {
+    int width = 0, height = 0, channels = 3;
+    std::vector<std::uint8_t> pixels;
+};
+
+class converter {
+public:
+    rgb_picture convert(const AVFrame& frame, bool keep_alpha) {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+        rgb_picture picture;
+        picture.width = frame.width;
+        picture.height = frame.height;
+        picture.channels = keep_alpha && format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) ? 4 : 3;
+        const AVPixelFormat target = picture.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+        // As ffmpeg converts by default, so that a page shows what ffmpeg shows.
+        context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height, AVPixelFormat(frame.format),
+                                            frame.width, frame.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!context_) return picture;
+        picture.pixels.resize(std::size_t(frame.width) * frame.height * picture.channels);
+        std::uint8_t* planes[4] = {picture.pixels.data()};
+        int strides[4] = {frame.width * picture.channels};
+        sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        return picture;
+    }
+
+private:
+    std::unique_ptr<SwsContext, sws_free> context_;
+};
+
+std::string encode_png(const rgb_picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr)) return {};
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return {};
+    out.resize(size);
+    return out;
+}
+
+// Full chroma: the picture was converted to RGB once already, and halving its colour again shows.
+std::string encode_jpeg(void* handle, const rgb_picture& picture) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(handle, picture.pixels.data(), picture.width, 0, picture.height,
+                                   picture.channels == 4 ? TJPF_RGBA : TJPF_RGB, &buffer, &size, TJSAMP_444,
+                                   jpeg_quality, TJFLAG_ACCURATEDCT);
+    std::string out = failed ? std::string() : std::string(reinterpret_cast<char*>(buffer), size);
+    tjFree(buffer);
+    return out;
+}
+
+std::string size_text(std::uint64_t bytes) {
+    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+std::string av_reason(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Each sample's composition time offset, from the 'ctts' table; all zero without one.
+std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& table) {
+    std::vector<std::int64_t> offsets(table.sample_count, 0);
+    for (const quicktime::raw_atom& other : table.other) {
+        if (other.type != quicktime::codes::ctts) continue;
+        std::optional<quicktime::error> failure;
+        quicktime::atom_reader in(other.payload.data(), other.payload.size(), 0, &failure);
+        in.skip(4);
+        const std::uint32_t runs = in.u32();
+        if (!in.check_table(runs, 8, "composition offset table")) break;
+        std::size_t sample = 0;
+        for (std::uint32_t r = 0; r < runs; ++r) {
+            const std::uint32_t count = in.u32();
+            const std::int32_t offset = in.s32();
+            for (std::uint32_t i = 0; i < count && sample < offsets.size(); ++i) offsets[sample++] = offset;
+        }
+    }
+    return offsets;
+}
+
+struct decoded_frame {
+    std::int64_t time = 0;  // presentation time, in media units
+    std::string bytes;
+};
+
+// Decodes every sample in order and encodes each picture; frames come back in presentation order.
+quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
+                                         const std::vector<sample_place>& places, four_char_code codec,
+                                         std::uint64_t budget, bool as_png) {
+    const std::string label = codec_label(codec);
+    const AVCodec* decoder = decoder_for(codec);
+    if (!decoder)
+        return quicktime::unsupported(0, "its frames are compressed with " + label +
+                                                 ", which neither a browser nor libavcodec decodes");
+    // Every fault comes back as a message of ours; libavcodec's own log would only repeat it.
+    av_log_set_level(AV_LOG_QUIET);
+    auto setup = read_setup(track.content.samples.descriptions.front(), codec);
+    if (!setup) return setup.failure();
+    std::unique_ptr<AVCodecContext, codec_context_free> context(avcodec_alloc_context3(decoder));
+    std::unique_ptr<AVFrame, frame_free> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
+    std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
+    if (!context || !frame || !packet || !jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
+    context->codec_tag = libav_tag(codec);
+    context->width = setup->width;
+    context->height = setup->height;
+    context->bits_per_coded_sample = setup->depth;
+    context->thread_count = 0;
+    if (!setup->extradata.empty()) {
+        context->extradata = static_cast<std::uint8_t*>(av_mallocz(setup->extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
+        std::copy(setup->extradata.begin(), setup->extradata.end(), context->extradata);
+        context->extradata_size = int(setup->extradata.size());
+    }
+    if (const int code = avcodec_open2(context.get(), decoder, nullptr); code < 0)
+        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + av_reason(code));
+
+    const std::vector<std::int64_t> offsets = composition_offsets(track.content.samples);
+    std::vector<std::int64_t> decode_times;
+    decode_times.reserve(places.size());
+    std::int64_t time = 0;
+    for (const auto& run : track.content.samples.times)
+        for (std::uint32_t i = 0; i < run.count; ++i, time += run.duration) decode_times.push_back(time);
+
+    converter pictures;
+    std::vector<decoded_frame> decoded;
+    std::uint64_t total = 0;
+    std::string fault;
+    auto receive = [&]() -> int {
+        for (;;) {
+            const int code = avcodec_receive_frame(context.get(), frame.get());
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return 0;
+            if (code < 0) return code;
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) return AVERROR_INVALIDDATA;
+            const rgb_picture picture = pictures.convert(*frame, as_png);
+            if (picture.pixels.empty()) return AVERROR(EINVAL);
+            std::string bytes = as_png ? encode_png(picture) : encode_jpeg(jpeg.get(), picture);
+            if (bytes.empty()) return AVERROR(ENOMEM);
+            total += bytes.size();
+            const std::int64_t shown = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                                                       : std::int64_t(decoded.size());
+            decoded.push_back({shown, std::move(bytes)});
+            av_frame_unref(frame.get());
+        }
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        packet->data = const_cast<std::uint8_t*>(file.data() + places[i].offset);
+        packet->size = int(places[i].size);
+        packet->dts = i < decode_times.size() ? decode_times[i] : std::int64_t(i);
+        packet->pts = packet->dts + (i < offsets.size() ? offsets[i] : 0);
+        if (i == 0 && !setup->palette.empty()) {
+            std::uint8_t* side = av_packet_new_side_data(packet.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+            if (side) std::copy_n(reinterpret_cast<const std::uint8_t*>(setup->palette.data()),
+                                  std::min<std::size_t>(AVPALETTE_SIZE, setup->palette.size() * 4), side);
+        }
+        int code = avcodec_send_packet(context.get(), packet.get());
+        av_packet_free_side_data(packet.get());
+        if (code >= 0) code = receive();
+        if (code < 0)
+            return invalid_data(places[i].offset, "frame " + std::to_string(i) + ", compressed with " + label +
+                                                          ", cannot be decoded: " + av_reason(code));
+        if (total > budget) break;
+    }
+    if (total <= budget) {
+        avcodec_send_packet(context.get(), nullptr);
+        if (const int code = receive(); code < 0)
+            return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " +
+                                           av_reason(code));
+    }
+    if (total > budget)
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                "its frames make more than " + size_text(budget) + " as " +
+                                        (as_png ? "PNG" : "JPEG") + " pictures", 0, {}};
+    if (decoded.size() < places.size())
+        return invalid_data(places[decoded.size()].offset,
+                            "frame " + std::to_string(decoded.size()) + ", compressed with " + label +
+                                    ", cannot be decoded: " + std::to_string(places.size() - decoded.size()) +
+                                    " frames gave no picture");
+    std::stable_sort(decoded.begin(), decoded.end(),
+                     [](const decoded_frame& a, const decoded_frame& b) { return a.time < b.time; });
+    page_frames out;
+    out.transcoded = true;
+    for (decoded_frame& d : decoded) {
+        auto encoded = std::make_shared<const std::string>(std::move(d.bytes));
+        out.frames.push_back({as_png ? "image/png" : "image/jpeg", *encoded, encoded});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string decoder_name(four_char_code codec) {
+    const AVCodec* decoder = decoder_for(codec);
+    return decoder ? std::string(decoder->name) + " (" + decoder->long_name + ")" : std::string();
+}
+
+quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
+                                                std::uint64_t budget) {
+    auto places = sample_places(track, file.size());
+    if (!places) return places.failure();
+    const auto& descriptions = track.content.samples.descriptions;
+    if (descriptions.empty() || descriptions.front().size() < 8)
+        return invalid_data(0, "track " + std::to_string(track.id) + " has no video sample description");
+    const auto& format = descriptions.front();
+    const four_char_code codec = (four_char_code(format[4]) << 24) | (format[5] << 16) | (format[6] << 8) | format[7];
+    for (const auto& description : descriptions) {
+        if (description.size() < 8 || !std::equal(description.begin() + 4, description.begin() + 8,
+                                                   descriptions.front().begin() + 4))
+            return quicktime::unsupported(0, "track " + std::to_string(track.id) +
+                                                     " mixes frames of several codecs");
+    }
+    const char* browser_type = codec == make_code("jpeg") ? "image/jpeg" : codec == make_code("png ") ? "image/png" : nullptr;
+    if (browser_type) {
+        page_frames out;
+        std::uint64_t total = 0;
+        for (const sample_place& place : *places) {
+            total += place.size;
+            if (total > budget)
+                return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
+            out.frames.push_back(
+                    {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
+        }
+        return out;
+    }
+    const AVCodec* decoder = decoder_for(codec);
+    const AVCodecDescriptor* about = decoder ? avcodec_descriptor_get(decoder->id) : nullptr;
+    const bool lossless = about && (about->props & AV_CODEC_PROP_LOSSLESS) && !(about->props & AV_CODEC_PROP_LOSSY);
+    if (lossless) {
+        auto png = transcode(track, file, *places, codec, budget, true);
+        if (png || png.failure().what != quicktime::error::kind::unsupported || !decoder) return png;
+    }
+    return transcode(track, file, *places, codec, budget, false);
+}
+
+}  // namespace viewer

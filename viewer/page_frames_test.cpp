@@ -1,0 +1,120 @@
+#include "viewer/page_frames.h"
+
+#include <gtest/gtest.h>
+
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/test_files.h"
+
+namespace viewer {
+namespace {
+
+using quicktime_testing::run_command;
+using quicktime_testing::scratch_folder;
+using quicktime_testing::shell_quoted;
+
+// Six frames of ffmpeg's test pattern with `codec`, read back whole.
+std::vector<std::uint8_t> ffmpeg_movie(const scratch_folder& folder, const std::string& codec,
+                                       const std::string& source = "testsrc2=size=64x48:rate=10") {
+    const std::string path = folder / "movie.mov";
+    const auto made = run_command("ffmpeg -v error -y -f lavfi -i " + source + " -frames:v 6 -c:v " + codec +
+                                  " -an " + shell_quoted(path) + " 2>&1");
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    return quicktime_testing::read_bytes(path);
+}
+
+quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, std::uint64_t budget) {
+    auto movie = quicktime::read_movie_bytes(file, "");
+    if (!movie) return movie.failure();
+    return read_page_frames(movie->tracks.front(), file, budget);
+}
+
+bool starts_with(std::string_view bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
+
+TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, "mjpeg -vtag jpeg");
+    auto frames = frames_of(file, 1 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    EXPECT_FALSE(frames->transcoded);
+    ASSERT_EQ(frames->frames.size(), 6u);
+    const std::string_view first = frames->frames[0].bytes;
+    EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
+    // The sample itself, found where the file holds it.
+    EXPECT_NE(std::string(file.begin(), file.end()).find(first), std::string::npos);
+}
+
+TEST(page_frames, shows_a_lossless_codec_as_png_while_it_fits_and_as_jpeg_beyond) {
+    scratch_folder folder;
+    // Noisy enough that JPEG pictures are smaller than PNG ones.
+    const auto file = ffmpeg_movie(folder, "qtrle", "testsrc2=size=160x120:rate=10,noise=alls=40:allf=t");
+    auto roomy = frames_of(file, 1 << 20);
+    ASSERT_TRUE(roomy.ok()) << quicktime::describe(roomy.failure());
+    EXPECT_TRUE(roomy->transcoded);
+    ASSERT_EQ(roomy->frames.size(), 6u);
+    EXPECT_STREQ(roomy->frames[5].type, "image/png");
+    EXPECT_TRUE(starts_with(roomy->frames[5].bytes, "\x89PNG"));
+    std::uint64_t png_bytes = 0;
+    for (const page_frame& f : roomy->frames) png_bytes += f.bytes.size();
+
+    auto tight = frames_of(file, png_bytes - 1);
+    ASSERT_TRUE(tight.ok()) << quicktime::describe(tight.failure());
+    EXPECT_STREQ(tight->frames[5].type, "image/jpeg");
+    EXPECT_TRUE(starts_with(tight->frames[5].bytes, "\xff\xd8\xff"));
+}
+
+TEST(page_frames, shows_a_lossy_codec_as_jpeg_and_refuses_frames_beyond_the_budget) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, "cinepak");
+    auto frames = frames_of(file, 1 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
+    auto refused = frames_of(file, 100);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().reason, "its frames make more than 100 bytes as JPEG pictures");
+}
+
+struct codec_case {
+    const char* name;
+    const char* ffmpeg_codec;  // ffmpeg's options after -c:v
+    const char* type;          // what the page shows
+};
+
+class page_frames_of_codec : public ::testing::TestWithParam<codec_case> {};
+
+// Codecs beyond those the browser tests turn, each a different way into libavcodec: palettes, setup
+// bytes in the sample description ('glbl', 'esds', 'hvcC'), codes of AVI, raw pixel layouts.
+TEST_P(page_frames_of_codec, decodes_every_frame) {
+    scratch_folder folder;
+    const auto file = ffmpeg_movie(folder, GetParam().ffmpeg_codec);
+    auto frames = frames_of(file, 16 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_EQ(frames->frames.size(), 6u);
+    for (const page_frame& frame : frames->frames) {
+        EXPECT_STREQ(frame.type, GetParam().type);
+        EXPECT_TRUE(starts_with(frame.bytes, std::string_view(frame.type) == "image/png" ? "\x89PNG" : "\xff\xd8\xff"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        codecs, page_frames_of_codec,
+        ::testing::Values(codec_case{"uncompressed_rgb", "rawvideo -pix_fmt rgb24", "image/png"},
+                          codec_case{"uncompressed_yuv2", "rawvideo -pix_fmt yuyv422 -tag:v yuv2", "image/png"},
+                          codec_case{"v210", "v210", "image/png"},
+                          codec_case{"animation_with_alpha", "qtrle -pix_fmt argb", "image/png"},
+                          codec_case{"png_with_alpha_kept", "png -pix_fmt rgba", "image/png"},
+                          codec_case{"tiff", "tiff", "image/png"},
+                          codec_case{"ffv1_setup_in_glbl", "ffv1", "image/png"},
+                          codec_case{"mpeg4_setup_in_esds", "mpeg4", "image/jpeg"},
+                          codec_case{"hevc_setup_in_hvcC", "libx265 -tag:v hvc1 -x265-params log-level=none", "image/jpeg"},
+                          codec_case{"mpeg2", "mpeg2video", "image/jpeg"},
+                          codec_case{"apple_graphics_palette", "smc", "image/jpeg"}),
+        [](const auto& info) { return std::string(info.param.name); });
+
+TEST(page_frames, names_decoders_as_libavcodec_does) {
+    EXPECT_EQ(decoder_name(quicktime::make_code("cvid")), "cinepak (Cinepak)");
+    EXPECT_EQ(decoder_name(quicktime::make_code("rle ")), "qtrle (QuickTime Animation (RLE) video)");
+    EXPECT_EQ(decoder_name(quicktime::make_code("zzzz")), "");
+}
+
+}  // namespace
+}  // namespace viewer
