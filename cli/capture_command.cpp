@@ -59,6 +59,7 @@ struct capture_options {
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;
+    int encoders = 0;
     bool allow_outside_references = false, discard_on_abort = false;
 };
 
@@ -202,6 +203,7 @@ checked_options check_options(const capture_options& options) {
     if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
         throw usage_error("--zoom must be a positive number");
     if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
+    if (options.encoders < 0 || options.encoders > 256) throw usage_error("--encoders must be 0 to 256");
     if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
     checked_options checked{size_option(options.size, stereo), with_extension(options.output)};
     std::vector<named_file> outputs = {{"-o", checked.output}};
@@ -255,19 +257,22 @@ host::host_setup host_setup_for(const capture_options& options, const checked_op
     host::movie_output_settings movie;
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
+    movie.encoders = options.encoders;
+    if (!options.sheet.empty()) {
+        const int frame_width = stereo ? 2 * checked.size.width : checked.size.width;
+        outcome.sheet = std::make_unique<host::contact_sheet>(captured_rows(options), options.columns, frame_width,
+                                                              checked.size.height);
+        movie.on_frame = [&outcome](int index, const host::image_buffer& frame) {
+            outcome.sheet->add(index, frame);
+        };
+    }
     host::movie_sink_factory open_movie = host::movie_file_output(movie);
     setup.open_movie = [&outcome, open_movie](const std::string& path, std::int32_t w, std::int32_t h) {
         outcome.temporary_movie = path;
         return open_movie(path, w, h);
     };
-    if (!options.sheet.empty()) {
-        const int frame_width = stereo ? 2 * checked.size.width : checked.size.width;
-        outcome.sheet = std::make_unique<host::contact_sheet>(captured_rows(options), options.columns, frame_width,
-                                                              checked.size.height);
-    }
     setup.on_frame = [&outcome](const host::image_buffer& frame) {
         outcome.any_view_shown = outcome.any_view_shown || shows_something(frame);
-        if (outcome.sheet) outcome.sheet->add(frame);
     };
     const host::terminal_style style = host::detect_terminal_style(STDERR_FILENO);
     setup.make_progress_display = [style] { return std::make_unique<host::terminal_progress>(stderr, style); };
@@ -508,6 +513,8 @@ handler attach(CLI::App& app) {
         ->check(CLI::IsMember({"jpeg", "png"}))
         ->capture_default_str();
     app.add_option("--quality", options->quality, "JPEG quality, 1 to 100")->capture_default_str();
+    app.add_option("--encoders", options->encoders, "frames encoded at once (0: one per usable processor but one)")
+        ->capture_default_str();
     app.add_flag("--timing", options->timing, "say where the time went: rendering, the module, the movie output");
     app.add_flag("--allow-outside-references", options->allow_outside_references,
                  "read files the model names outside its own folder (only for a model you trust)");

@@ -10,38 +10,57 @@
 namespace host {
 namespace {
 
+// The byte that a channel of this value is written as.
+int byte_of(float value) { return to_rgb8(image_buffer(1, 1, {value, value, value}))[0]; }
+
 TEST(contact_sheet, lays_out_views_by_row_and_column) {
     contact_sheet sheet(2, 3, 40, 30, 20);  // thumbnails 20 x 15
     EXPECT_EQ(sheet.thumbnail_width(), 20);
     EXPECT_EQ(sheet.thumbnail_height(), 15);
-    for (int k = 0; k < 5; ++k) sheet.add(image_buffer(40, 30, {k / 10.0f, 1, 0}));  // the sixth never comes
-    const image_buffer& page = sheet.page();
-    EXPECT_EQ(page.width, 3 * 22 + 2);
-    EXPECT_EQ(page.height, 2 * 17 + 2);
+    for (int k = 0; k < 5; ++k) sheet.add(k, image_buffer(40, 30, {k / 10.0f, 1, 0}));  // the sixth never comes
+    EXPECT_EQ(sheet.width(), 3 * 22 + 2);
+    EXPECT_EQ(sheet.height(), 2 * 17 + 2);
+    ASSERT_EQ(sheet.page().size(), std::size_t(sheet.width()) * sheet.height() * 3);
+    auto channel = [&](int x, int y, int c) {
+        return int(sheet.page()[(std::size_t(y) * sheet.width() + x) * 3 + c]);
+    };
     for (int k = 0; k < 6; ++k) {
         int x = 2 + (k % 3) * 22 + 10, y = 2 + (k / 3) * 17 + 7;
-        if (k < 5)
-            EXPECT_NEAR(page.at(x, y).r, k / 10.0f, 1e-6) << k;
-        else
-            EXPECT_LT(page.at(x, y).g, 0.1f);
+        if (k < 5) {
+            EXPECT_EQ(channel(x, y, 0), byte_of(k / 10.0f)) << k;
+            EXPECT_EQ(channel(x, y, 1), byte_of(1)) << k;
+        } else {
+            EXPECT_EQ(channel(x, y, 1), byte_of(0.05f));
+        }
     }
+    EXPECT_EQ(channel(1, 1, 2), byte_of(0.06f)) << "the gaps are dark";
 }
 
 TEST(contact_sheet, stays_within_its_size_for_huge_grids) {
     contact_sheet sheet(1000, 1000, 1280, 720);
-    EXPECT_LE(sheet.page().width, contact_sheet::max_sheet_side);
-    EXPECT_LE(sheet.page().height, contact_sheet::max_sheet_side);
+    EXPECT_LE(sheet.width(), contact_sheet::max_sheet_side);
+    EXPECT_LE(sheet.height(), contact_sheet::max_sheet_side);
+}
+
+TEST(contact_sheet, views_past_a_page_cut_off_at_its_largest_are_left_out) {
+    // One-pixel thumbnails three pixels apart: 5,461 columns fit of 10,000.
+    contact_sheet sheet(1, 10000, 4, 4);
+    ASSERT_EQ(sheet.thumbnail_width(), 1);
+    ASSERT_EQ(sheet.width(), contact_sheet::max_sheet_side);
+    for (int k = 0; k < 10000; ++k) sheet.add(k, image_buffer(4, 4, {1, 1, 1}));
+    const std::size_t last_column = 2 + 5460 * 3;
+    EXPECT_EQ(int(sheet.page()[(std::size_t(2) * sheet.width() + last_column) * 3]), byte_of(1));
 }
 
 TEST(contact_sheet, writes_a_png_or_nothing) {
     contact_sheet sheet(1, 2, 8, 8);
-    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    sheet.add(0, image_buffer(8, 8, {1, 0, 0}));
     std::string path = ::testing::TempDir() + "sheet_" + std::to_string(getpid()) + ".png";
     sheet.write(path);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    EXPECT_EQ(int(image.width), sheet.page().width);
+    EXPECT_EQ(int(image.width), sheet.width());
     png_image_free(&image);
     std::remove(path.c_str());
 
@@ -54,7 +73,7 @@ TEST(contact_sheet, writes_a_png_or_nothing) {
 // A link planted where the sheet's partial file once went is never written through.
 TEST(contact_sheet, never_writes_through_a_link_planted_at_its_partial_name) {
     contact_sheet sheet(1, 1, 8, 8);
-    sheet.add(image_buffer(8, 8, {1, 0, 0}));
+    sheet.add(0, image_buffer(8, 8, {1, 0, 0}));
     const std::string folder = ::testing::TempDir() + "sheet_links_" + std::to_string(getpid());
     mkdir(folder.c_str(), 0700);
     const std::string victim = folder + "/victim", path = folder + "/sheet.png";

@@ -29,14 +29,14 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int hei
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb, 0, nullptr))
+    // Room for the worst case, so that the image is compressed once rather than measured
+    // first; left uninitialised, so that only the pages the compressed image fills are
+    // touched (a contact sheet's worst case is hundreds of megabytes).
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[size]);
+    if (!png_image_write_to_memory(&image, scratch.get(), &size, 0, rgb, 0, nullptr))
         throw host_error(std::string("PNG encoding failed: ") + image.message);
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr))
-        throw host_error(std::string("PNG encoding failed: ") + image.message);
-    bytes.resize(size);
-    return bytes;
+    return std::vector<std::uint8_t>(scratch.get(), scratch.get() + size);
 }
 
 }  // namespace host

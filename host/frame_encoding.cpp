@@ -2,10 +2,13 @@
 
 namespace host {
 
+std::vector<std::uint8_t> encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding) {
+    return encoding.codec == frame_codec::png ? encode_png(rgb, width, height)
+                                              : encode_jpeg(rgb, width, height, encoding.jpeg_quality);
+}
+
 std::vector<std::uint8_t> encode_frame(const image_buffer& frame, const frame_encoding& encoding) {
-    std::vector<std::uint8_t> rgb = to_rgb8(frame);
-    return encoding.codec == frame_codec::png ? encode_png(rgb.data(), frame.width, frame.height)
-                                              : encode_jpeg(rgb.data(), frame.width, frame.height, encoding.jpeg_quality);
+    return encode_rgb8(to_rgb8(frame).data(), frame.width, frame.height, encoding);
 }
 
 }  // namespace host

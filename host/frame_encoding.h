@@ -17,6 +17,7 @@ struct frame_encoding {
 // The sample bytes of one frame; throws host_error when the encoder fails.
 std::vector<std::uint8_t> encode_frame(const image_buffer& frame, const frame_encoding& encoding);
 // rgb: width × height × 3 bytes, rows top to bottom.
+std::vector<std::uint8_t> encode_rgb8(const std::uint8_t* rgb, int width, int height, const frame_encoding& encoding);
 std::vector<std::uint8_t> encode_jpeg(const std::uint8_t* rgb, int width, int height, int quality);
 std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, int width, int height);
 

@@ -1,12 +1,13 @@
 #include "host/frame_encoding.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cmath>
 #include <cstdlib>
+
+#include "host/srgb.h"
 
 namespace host {
 namespace {
@@ -53,6 +54,41 @@ TEST(frame_encoding, jpeg_keeps_the_image_closer_at_higher_quality) {
     double fine = jpeg_error(95), coarse = jpeg_error(5);
     EXPECT_LT(fine, 2.0);
     EXPECT_GT(coarse, fine);
+}
+
+// The whole image's conversion, which runs in blocks, gives each channel what the curve
+// gives it alone.
+TEST(image_buffer, converts_every_channel_as_the_curve_does_wherever_it_lies) {
+    struct channel_case {
+        const char* what;
+        float value;
+    };
+    const std::vector<channel_case> cases = {
+        {"zero", 0.0f},
+        {"one", 1.0f},
+        {"a half", 0.5f},
+        {"on the linear segment", 0.002f},
+        {"negative", -0.25f},
+        {"above one", 7.0f},
+        {"infinity", INFINITY},
+        {"minus infinity", -INFINITY},
+        {"not a number", NAN},
+        {"largest float", 3.4e38f},
+    };
+    const int grey = linear_to_srgb8(0.2f);
+    // 100 pixels: whole blocks of channels first, then a remainder; each case goes to every
+    // place among grey neighbours.
+    for (const channel_case& c : cases) {
+        for (std::size_t place = 0; place < 300; ++place) {
+            std::vector<host_pixel> pixels(100, host_pixel{0.2f, 0.2f, 0.2f});
+            reinterpret_cast<float*>(pixels.data())[place] = c.value;
+            std::vector<std::uint8_t> bytes(300, 7);
+            to_rgb8(pixels.data(), pixels.size(), bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(int(bytes[i]), i == place ? int(linear_to_srgb8(c.value)) : grey)
+                    << c.what << " at channel " << place;
+        }
+    }
 }
 
 TEST(image_buffer, converts_linear_light_to_srgb_bytes_rounded_and_clamped) {

@@ -4,16 +4,16 @@
 
 namespace host {
 
+static_assert(sizeof(host_pixel) == 3 * sizeof(float), "pixels are three packed floats");
+
+void to_rgb8(const host_pixel* pixels, std::size_t count, std::uint8_t* out) {
+    // The pixels as one run of channels.
+    linear_to_srgb8(reinterpret_cast<const float*>(pixels), out, count * 3);
+}
+
 std::vector<std::uint8_t> to_rgb8(const image_buffer& image) {
-    // Sized once and written by index: push_back would check the capacity at every byte.
     std::vector<std::uint8_t> bytes(image.pixels.size() * 3);
-    std::uint8_t* out = bytes.data();
-    for (const host_pixel& p : image.pixels) {
-        out[0] = linear_to_srgb8(p.r);
-        out[1] = linear_to_srgb8(p.g);
-        out[2] = linear_to_srgb8(p.b);
-        out += 3;
-    }
+    to_rgb8(image.pixels.data(), image.pixels.size(), bytes.data());
     return bytes;
 }
 

@@ -21,5 +21,7 @@ struct image_buffer {
 
 // 8-bit sRGB, three bytes a pixel, rows top to bottom: what encoders and files take.
 std::vector<std::uint8_t> to_rgb8(const image_buffer& image);
+// The same for count pixels into out, which holds 3 × count bytes.
+void to_rgb8(const host_pixel* pixels, std::size_t count, std::uint8_t* out);
 
 }  // namespace host

@@ -13,9 +13,11 @@ public:
                            std::int32_t height)
         : writer_(std::move(writer)), settings_(settings), width_(width), height_(height) {}
 
-    void add_frame(const image_buffer& frame) override {
-        if (frame.width != width_ || frame.height != height_) throw host_error("frame size differs from the movie's");
-        write_frame(writer_, frame, settings_);
+    void add_frame(std::shared_ptr<const image_buffer> frame) override {
+        if (!frame || frame->width != width_ || frame->height != height_)
+            throw host_error("frame size differs from the movie's");
+        if (settings_.on_frame) settings_.on_frame(next_index_++, *frame);
+        write_frame(writer_, *frame, settings_);
     }
     void finish() override { finish_movie_file(writer_); }
 
@@ -23,6 +25,7 @@ private:
     quicktime::linear_movie_writer writer_;
     movie_output_settings settings_;
     std::int32_t width_, height_;
+    int next_index_ = 0;
 };
 
 }  // namespace

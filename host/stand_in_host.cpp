@@ -1,6 +1,8 @@
 #include "host/stand_in_host.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -60,6 +62,56 @@ private:
 class shape_service;
 class image_service;
 
+namespace {
+
+// A rendered image. Once handed to the movie output it is never written again: the output
+// may still be reading it.
+struct host_image_buffer {
+    image_buffer image;
+    bool in_movie = false;
+};
+
+// The images that renders have finished with, kept for the next renders: a frame's worth of
+// fresh memory costs a page fault per page at its first touch. The movie output gives its
+// frames back from its own threads once it has converted them, into a free slot; only the
+// host's thread takes them out. (Slots of atomics rather than a lock: the Windows host's
+// C++ runtime has no mutex.)
+struct spare_images {
+    std::array<std::atomic<host_image_buffer*>, 16> slots{};
+    ~spare_images() {
+        for (auto& slot : slots) delete slot.load(std::memory_order_acquire);
+    }
+};
+
+// An image of the size; its pixels are left as they were.
+std::shared_ptr<host_image_buffer> take_image(const std::shared_ptr<spare_images>& spares, std::int32_t width,
+                                              std::int32_t height) {
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    // One of the same size when there is one (a stereo capture alternates two sizes), or any.
+    std::atomic<host_image_buffer*>* chosen = nullptr;
+    for (auto& slot : spares->slots) {
+        host_image_buffer* spare = slot.load(std::memory_order_acquire);
+        if (!spare) continue;
+        chosen = &slot;
+        if (spare->image.pixels.size() == count) break;
+    }
+    std::unique_ptr<host_image_buffer> image(chosen ? chosen->exchange(nullptr, std::memory_order_acquire) : nullptr);
+    if (!image) image = std::make_unique<host_image_buffer>();
+    image->image.width = width;
+    image->image.height = height;
+    image->image.pixels.resize(count);
+    image->in_movie = false;
+    return std::shared_ptr<host_image_buffer>(image.release(), [spares](host_image_buffer* done) {
+        for (auto& slot : spares->slots) {
+            host_image_buffer* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, done, std::memory_order_release)) return;
+        }
+        delete done;  // no slot free
+    });
+}
+
+}  // namespace
+
 struct stand_in_host::state {
     explicit state(host_setup given) : setup(std::move(given)) {}
 
@@ -70,7 +122,8 @@ struct stand_in_host::state {
     int current_camera = 0;
     vec3 towards_light;
     host_image_size image_size;
-    std::shared_ptr<image_buffer> current_image = std::make_shared<image_buffer>();
+    std::shared_ptr<spare_images> spares = std::make_shared<spare_images>();
+    std::shared_ptr<host_image_buffer> current_image = std::make_shared<host_image_buffer>();
     std::unique_ptr<movie_sink> movie;
     host_image_size movie_frame_size{0, 0};
     std::function<void()> refresh_progress;  // of the progress dialog alive now
@@ -120,24 +173,32 @@ struct stand_in_host::state {
     void render_rows(int first_row, int row_count) {
         auto start = clock_type::now();
         const camera_view view = camera_at(selected());
-        // The last image is reused when no one holds it any more, which spares fresh memory.
-        std::shared_ptr<image_buffer> image = std::move(current_image);
-        if (image && image.use_count() == 1 && image->width == image_size.width && image->height == image_size.height) {
-            // Only the rows left out of the render need the background again.
-            const std::size_t width = std::size_t(image->width);
-            // The rows render_meshes draws: [first_row, first_row + row_count) after moving
-            // first_row into the image.
-            const int begin = std::clamp(first_row, 0, image->height);
-            const int end = int(std::min<long long>(image->height, (long long)begin + std::max(0, row_count)));
-            const auto pixels = image->pixels.begin();
-            std::fill(pixels, pixels + begin * width, setup.rendering.background);
-            std::fill(pixels + end * width, image->pixels.end(), setup.rendering.background);
-        } else
-            image = std::make_shared<image_buffer>(image_size.width, image_size.height, setup.rendering.background);
-        render_meshes(meshes(), view, towards_light, setup.rendering, *image, first_row, row_count);
-        current_image = std::move(image);
+        // Given up first, so that it can come straight back when no one else holds it.
+        current_image.reset();
+        std::shared_ptr<host_image_buffer> buffer = take_image(spares, image_size.width, image_size.height);
+        image_buffer& image = buffer->image;
+        // The rows render_meshes draws: [first_row, first_row + row_count) after moving
+        // first_row into the image. The others are background.
+        const std::size_t width = std::size_t(image.width);
+        const int begin = std::clamp(first_row, 0, image.height);
+        const int end = int(std::min<long long>(image.height, (long long)begin + std::max(0, row_count)));
+        const auto pixels = image.pixels.begin();
+        std::fill(pixels, pixels + begin * width, setup.rendering.background);
+        std::fill(pixels + end * width, image.pixels.end(), setup.rendering.background);
+        render_meshes(meshes(), view, towards_light, setup.rendering, image, first_row, row_count);
+        current_image = std::move(buffer);
         statistics.render_seconds += seconds_since(start);
         ++statistics.renders;
+    }
+
+    // The image an interface shows, as the module may write it: a copy once the one it was
+    // is in a movie, which stands for it as the current image too.
+    std::shared_ptr<host_image_buffer> writable(const std::shared_ptr<host_image_buffer>& image) {
+        if (!image->in_movie) return image;
+        std::shared_ptr<host_image_buffer> copy = take_image(spares, image->image.width, image->image.height);
+        copy->image.pixels = image->image.pixels;
+        if (current_image == image) current_image = copy;
+        return copy;
     }
 
     shape_service* shape_for(shape_id id);
@@ -188,27 +249,38 @@ using state = stand_in_host::state;
 // current image stays itself while later renders make new ones.
 class image_service final : public counted<host_image> {
 public:
-    image_service(state& s, std::shared_ptr<image_buffer> image) : counted(s.statistics, true), image_(std::move(image)) {}
-    // The module copies stereo pairs through these one pixel at a time: the check stays cheap.
+    image_service(state& s, std::shared_ptr<host_image_buffer> image) : counted(s.statistics, true), s_(s) {
+        show(std::move(image));
+    }
+    // The module copies stereo pairs through these, four calls a pixel: a bounds check and a
+    // copy, with everything else out of the way.
     void get_pixel(std::int32_t x, std::int32_t y, host_pixel* out, std::int32_t) override {
-        const image_buffer& image = *image_;
-        if (std::uint32_t(x) >= std::uint32_t(image.width) || std::uint32_t(y) >= std::uint32_t(image.height))
-            outside(x, y);
-        *out = image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+        if (std::uint32_t(x) >= width_ || std::uint32_t(y) >= height_) outside(x, y);
+        *out = pixels_[std::size_t(y) * width_ + std::size_t(x)];
     }
     void set_pixel(std::int32_t x, std::int32_t y, const host_pixel& pixel, std::int32_t) override {
-        image_buffer& image = *image_;
-        if (std::uint32_t(x) >= std::uint32_t(image.width) || std::uint32_t(y) >= std::uint32_t(image.height))
-            outside(x, y);
-        image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] = pixel;
+        if (std::uint32_t(x) >= width_ || std::uint32_t(y) >= height_) outside(x, y);
+        if (image_->in_movie) copy_before_writing();
+        pixels_[std::size_t(y) * width_ + std::size_t(x)] = pixel;
     }
 
 private:
+    // Out of line, so that the calls that write need no stack frame.
+    [[gnu::cold, gnu::noinline]] void copy_before_writing() { show(s_.writable(image_)); }
+    void show(std::shared_ptr<host_image_buffer> image) {
+        image_ = std::move(image);
+        pixels_ = image_->image.pixels.data();
+        width_ = std::uint32_t(image_->image.width);
+        height_ = std::uint32_t(image_->image.height);
+    }
     [[noreturn, gnu::cold, gnu::noinline]] void outside(std::int32_t x, std::int32_t y) const {
         throw host_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
-                         std::to_string(image_->width) + "x" + std::to_string(image_->height) + " image");
+                         std::to_string(width_) + "x" + std::to_string(height_) + " image");
     }
-    std::shared_ptr<image_buffer> image_;
+    state& s_;
+    std::shared_ptr<host_image_buffer> image_;
+    host_pixel* pixels_ = nullptr;
+    std::uint32_t width_ = 0, height_ = 0;
 };
 
 class rendering_service final : public counted<host_rendering> {
@@ -231,13 +303,14 @@ public:
     }
     void add_movie_frame(std::int32_t) override {
         if (!s_.movie) throw host_error("no movie output is open");
-        const image_buffer& frame = *s_.current_image;
+        const image_buffer& frame = s_.current_image->image;
         if (frame.width != s_.movie_frame_size.width || frame.height != s_.movie_frame_size.height)
             throw host_error("frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
                              " for a movie of " + std::to_string(s_.movie_frame_size.width) + "x" +
                              std::to_string(s_.movie_frame_size.height));
         auto start = clock_type::now();
-        s_.movie->add_frame(frame);
+        s_.current_image->in_movie = true;
+        s_.movie->add_frame(std::shared_ptr<const image_buffer>(s_.current_image, &frame));
         s_.statistics.movie_seconds += seconds_since(start);
         ++s_.statistics.frames;
         if (s_.setup.on_frame) s_.setup.on_frame(frame);
@@ -496,7 +569,7 @@ int stand_in_host::current_camera() const { return state_->selected(); }
 camera_view stand_in_host::camera(int index) const { return state_->camera_at(index); }
 vec3 stand_in_host::towards_light() const { return state_->towards_light; }
 host_image_size stand_in_host::image_size() const { return state_->image_size; }
-const image_buffer& stand_in_host::current_image() const { return *state_->current_image; }
+const image_buffer& stand_in_host::current_image() const { return state_->current_image->image; }
 bool stand_in_host::movie_open() const { return state_->movie != nullptr; }
 const host_statistics& stand_in_host::statistics() const { return state_->statistics; }
 

@@ -50,7 +50,9 @@ using dialog_responder = std::function<bool(dialog_content&)>;
 class movie_sink {
 public:
     virtual ~movie_sink() = default;
-    virtual void add_frame(const image_buffer& frame) = 0;
+    // The sink may keep the frame until it has encoded it: the host changes no frame it has
+    // handed over, and renders into other memory meanwhile.
+    virtual void add_frame(std::shared_ptr<const image_buffer> frame) = 0;
     // Completes the file; a sink destroyed without it leaves no complete movie.
     virtual void finish() = 0;
 };

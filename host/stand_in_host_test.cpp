@@ -19,14 +19,18 @@ std::shared_ptr<triangle_mesh> wall(vec3 colour) {
 struct recorded_movie {
     std::string path;
     std::int32_t width = 0, height = 0;
-    std::vector<image_buffer> frames;
+    std::vector<image_buffer> frames;  // as they were handed over
+    std::vector<std::shared_ptr<const image_buffer>> held;  // the frames themselves, kept as a sink may
     bool finished = false;
 };
 
 class recording_sink : public movie_sink {
 public:
     explicit recording_sink(recorded_movie& movie) : movie_(movie) {}
-    void add_frame(const image_buffer& frame) override { movie_.frames.push_back(frame); }
+    void add_frame(std::shared_ptr<const image_buffer> frame) override {
+        movie_.frames.push_back(*frame);
+        movie_.held.push_back(std::move(frame));
+    }
     void finish() override { movie_.finished = true; }
 
 private:
@@ -153,6 +157,49 @@ TEST(stand_in_host, rendered_images_stay_themselves_and_the_current_one_is_what_
     EXPECT_TRUE(movie.finished);
     EXPECT_EQ(movie.frames[0].at(3, 4).g, 0.5f);
     EXPECT_THROW(rendering->close_movie_output(0), host_error);
+}
+
+TEST(stand_in_host, a_frame_handed_to_the_movie_stays_as_it_was_while_the_host_renders_and_writes_on) {
+    recorded_movie movie;
+    stand_in_host host(small_setup(&movie));
+    host.add_mesh("wall", wall({1, 0, 0}));
+    counted_ref<host_rendering> rendering(host.scene()->get_rendering(0));
+    counted_ref<host_camera> camera(host.scene()->get_camera(0));
+    const char* path = "movie.mov";
+    rendering->open_movie_output(&path, 0);
+    rendering->render(0, 0);
+    counted_ref<host_image> image(rendering->rendered_image(0));
+    rendering->add_movie_frame(0);
+
+    // A write after the hand-over reaches the current image and the next frame, not the first.
+    image->set_pixel(2, 3, {0.0f, 0.0f, 1.0f}, 0);
+    host_pixel written;
+    image->get_pixel(2, 3, &written, 0);
+    EXPECT_EQ(written.b, 1.0f);
+    EXPECT_EQ(host.current_image().at(2, 3).b, 1.0f);
+    rendering->add_movie_frame(0);
+    // Renders from elsewhere, in the sizes of a stereo capture, take other memory.
+    camera->select_camera(1, 0);
+    for (int round = 0; round < 3; ++round) {
+        rendering->set_image_size({32, 12}, 0);
+        rendering->render_region({0, 0, 32, 1}, 0, 0);
+        rendering->set_image_size({16, 12}, 0);
+        rendering->render(0, 0);
+    }
+    rendering->add_movie_frame(0);
+    rendering->close_movie_output(0);
+
+    ASSERT_EQ(movie.held.size(), 3u);
+    for (std::size_t k = 0; k < movie.held.size(); ++k) {
+        EXPECT_EQ(movie.held[k]->pixels.size(), movie.frames[k].pixels.size());
+        for (std::size_t i = 0; i < movie.frames[k].pixels.size(); ++i) {
+            const host_pixel &now = movie.held[k]->pixels[i], &then = movie.frames[k].pixels[i];
+            ASSERT_TRUE(now.r == then.r && now.g == then.g && now.b == then.b) << "frame " << k << ", pixel " << i;
+        }
+    }
+    EXPECT_NE(movie.frames[0].at(2, 3).b, 1.0f);
+    EXPECT_EQ(movie.frames[1].at(2, 3).b, 1.0f);
+    EXPECT_NE(movie.frames[2].at(8, 6).r, movie.frames[0].at(8, 6).r) << "the last frame is the other camera's view";
 }
 
 TEST(stand_in_host, refuses_image_sizes_of_zero_or_absurd_ones) {

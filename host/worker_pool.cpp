@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ struct worker_pool::state {
     int joinable_ = 0;  // workers that may still join the job under way
     int busy_ = 0;      // workers inside it
     std::uint64_t job_ = 0;
+    std::deque<std::function<void()>> posted_;
     bool stopping_ = false;
 };
 
@@ -49,6 +51,21 @@ worker_pool& worker_pool::shared() {
 }
 
 void worker_pool::run(int count, int threads, const std::function<void(int)>& task) { state_->run(count, threads, task); }
+
+int worker_pool::worker_count() const { return int(state_->workers_.size()); }
+
+void worker_pool::post(std::function<void()> task) {
+    state& s = *state_;
+    if (s.workers_.empty()) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(s.lock_);
+        s.posted_.push_back(std::move(task));
+    }
+    s.wake_.notify_one();
+}
 
 void worker_pool::state::run(int count, int threads, const std::function<void(int)>& task) {
     int helpers = std::min({threads - 1, int(workers_.size()), count - 1});
@@ -77,8 +94,17 @@ void worker_pool::state::work() {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        wake_.wait(guard, [&] { return stopping_ || (job_ != seen && joinable_ > 0); });
+        const auto job_open = [&] { return job_ != seen && joinable_ > 0; };
+        wake_.wait(guard, [&] { return stopping_ || job_open() || !posted_.empty(); });
         if (stopping_) return;
+        if (!job_open()) {
+            std::function<void()> task = std::move(posted_.front());
+            posted_.pop_front();
+            guard.unlock();
+            task();
+            guard.lock();
+            continue;
+        }
         seen = job_;
         --joinable_;
         ++busy_;

@@ -1,8 +1,10 @@
 #pragma once
 // A fixed set of worker threads that the renderer hands its bands to, so a frame costs no
 // thread start-ups. The caller works too; each job's tasks are taken one by one as workers
-// come free, which keeps them busy however unevenly the work is spread. Where the C++
-// runtime has no threads (the Windows host's), every task runs on the caller instead.
+// come free, which keeps them busy however unevenly the work is spread. Work that runs beside
+// the caller (the movie output's encoding) is posted to the same workers, so that together
+// they never ask for more threads than there are processors. Where the C++ runtime has no
+// threads (the Windows host's), every task runs on the caller instead.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,6 +23,15 @@ public:
     // included, and returns when all are done. Tasks start in the order of i, so a task may
     // wait for lower ones to finish. Tasks must not throw.
     void run(int count, int threads, const std::function<void(int)>& task);
+
+    // Queues a task to run beside the caller on the first worker free of run's jobs: a worker
+    // between tasks joins a job before it takes a posted task. Posted tasks start in the order
+    // posted. A pool without workers runs the task at once on the caller. Posted tasks must
+    // not throw, and whoever posts one waits for it: those still queued when the pool ends
+    // are dropped.
+    void post(std::function<void()> task);
+
+    int worker_count() const;
 
     // Runs steps one after another as one job: a step's tasks start only once every task of the
     // steps before has finished. A thread that comes free early waits at the step's start

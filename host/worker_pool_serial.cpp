@@ -13,6 +13,10 @@ void worker_pool::run(int count, int, const std::function<void(int)>& task) {
     for (int i = 0; i < count; ++i) task(i);
 }
 
+void worker_pool::post(std::function<void()> task) { task(); }
+
+int worker_pool::worker_count() const { return 0; }
+
 worker_pool& worker_pool::shared() {
     static worker_pool pool(0);
     return pool;

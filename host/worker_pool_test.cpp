@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <set>
 #include <thread>
 
@@ -51,6 +52,81 @@ TEST(worker_pool, a_job_without_tasks_returns_at_once) {
     int calls = 0;
     pool.run(0, 3, [&](int) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+// Counts down to zero, and lets a test wait for that.
+class countdown {
+public:
+    explicit countdown(int count) : count_(count) {}
+    void done() {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (--count_ == 0) zero_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock_);
+        zero_.wait(guard, [&] { return count_ == 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable zero_;
+    int count_;
+};
+
+TEST(worker_pool, posted_tasks_run_on_a_worker_in_the_order_posted) {
+    worker_pool pool(1);
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    countdown finished(40);
+    for (int i = 0; i < 40; ++i)
+        pool.post([&, i] {
+            order.push_back(i);  // one worker: the tasks never overlap
+            threads.insert(std::this_thread::get_id());
+            finished.done();
+        });
+    finished.wait();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(order[i], i);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(worker_pool, a_pool_without_workers_runs_a_posted_task_at_once_on_the_caller) {
+    worker_pool pool(0);
+    std::thread::id ran_on;
+    pool.post([&] { ran_on = std::this_thread::get_id(); });
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(worker_pool, a_job_gets_done_while_posted_tasks_hold_workers) {
+    worker_pool pool(3);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    countdown held(2), ended(2);
+    for (int i = 0; i < 2; ++i)
+        pool.post([&] {
+            held.done();
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return release; });
+            ended.done();
+        });
+    held.wait();
+    // Two of the three workers wait in posted tasks: the job has the caller and the third.
+    std::atomic<int> runs{0};
+    std::set<std::thread::id> seen;
+    pool.run(200, 4, [&](int) {
+        ++runs;
+        std::lock_guard<std::mutex> guard(lock);
+        seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(runs.load(), 200);
+    EXPECT_LE(seen.size(), 2u);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+    }
+    changed.notify_all();
+    ended.wait();
 }
 
 TEST(worker_pool, each_step_starts_only_when_the_steps_before_have_finished) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "quicktime/error.h"
 
@@ -42,6 +43,8 @@ public:
 
 private:
     friend class system_layer;
+    // An open system handle and the path it was opened by.
+    file(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     // The platform's own calls, which the system layer makes.
     static result<file> platform_open_for_reading(const std::string& path);
     static result<file> platform_create(const std::string& path, bool exclusive);

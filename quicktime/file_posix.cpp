@@ -63,10 +63,7 @@ result<file> file::platform_open_for_reading(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return system_error(path, "cannot open");
     if (status refused = check_regular(fd, path)) return *refused;
-    file opened;
-    opened.handle_ = fd;
-    opened.path_ = path;
-    return opened;
+    return file(fd, path);
 }
 
 result<file> file::platform_create(const std::string& path, bool exclusive) {
@@ -76,10 +73,7 @@ result<file> file::platform_create(const std::string& path, bool exclusive) {
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return system_error(path, "cannot create");
     if (status refused = check_regular(fd, path)) return *refused;
-    file created;
-    created.handle_ = fd;
-    created.path_ = path;
-    return created;
+    return file(fd, path);
 }
 
 bool file::is_open() const { return handle_ >= 0; }

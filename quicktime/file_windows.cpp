@@ -75,10 +75,7 @@ result<file> file::platform_open_for_reading(const std::string& path) {
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
     if (status refused = check_disk_file(handle, path)) return *refused;
-    file opened;
-    opened.handle_ = reinterpret_cast<std::intptr_t>(handle);
-    opened.path_ = path;
-    return opened;
+    return file(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
 result<file> file::platform_create(const std::string& path, bool exclusive) {
@@ -86,10 +83,7 @@ result<file> file::platform_create(const std::string& path, bool exclusive) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot create");
     if (status refused = check_disk_file(handle, path)) return *refused;
-    file created;
-    created.handle_ = reinterpret_cast<std::intptr_t>(handle);
-    created.path_ = path;
-    return created;
+    return file(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
 bool file::is_open() const { return handle_ != -1; }

@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -111,6 +113,18 @@ process_result run_gyrolume(const std::vector<std::string>& arguments, const std
     return run(command, extra_environment);
 }
 
+process_result run_gyrolume_with_file_limit(const std::vector<std::string>& arguments, std::size_t bytes,
+                                            const std::vector<std::string>& extra_environment) {
+    std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // Ignored here and so in the program: a write past the limit fails with EFBIG instead of
+    // the signal ending the program.
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    process_result result = run(command, extra_environment);
+    std::signal(SIGXFSZ, previous);
+    return result;
+}
+
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
                                       const std::string& after, const std::vector<std::string>& extra_environment) {
     std::vector<std::string> command{GYROLUME_EXECUTABLE};
@@ -198,5 +212,10 @@ bool file_exists(const std::string& path) {
 }
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace capture_test

@@ -1,5 +1,6 @@
 #pragma once
 // Running gyrolume capture and reading what it wrote with readers that are not ours.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ struct process_result {
 // Runs gyrolume with the arguments; extra_environment entries are "NAME=value".
 process_result run_gyrolume(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& extra_environment = {});
+
+// Runs gyrolume with every write past `bytes` into a file failing, as on a full disk.
+process_result run_gyrolume_with_file_limit(const std::vector<std::string>& arguments, std::size_t bytes,
+                                            const std::vector<std::string>& extra_environment = {});
 
 // Runs gyrolume and sends it the signals, one after the other, once its stderr shows `after`.
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
@@ -56,5 +61,6 @@ private:
 
 bool file_exists(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
+std::string read_bytes(const std::string& path);
 
 }  // namespace capture_test

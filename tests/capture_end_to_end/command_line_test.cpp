@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -230,6 +231,54 @@ TEST(capture_command, discards_the_views_on_abort_when_asked) {
     EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
 }
 
+TEST(capture_command, the_movie_is_the_same_with_one_encoder_and_with_many) {
+    const std::vector<std::vector<std::string>> encodings = {{"--codec", "png"}, {"--codec", "jpeg", "--quality", "75"}};
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding[1]);
+        scratch_folder folder;
+        std::string one = folder.file("one.mov"), many = folder.file("many.mov");
+        std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48"};
+        grid.insert(grid.end(), encoding.begin(), encoding.end());
+        std::vector<std::string> with_one = grid, with_many = grid;
+        with_one.insert(with_one.end(), {"--encoders", "1"});
+        with_many.insert(with_many.end(), {"--encoders", "8"});
+        process_result first = run_gyrolume(capture_args(one, with_one));
+        process_result second = run_gyrolume(capture_args(many, with_many));
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        ASSERT_EQ(second.exit_code, 0) << second.err;
+        EXPECT_EQ(read_with_libquicktime(one).frames, 24);
+        std::string one_bytes = read_bytes(one), many_bytes = read_bytes(many);
+        EXPECT_GT(one_bytes.size(), 24u * 100);
+        EXPECT_TRUE(one_bytes == many_bytes) << one_bytes.size() << " and " << many_bytes.size() << " bytes";
+    }
+}
+
+TEST(capture_command, a_full_disk_ends_the_capture_with_the_same_message_whatever_the_encoders) {
+    std::vector<std::string> messages;
+    for (const char* encoders : {"1", "8"}) {
+        SCOPED_TRACE(std::string(encoders) + " encoders");
+        scratch_folder folder;
+        std::string temporary = folder.file("tmp");
+        mkdir(temporary.c_str(), 0700);
+        // Room for a few of the 24 frames of the temporary movie.
+        process_result run = run_gyrolume_with_file_limit(
+            capture_args(folder.file("full.mov"),
+                         {"--columns", "6", "--rows", "4", "--size", "96x72", "--codec", "png", "--encoders", encoders}),
+            20000, {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_FALSE(file_exists(folder.file("full.mov")));
+        EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
+        // The temporary movie's folder has a name of its own each run.
+        const std::string start = "gyrolume capture: " + temporary + "/gyrolume-";
+        std::size_t at = run.err.find(start);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        std::string message = run.err.substr(at + start.size() + 6);
+        EXPECT_EQ(message, "/full.mov: cannot write: " + std::string(std::strerror(EFBIG)) + "\n");
+        messages.push_back(message);
+    }
+    EXPECT_EQ(messages.front(), messages.back());
+}
+
 struct bad_input {
     const char* what;
     std::vector<std::string> args;  // a model, then options that replace the defaults; FOLDER is the test's folder
@@ -251,6 +300,7 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
         {"zero columns", {"--columns", "0"}, "--columns and --rows must be 1 to 1000", 2},
         {"absurd rows", {"--rows", "100000"}, "--columns and --rows must be 1 to 1000", 2},
         {"bad eye", {"--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z", 2},
+        {"negative encoders", {"--encoders", "-1"}, "--encoders must be 0 to 256", 2},
         {"existing output", {"-o", "FOLDER/existing.mov"}, "FOLDER/existing.mov: exists; give --force to replace it", 1},
         {"module missing", {"--module", "FOLDER/none.so"}, "FOLDER/none.so: cannot load the module: ", 1},
         {"buffer outside the model's folder", {"FOLDER/model/tri.gltf"},

@@ -27,9 +27,9 @@ const std::string columns_item = "\x89\xa1\x95\xaa\x8a\x84", rows_item = "\x8f\x
 struct recorded_frames : host::movie_sink {
     recorded_frames(std::unique_ptr<host::movie_sink> file, std::vector<std::vector<std::uint8_t>>& frames)
         : file_(std::move(file)), frames_(frames) {}
-    void add_frame(const host::image_buffer& frame) override {
-        frames_.push_back(host::to_rgb8(frame));
-        file_->add_frame(frame);
+    void add_frame(std::shared_ptr<const host::image_buffer> frame) override {
+        frames_.push_back(host::to_rgb8(*frame));
+        file_->add_frame(std::move(frame));
     }
     void finish() override { file_->finish(); }
     std::unique_ptr<host::movie_sink> file_;
