@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "boundary/dialog_texts.h"
+#include "cli/capture_batch.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
@@ -42,7 +44,8 @@ constexpr int max_frame_side = 8192;
 constexpr long long max_frame_pixels = 4096LL * 4096;
 
 struct capture_options {
-    std::string model;
+    std::vector<std::string> models;  // none: the default scene
+    std::string model;                // the one being captured
     std::string output;
     int columns = 24, rows = 13;
     bool upper_hemisphere = false, light_follows = false;
@@ -293,10 +296,13 @@ host::host_setup host_setup_for(const capture_options& options, const checked_op
 class capture_session {
 public:
     explicit capture_session(const std::string& output) : signals_(first_interrupt::cancels) {
-        win32_stand_in::set_save_dialog_handler([output](const win32_stand_in::save_dialog_request&) {
+        // In full: the dialog takes a relative name as one in the folder it last saved into, as
+        // Windows does, and a batch saves into it more than once.
+        const std::string path = std::filesystem::absolute(output).string();
+        win32_stand_in::set_save_dialog_handler([path](const win32_stand_in::save_dialog_request&) {
             win32_stand_in::save_dialog_answer answer;
             answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
-            answer.path = output;
+            answer.path = path;
             answer.replace_existing = true;  // settled by check_output
             return answer;
         });
@@ -332,21 +338,20 @@ private:
     end_by_signal(signal);
 }
 
-// Says how the capture ended: declined, failed with the views kept, or done.
+// Says how the capture ended; throws when it made no object movie (declined, or failed with the
+// views kept).
 int report(const capture_options& options, const checked_options& checked, const capture_outcome& outcome) {
     const int frames = outcome.statistics.frames;
     if (outcome.temporary_movie.empty()) {
-        std::fprintf(stderr, "capture declined: nothing was written\n");
-        return exit_failure;
+        throw std::runtime_error("capture declined: nothing was written");
     }
     // The module deletes its temporary movie only once the object movie is made.
     if (exists(outcome.temporary_movie) || !exists(checked.output)) {
         // The module tells no one why; a file made where the movie should go shows the system's cause.
         if (auto probe = quicktime::partial_file::create(checked.output); !probe)
             std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::describe(probe.failure()).c_str());
-        std::fprintf(stderr, "%s: the object movie could not be written; the %d rendered views are kept in %s\n",
-                     checked.output.c_str(), frames, outcome.temporary_movie.c_str());
-        return exit_failure;
+        throw std::runtime_error(checked.output + ": the object movie could not be written; the " +
+                                 std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
     }
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
@@ -393,7 +398,7 @@ int capture(const capture_options& options) {
     };
     std::shared_ptr<host::triangle_mesh> model =
         options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
-    host::plugin_module module(options.module.empty() ? host::module_beside_executable() : options.module);
+    host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::camera_view user = user_camera(options, *model, checked.size);
     const host::bounding_sphere extent = host::bound(*model);
     if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
@@ -422,10 +427,67 @@ int capture(const capture_options& options) {
     return report(options, checked, outcome);
 }
 
+// Captures one model, printing why it failed; answers the exit code and the reason.
+int capture_reporting(const capture_options& options, std::string& failure) {
+    try {
+        return capture(options);
+    } catch (const usage_error& error) {
+        failure = error.what();
+        std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+        return int(exit_usage);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (const char* error) {  // the module's own kind of exception
+        failure = std::string("the module failed: ") + error;
+    }
+    std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+    return int(exit_failure);
+}
+
+// One model into the movie -o names, or each of several into the folder -o names.
+int capture_all(const capture_options& options) {
+    if (!names_folder(options.output) && options.models.size() <= 1) {
+        capture_options one = options;
+        if (!options.models.empty()) one.model = options.models.front();
+        std::string failure;
+        return capture_reporting(one, failure);
+    }
+    try {
+        if (options.models.empty()) throw usage_error("-o " + options.output + ": names a folder, not a file");
+        if (!names_folder(options.output))
+            throw usage_error("-o " + options.output + ": several models are captured into a folder, such as " +
+                              options.output + "/");
+        const bool sheet_file = !options.sheet.empty() && !names_folder(options.sheet);
+        if (sheet_file && options.models.size() > 1)
+            throw usage_error("--sheet " + options.sheet + ": several models' sheets go into a folder, such as " +
+                              options.sheet + "/");
+        std::vector<capture_job> jobs = plan_batch(options.models, options.output, sheet_file ? "" : options.sheet);
+        if (sheet_file) jobs.front().sheet = options.sheet;
+        return run_batch(
+            jobs,
+            [&](const capture_job& job, std::string& why) {
+                capture_options one = options;
+                one.model = job.model;
+                one.output = job.movie;
+                one.sheet = job.sheet;
+                return capture_reporting(one, why);
+            },
+            [] { return cancel_requested(); });
+    } catch (const std::runtime_error& error) {  // usage_error and batch_usage_error
+        std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
+        return int(exit_usage);
+    }
+}
+
 handler attach(CLI::App& app) {
     auto options = std::make_shared<capture_options>();
-    app.add_option("MODEL", options->model, "model file (OBJ, PLY, STL, glTF, COLLADA, FBX, ...); none: the default scene");
-    app.add_option("-o,--output", options->output, "object movie to write (.mov added when there is no extension)")
+    app.add_option("MODEL", options->models,
+                   "model files (OBJ, PLY, STL, glTF, COLLADA, FBX, ...), captured one after another; none: the default scene")
+        ->type_name("MODEL");
+    app.add_option("-o,--output", options->output,
+                   "object movie to write (.mov added when there is no extension), or the folder that gets NAME.mov for "
+                   "each model NAME.*")
+        ->type_name("MOVIE")
         ->required();
     app.add_option("--columns", options->columns, "views around the object")->capture_default_str();
     app.add_option("--rows", options->rows, "rows from the top view to the bottom view")->capture_default_str();
@@ -434,15 +496,19 @@ handler attach(CLI::App& app) {
     app.add_option("--stereo", options->stereo, "side-by-side stereo pairs for parallel or cross viewing")
         ->check(CLI::IsMember({"parallel", "cross"}));
     app.add_option("--parallax", options->parallax, "angle between the eyes of a stereo pair, degrees")->capture_default_str();
-    app.add_option("--size", options->size, "size of one view, WIDTHxHEIGHT")->capture_default_str();
-    app.add_option("--eye", options->eye, "the user's camera eye X,Y,Z (default: in front of the model)");
-    app.add_option("--target", options->target, "the point the camera looks at and the orbit turns about");
+    app.add_option("--size", options->size, "size of one view")->type_name("WIDTHxHEIGHT")->capture_default_str();
+    app.add_option("--eye", options->eye, "the user's camera eye (default: in front of the model)")->type_name("X,Y,Z");
+    app.add_option("--target", options->target, "the point the camera looks at and the orbit turns about")
+        ->type_name("X,Y,Z");
     app.add_option("--zoom", options->zoom, "focal length in millimetres of a 35 mm camera (default 35)");
-    app.add_option("--light", options->light, "direction towards the distant light X,Y,Z");
-    app.add_option("--sheet", options->sheet, "also write every view on one PNG contact sheet");
-    app.add_flag("--force", options->force, "replace existing output files");
+    app.add_option("--light", options->light, "direction towards the distant light")->type_name("X,Y,Z");
+    app.add_option("--sheet", options->sheet,
+                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png")
+        ->type_name("PNG");
+    app.add_flag("--force", options->force, "replace existing output files (otherwise asked on a terminal, refused elsewhere)");
     app.add_flag("--interactive", options->interactive, "ask the dialog's items on the terminal");
-    app.add_option("--module", options->module, "plug-in module to load (default: Gyrolume10.so beside gyrolume)");
+    app.add_option("--module", options->module, "plug-in module to load (default: the Gyrolume10.so installed with gyrolume)")
+        ->type_name("MODULE");
     app.add_option("--codec", options->codec, "frame encoding of the movie")
         ->check(CLI::IsMember({"jpeg", "png"}))
         ->capture_default_str();
@@ -454,20 +520,7 @@ handler attach(CLI::App& app) {
                  "read files the model names outside its own folder (only for a model you trust)");
     app.add_flag("--discard-on-abort", options->discard_on_abort,
                  "on SIGTERM, SIGHUP or a second Ctrl-C, remove the views rendered so far rather than keep them");
-    return [options] {
-        try {
-            return capture(*options);
-        } catch (const usage_error& failure) {
-            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
-            return int(exit_usage);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "gyrolume capture: %s\n", failure.what());
-            return int(exit_failure);
-        } catch (const char* failure) {  // the module's own kind of exception
-            std::fprintf(stderr, "gyrolume capture: the module failed: %s\n", failure);
-            return int(exit_failure);
-        }
-    };
+    return [options] { return capture_all(*options); };
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ int run_convert(const convert_arguments& a) {
 handler attach_convert(CLI::App& app) {
     auto arguments = std::make_shared<convert_arguments>();
     app.add_option("temporary", arguments->temporary, "the linear movie whose frames are the views, row by row")
+        ->type_name("MOVIE")
         ->required();
     app.add_option("output", arguments->output, "the object movie to write; an existing file is replaced")
+        ->type_name("MOVIE")
         ->required();
     app.add_option("--rows", arguments->rows, "rows of the grid of views")->required()->check(CLI::PositiveNumber);
     app.add_option("--columns", arguments->columns, "columns of the grid of views")

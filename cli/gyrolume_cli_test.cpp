@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "boundary/version.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
@@ -124,6 +125,25 @@ TEST(gyrolume, a_wrong_command_line_exits_with_2) {
     EXPECT_NE(help.output.find("convert"), std::string::npos);
     EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line."),
               std::string::npos);
+}
+
+// The module's version comes from the module found, which is the one beside the program in
+// the build; a program on its own says it has none.
+TEST(gyrolume, version_names_the_program_and_the_module_it_finds) {
+    const std::string expected = "gyrolume " GYROLUME_VERSION "\nmodule " + std::string(GYROLUME_MODULE) +
+                                 " " GYROLUME_MODULE_VERSION "\n";
+    for (const char* arguments : {"--version", "capture --version", "convert --version", "info --version", "view --version"}) {
+        auto run = run_command(gyrolume(arguments));
+        EXPECT_EQ(run.exit_code, 0) << arguments;
+        EXPECT_EQ(run.output, expected) << arguments;
+    }
+    scratch_folder folder;
+    const std::string alone = folder / "gyrolume";
+    ASSERT_EQ(run_command("cp " + shell_quoted(GYROLUME_BINARY) + " " + shell_quoted(alone)).exit_code, 0);
+    auto run = run_command(shell_quoted(alone) + " --version 2>&1");
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string said = "gyrolume " GYROLUME_VERSION "\n" + folder / "../lib/gyrolume/Gyrolume10.so: cannot load the module: ";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
 }
 
 

@@ -34,7 +34,7 @@ int run_info(const info_arguments& a) {
 
 handler attach_info(CLI::App& app) {
     auto arguments = std::make_shared<info_arguments>();
-    app.add_option("movie", arguments->movie, "the movie file")->required();
+    app.add_option("movie", arguments->movie, "the movie file")->type_name("MOVIE")->required();
     app.add_flag("--json", arguments->json, "print one JSON object");
     return [arguments] { return run_info(*arguments); };
 }

@@ -128,11 +128,13 @@ int run_view(const view_options& options) {
 
 handler attach_view(CLI::App& app) {
     auto options = std::make_shared<view_options>();
-    app.add_option("movie", options->movie, "QuickTime movie to play")->required();
+    app.add_option("movie", options->movie, "QuickTime movie to play")->type_name("MOVIE")->required();
     CLI::Option* page =
-            app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)");
+            app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)")
+                    ->type_name("HTML");
     CLI::Option* web = app.add_option(
             "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame")
+                               ->type_name("FOLDER")
                                ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
     return [options] { return run_view(*options); };

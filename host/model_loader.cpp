@@ -7,6 +7,7 @@
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,25 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     }
     if (mesh->triangles.empty()) throw model_error(path + ": the model has no triangles");
     return mesh;
+}
+
+
+std::vector<std::string> model_extensions() {
+    std::string list;  // "*.3ds;*.obj;..."
+    Assimp::Importer().GetExtensionList(list);
+    std::vector<std::string> extensions;
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = list.find(';', at);
+        if (end == std::string::npos) end = list.size();
+        std::string pattern = list.substr(at, end - at);
+        if (pattern.rfind("*.", 0) == 0) {
+            std::string extension = pattern.substr(2);
+            for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+            extensions.push_back(extension);
+        }
+        at = end + 1;
+    }
+    return extensions;
 }
 
 }  // namespace host

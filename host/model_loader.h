@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/scene_tree.h"
 
@@ -26,5 +27,8 @@ struct model_load_options {
 };
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});
+
+// The file name extensions of the formats the loader reads, lower case, without the dot.
+std::vector<std::string> model_extensions();
 
 }  // namespace host

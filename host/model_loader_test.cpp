@@ -73,6 +73,18 @@ TEST(model_loader, names_the_file_and_what_is_wrong) {
     EXPECT_NE(message_of(bad_index), "no failure");  // refused, one way or another, without a crash
 }
 
+// The list the shell completion offers: every extension the README names, as a file name ends.
+TEST(model_loader, lists_the_extensions_of_the_formats_it_reads) {
+    const std::vector<std::string> extensions = model_extensions();
+    for (const char* wanted : {"obj", "ply", "stl", "gltf", "glb", "dae", "fbx"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), wanted), extensions.end()) << wanted;
+    for (const std::string& extension : extensions) {
+        EXPECT_FALSE(extension.empty());
+        EXPECT_NE(extension.front(), '.') << extension;
+        EXPECT_EQ(extension.find_first_of("*; ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << extension;
+    }
+}
+
 TEST(model_loader, made_normals_keep_a_box_flat_and_smooth_gentle_edges) {
     // A cube without normals: every vertex takes its own face's normal, none a corner's mean.
     std::string cube = write_file("cube.obj",

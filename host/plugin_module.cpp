@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "boundary/exports.h"
 #include "host/shift_jis.h"
+#include "host/version_note_reader.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -45,6 +47,7 @@ plugin_module::plugin_module(const std::string& path) : path_(path) {
         if (!text) throw module_error(path + ": the module names no command");
         auto encoding = reinterpret_cast<decltype(&get_text_encoding)>(get_text_encoding_);
         menu_name_ = encoding(0, 0) == 932 ? shift_jis_to_utf8(text) : text;
+        version_ = read_version_note(library_);
     } catch (...) {
         dlclose(library_);
         throw;
@@ -69,12 +72,17 @@ __attribute__((no_sanitize("vptr"))) void plugin_module::run_command(host_scene*
     component->Release();
 }
 
-std::string module_beside_executable() {
+std::string default_module_path() {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "Gyrolume10.so";
     std::string path(self, std::size_t(length));
-    return path.substr(0, path.rfind('/') + 1) + "Gyrolume10.so";
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = folder + "Gyrolume10.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    const std::string installed = folder + GYROLUME_MODULE_FROM_EXECUTABLE "/Gyrolume10.so";
+    char resolved[PATH_MAX];
+    return realpath(installed.c_str(), resolved) ? resolved : installed;
 }
 
 }  // namespace host

@@ -23,6 +23,8 @@ public:
 
     // The menu text, converted from the module's text encoding to UTF-8.
     const std::string& menu_name() const { return menu_name_; }
+    // The version the module carries in its version note; "" when it carries none.
+    const std::string& version() const { return version_; }
     // Creates the component, runs its command with the scene, and releases it on every path.
     // Whatever the command throws passes on.
     void run_command(host_scene* scene);
@@ -31,13 +33,15 @@ private:
     void* library_ = nullptr;
     std::string path_;
     std::string menu_name_;
+    std::string version_;
     void* has_interface_ = nullptr;
     void* get_name_ = nullptr;
     void* create_interface_ = nullptr;
     void* get_text_encoding_ = nullptr;
 };
 
-// Gyrolume10.so beside the running executable.
-std::string module_beside_executable();
+// The module that belongs with the running executable: Gyrolume10.so beside it, as the build
+// leaves them, or where the install puts it relative to the executable.
+std::string default_module_path();
 
 }  // namespace host

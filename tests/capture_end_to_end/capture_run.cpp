@@ -40,9 +40,11 @@ void wait_until_delivered(pid_t pid, int signal_number) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         bool pending = false;
-        while (std::getline(status, line))
+        while (std::getline(status, line)) {
+            if (line.rfind("State:\tZ", 0) == 0) return;  // ended by the signal: nothing more is delivered
             if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
                 pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit);
+        }
         if (!pending) return;
         usleep(1000);
     }

@@ -2,6 +2,7 @@
 // redrawn in place (or not), and the dialog asked item by item.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,34 @@ TEST(capture_on_a_terminal, asks_before_replacing_a_file) {
     terminal_session replaced = run_on_terminal(small_capture(movie), {"TERM=dumb"}, "y\n");
     EXPECT_EQ(replaced.exit_code, 0) << replaced.screen;
     EXPECT_EQ(read_with_libquicktime(movie).frames, 8);
+}
+
+// A batch on a terminal: a line for each model, each model's progress redrawn in place, the
+// question asked for the model whose movie exists, and the summary.
+TEST(capture_on_a_terminal, shows_a_batch_model_by_model) {
+    scratch_folder folder;
+    for (const char* model : {"chair.obj", "lamp.obj"}) write_text(folder.file(model), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+    const std::string out = folder.file("out");
+    mkdir(out.c_str(), 0700);
+    write_text(out + "/chair.mov", "mine");
+    terminal_session session =
+        run_on_terminal({"capture", folder.file("chair.obj"), folder.file("lamp.obj"), "-o", out + "/", "--columns", "4",
+                         "--rows", "2", "--size", "16x12"},
+                        {"TERM=xterm", "NO_COLOR=1"}, "n\n");
+    EXPECT_EQ(session.exit_code, 1) << session.screen;
+    const std::string& screen = session.screen;
+    const std::size_t first = screen.find("gyrolume capture: model 1 of 2: " + folder.file("chair.obj"));
+    const std::size_t asked = screen.find(out + "/chair.mov exists. Replace it? [y/n]");
+    const std::size_t second = screen.find("gyrolume capture: model 2 of 2: " + folder.file("lamp.obj"));
+    const std::size_t redrawn = screen.find("\r[", second);
+    const std::size_t summary = screen.find("gyrolume capture: 1 of 2 models captured; failed:");
+    EXPECT_LT(first, asked) << screen;
+    EXPECT_LT(asked, second) << screen;
+    EXPECT_LT(second, redrawn) << screen;
+    EXPECT_LT(redrawn, summary) << screen;
+    EXPECT_NE(summary, std::string::npos) << screen;
+    EXPECT_NE(screen.find(out + "/chair.mov: exists; give --force to replace it", summary), std::string::npos) << screen;
+    EXPECT_EQ(read_with_libquicktime(out + "/lamp.mov").frames, 8);
 }
 
 }  // namespace

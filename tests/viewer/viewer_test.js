@@ -9,7 +9,18 @@ const http = require('node:http');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+
+// Without the browser packages the whole file is skipped (ctest's skip code), not failed.
+function playwright_or_skip() {
+  try {
+    require.resolve('playwright-core');
+  } catch {
+    console.log('skipped: playwright-core is not installed; `npm ci --prefix tests/viewer` installs it');
+    process.exit(77);
+  }
+  return require('playwright-core');
+}
+const { chromium } = playwright_or_skip();
 require('../../viewer/object_controller.js');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';

@@ -1,0 +1,41 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+#include "cli/version.h"
+
+namespace gyrolume_cli {
+
+const std::vector<exit_code_entry>& exit_codes() {
+    static const std::vector<exit_code_entry> table = {
+        {exit_success, "success", "the subcommand did what it was asked; for a batch of models, every model"},
+        {exit_failure, "the subcommand failed",
+         "a file could not be read or written, a model or a movie was refused, a capture or a conversion failed; "
+         "the message names the file and the cause, and for a batch each model that failed"},
+        {exit_usage, "wrong command line", "an unknown option, a missing argument or a value out of range"},
+    };
+    return table;
+}
+
+std::vector<handler> define_command_line(CLI::App& app) {
+    app.name("gyrolume");
+    app.description("QuickTime VR object movies from 3D scenes");
+    std::string footer = "Exit codes:";
+    for (const exit_code_entry& entry : exit_codes())
+        footer += " " + std::to_string(int(entry.code)) + " " + entry.meaning + (&entry == &exit_codes().back() ? "." : ",");
+    app.footer(footer);
+    app.require_subcommand(1);
+    const char* version_help = "show the program's version and its module's, and exit";
+    app.set_version_flag("--version", version_text, version_help);
+    std::vector<handler> handlers;
+    for (const subcommand& entry : subcommands()) {
+        CLI::App* sub = app.add_subcommand(entry.name, entry.help);
+        sub->set_version_flag("--version", version_text, version_help);
+        handlers.push_back(entry.attach(*sub));
+    }
+    return handlers;
+}
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,133 @@
+#include "cli/manual_page.h"
+
+#include "cli/command_line.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+// An option's name or a command as roff sets it: every hyphen a minus, so that it can be
+// searched for and copied.
+std::string literal(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '-' ? std::string("\\-") : c == '\\' ? std::string("\\e") : std::string(1, c);
+    return out;
+}
+
+std::string bold(const std::string& text) { return "\\fB" + literal(text) + "\\fR"; }
+std::string italic(const std::string& text) { return "\\fI" + literal(text) + "\\fR"; }
+
+std::string usage_of(const option_reference& option) {
+    if (!option.positional.empty()) {
+        const std::string name = italic(option.positional) + (option.repeats ? " ..." : "");
+        return option.required ? name : "[" + name + "]";
+    }
+    return bold(option.names.back()) + (option.value.empty() ? "" : " " + italic(option.value));
+}
+
+std::string synopsis(const command_reference& command) {
+    std::string line = bold(command.name == "gyrolume" ? "gyrolume" : "gyrolume " + command.name) + " [options]";
+    for (const option_reference& option : command.options)
+        if (option.required || !option.positional.empty()) line += " " + usage_of(option);
+    return line + "\n";
+}
+
+std::string entry(const option_reference& option) {
+    std::string heading;
+    if (option.positional.empty()) {
+        for (const std::string& name : option.names) heading += (heading.empty() ? "" : ", ") + bold(name);
+        if (!option.value.empty()) heading += " " + italic(option.value);
+    } else {
+        heading = usage_of(option);
+    }
+    std::string text = roff_text(option.description);
+    if (!text.empty() && text.back() != '.') text += ".";
+    if (option.required) text += " Required.";
+    if (!option.choices.empty()) {
+        text += " One of:";
+        for (const std::string& choice : option.choices)
+            text += " " + bold(choice) + (&choice == &option.choices.back() ? "." : ",");
+    }
+    if (!option.default_value.empty()) text += " Default: " + bold(option.default_value) + ".";
+    return ".TP\n" + heading + "\n" + text + "\n";
+}
+
+const char* const description =
+    ".B gyrolume\n"
+    "loads the Gyrolume10 plug-in module as its 3D modelling host does and runs the module's command on a model\n"
+    "(anything assimp reads: OBJ, PLY, STL, glTF, COLLADA, FBX, ...) or on a built-in scene.\n"
+    "The command orbits a camera over rows and columns around the camera's target, renders one view at each\n"
+    "place of the grid and writes the views as a QuickTime VR 1.0 object movie: dragging the mouse across\n"
+    "the movie turns the object.\n"
+    "The other subcommands turn any linear movie into an object movie, show what a movie holds, and write a\n"
+    "self-contained HTML page that plays an object movie in any browser, offline.\n";
+
+const char* const environment =
+    ".SH ENVIRONMENT\n"
+    ".TP\n.B TMPDIR\n"
+    "The folder in which a capture makes its own temporary folder for the module's temporary movie\n"
+    "(default\n.IR /tmp ).\n"
+    ".TP\n.B NO_COLOR\n"
+    "When set, the progress line on a terminal is not coloured.\n"
+    ".TP\n.B TERM\n"
+    "The progress line is redrawn in place only on a terminal whose\n.B TERM\nis set and is not\n.BR dumb ;\n"
+    "anywhere else a few plain lines are printed instead.\n";
+
+const char* const examples =
+    ".SH EXAMPLES\n"
+    "Capture a model at the default 24 columns by 13 rows, with a contact sheet of every view:\n"
+    ".PP\n.RS\n.B gyrolume capture model.obj \\-o model.mov \\-\\-sheet model\\-sheet.png\n.RE\n"
+    ".PP\n"
+    "Capture several models into one folder, going on past a model that fails:\n"
+    ".PP\n.RS\n.B gyrolume capture a.obj b.glb c.ply \\-o movies/\n.RE\n"
+    ".PP\n"
+    "Capture a catalogue on every core, one capture per model, running again only what failed:\n"
+    ".PP\n.RS\n.B parallel \\-\\-joblog captures.log \\-\\-resume\\-failed gyrolume capture {} \\-o movies/ ::: models/*.obj\n.RE\n"
+    ".PP\n"
+    "A stereo movie of the upper half of the orbit, then a page that plays it:\n"
+    ".PP\n.RS\n.B gyrolume capture \\-o pair.mov \\-\\-stereo cross \\-\\-rows 7 \\-\\-upper\\-hemisphere\n.br\n"
+    ".B gyrolume view pair.mov \\-\\-open\n.RE\n"
+    ".PP\n"
+    "Turn a linear movie of 4 rows by 12 columns of views into an object movie and show its record:\n"
+    ".PP\n.RS\n.B gyrolume convert views.mov object.mov \\-\\-rows 4 \\-\\-columns 12\n.br\n"
+    ".B gyrolume info object.mov\n.RE\n";
+
+}  // namespace
+
+std::string roff_text(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\\' ? std::string("\\e") : std::string(1, c);
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+std::string manual_page(const std::vector<command_reference>& commands, const std::string& version,
+                        const std::string& module_folder) {
+    const command_reference& program = commands.front();
+    std::string page = ".TH GYROLUME 1 \"\" \"gyrolume " + version + "\" \"User Commands\"\n";
+    page += ".SH NAME\ngyrolume \\- " + roff_text(program.description) + "\n";
+    page += ".SH SYNOPSIS\n";
+    for (std::size_t i = 1; i < commands.size(); ++i) page += synopsis(commands[i]) + ".br\n";
+    page += bold("gyrolume") + " " + bold("--version") + "\n";
+    page += ".SH DESCRIPTION\n" + std::string(description);
+    page += ".SH OPTIONS\n";
+    for (const option_reference& option : program.options) page += entry(option);
+    page += ".SH SUBCOMMANDS\n";
+    for (std::size_t i = 1; i < commands.size(); ++i) {
+        page += ".SS " + commands[i].name + "\n" + synopsis(commands[i]) + ".PP\n" + roff_text(commands[i].description) + ".\n";
+        for (const option_reference& option : commands[i].options) page += entry(option);
+    }
+    page += ".SH EXIT STATUS\n";
+    for (const exit_code_entry& code : exit_codes())
+        page += ".TP\n.B " + std::to_string(int(code.code)) + "\n" + roff_text(code.meaning) + ": " +
+                roff_text(code.detail) + ".\n";
+    page += environment;
+    page += ".SH FILES\n";
+    page += ".TP\n" + italic(module_folder + "/Gyrolume10.so") + "\n"
+            "The plug-in module, relative to the folder of the\n.B gyrolume\nexecutable.\n"
+            ".TP\n" + italic(module_folder + "/libgyrolume_win32.so") + "\n"
+            "The few Windows calls the module makes, shared by the module and the program.\n";
+    return page + examples;
+}
+
+}  // namespace gyrolume_cli

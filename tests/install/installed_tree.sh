@@ -1,0 +1,55 @@
+# cmake --install into a fresh prefix gives a tree that works from any folder, for any user,
+# and that uses its own module, not the build tree's.
+build=$1
+source "$(dirname "$0")/test_support.sh"
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
+  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+  [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
+done
+# man finds the page by its name in the installed tree.
+MANWIDTH=100 man -M "$prefix/$MANDIR" gyrolume 2>&1 | grep -q "gyrolume capture \[options\] --output MOVIE" ||
+  fail "man -M $prefix/$MANDIR gyrolume does not show the page"
+# Anyone may read every file and enter every folder; the program runs for anyone.
+unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
+[[ -z $unreadable ]] || fail "not readable by everyone: $unreadable"
+[[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
+[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR/Gyrolume10.so") != *"$build"* ]] ||
+  fail "an installed binary still looks in the build tree"
+
+# Another user when the test can be one (as root), in a folder of its own far from the build.
+chmod 755 "$scratch"
+work=$scratch/work
+mkdir "$work"
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown nobody "$work"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+gyrolume=$prefix/$BINDIR/gyrolume
+run() { (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "${as_user[@]}" "$gyrolume" "$@"); }
+
+version=$(run --version)
+module=$(realpath "$prefix/$MODULEDIR/Gyrolume10.so")
+[[ $version == "gyrolume $VERSION"$'\n'"module $module $VERSION.0" ]] || fail "gyrolume --version said: $version"
+ldd "$gyrolume" | grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" ||
+  fail "gyrolume does not find its own libgyrolume_win32.so: $(ldd "$gyrolume")"
+
+run capture -o x.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/capture.err" ||
+  fail "the installed gyrolume capture failed: $(cat "$scratch/capture.err")"
+run info x.mov | grep -q "columns 2, rows 2" || fail "gyrolume info does not see the object movie"
+run view x.mov >/dev/null || fail "the installed gyrolume view failed"
+# Several models by relative names into a relative folder.
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/chair.obj"
+cp "$work/chair.obj" "$work/lamp.obj"
+mkdir "$work/movies"
+[[ ${#as_user[@]} -eq 0 ]] || chown nobody "$work"/*
+run capture chair.obj lamp.obj -o movies/ --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/batch.err" ||
+  fail "the installed gyrolume capture of two models failed: $(cat "$scratch/batch.err")"
+for movie in chair lamp; do
+  run info "movies/$movie.mov" | grep -q "columns 2, rows 2" || fail "no object movie movies/$movie.mov"
+done
+[[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
+echo "installed under $prefix: capture, info and view work from $work"

@@ -1,0 +1,16 @@
+# Shared by the installation tests: failing with a message, and a scratch folder removed at exit.
+set -euo pipefail
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Fails unless the text contains the expected text.
+expect_in() {
+  local what=$1 text=$2 expected=$3
+  [[ $text == *"$expected"* ]] || fail "$what: expected \"$expected\" in:"$'\n'"$text"
+}
