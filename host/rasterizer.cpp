@@ -27,9 +27,10 @@ struct mesh_job {
 bool has_vertex_normals(const triangle_mesh& mesh) { return mesh.normals.size() == mesh.positions.size(); }
 
 void transform_vertices(mesh_job& job, std::size_t begin, std::size_t end, const shadow_map& light, bool shadows,
-                        const view_basis& view, light_bounds& bounds) {
+                        const view_basis& view, light_bounds& bounds_out) {
     const triangle_mesh& mesh = *job.mesh;
     const bool normals = !job.normal.empty();
+    light_bounds bounds;  // written once at the end: other threads write the neighbouring slots
     for (std::size_t v = begin; v < end; ++v) {
         vec3 world = apply_to_point(job.placement, mesh.positions[v]);
         job.world[v] = world;
@@ -41,6 +42,7 @@ void transform_vertices(mesh_job& job, std::size_t begin, std::size_t end, const
             bounds.add(p);
         }
     }
+    bounds_out = bounds;
 }
 
 const material* material_of(const triangle_mesh& mesh, std::size_t t) {

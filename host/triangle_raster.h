@@ -63,8 +63,12 @@ struct band_layout {
     int begin(int band) const { return first_row + band * band_rows; }
 };
 
+// Bytes of a cache line: each chunk's own, since different threads fill neighbouring chunks at
+// the same time and every triangle added writes the chunk's vector ends.
+constexpr std::size_t cache_line_bytes = 64;
+
 template <class Triangle>
-struct triangle_chunk {
+struct alignas(cache_line_bytes) triangle_chunk {
     std::vector<Triangle> triangles;
     std::vector<std::vector<std::uint32_t>> bins;  // for each band, indices into triangles
     band_layout layout;
