@@ -31,8 +31,8 @@ std::vector<capture_job> plan_batch(const std::vector<std::string>& models, cons
 // One capture: answers its exit code, and when it failed, why in `failure`.
 using capture_one = std::function<int(const capture_job& job, std::string& failure)>;
 
-// Captures each job in turn, with a line on stderr before each and, for several, a summary
-// after them that names each model that failed and why; stops early on a wrong command line
+// Captures each job in turn; for several, with a line on stderr before each and a summary
+// after them that names each model that failed and why. Stops early on a wrong command line
 // or once `stopped` says so. Answers 0 when every model was captured, 1 when any failed or
 // was not reached, 2 on a wrong command line.
 int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, const std::function<bool()>& stopped);

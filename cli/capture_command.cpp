@@ -220,10 +220,10 @@ int captured_rows(const capture_options& options) {
 }
 
 // The user's camera: as given, or framing the model from the front.
-host::camera_view user_camera(const capture_options& options, const host::triangle_mesh& model,
+host::camera_view user_camera(const capture_options& options, const host::bounding_sphere& extent,
                               host_image_size size) {
     const float zoom = options.zoom ? float(*options.zoom) : 35.0f;
-    host::camera_view user = host::front_camera(host::bound(model), zoom, size);
+    host::camera_view user = host::front_camera(extent, zoom, size);
     if (!options.target.empty()) {
         vec3 target = vector_option("--target", options.target);
         using host::operator+, host::operator-;
@@ -399,8 +399,8 @@ int capture(const capture_options& options) {
     std::shared_ptr<host::triangle_mesh> model =
         options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
-    const host::camera_view user = user_camera(options, *model, checked.size);
     const host::bounding_sphere extent = host::bound(*model);
+    const host::camera_view user = user_camera(options, extent, checked.size);
     if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
         throw std::runtime_error("every view would be empty: " + fault);
     capture_outcome outcome;

@@ -1,5 +1,4 @@
 // The gyrolume program as a user runs it: exit codes, messages and what info shows.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 #include <algorithm>
 #include <functional>
@@ -151,6 +149,9 @@ std::string convert(const std::string& temporary, const std::string& output, con
     return gyrolume("convert " + shell_quoted(temporary) + " " + shell_quoted(output) + " --rows 2 --columns 2 " + more);
 }
 
+// Commands that would wait forever on a FIFO get a time limit: a hang fails the test.
+std::string limited(const std::string& command) { return "timeout 20 " + command; }
+
 std::vector<std::string> entries(const scratch_folder& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
@@ -158,8 +159,7 @@ std::vector<std::string> entries(const scratch_folder& folder) {
     return names;
 }
 
-// The movie at path rewritten as a movie atom alone whose samples are in `data` (named by a
-// URL data reference as `url`), or changed by `edit`.
+// The movie at path rewritten as a movie atom alone, after `edit` has changed it.
 void rewrite_movie(const std::string& path, const std::function<void(quicktime::movie&)>& edit) {
     auto m = quicktime::read_movie_file(path);
     ASSERT_TRUE(m.ok());
@@ -235,7 +235,7 @@ TEST(gyrolume_convert, refuses_a_reference_that_is_a_bare_absolute_path) {
 TEST(gyrolume_convert, refuses_a_data_reference_to_a_fifo_at_once) {
     movie_naming_outside t("file://pipe.dat");
     ASSERT_EQ(::mkfifo((t.folder / "shared/pipe.dat").c_str(), 0600), 0);
-    auto refused = run_command("timeout 20 " + convert(t.movie, t.folder / "shared/ball.mov"));
+    auto refused = run_command(limited(convert(t.movie, t.folder / "shared/ball.mov")));
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.output.find(": FlattenMovieData failed with QuickTime result -36: " + t.folder / "shared/pipe.dat" +
                                   ": is a FIFO (named pipe), not a regular file\n"),
@@ -323,9 +323,6 @@ const special_file special_files[] = {
 };
 
 class gyrolume_special_file : public ::testing::TestWithParam<special_file> {};
-
-// Commands that would wait forever on a FIFO get a time limit: a hang fails the test.
-std::string limited(const std::string& command) { return "timeout 20 " + command; }
 
 TEST_P(gyrolume_special_file, as_an_input_is_refused_at_once) {
     scratch_folder folder;
@@ -458,7 +455,9 @@ std::string make_large_page_movie(const scratch_folder& folder) {
     EXPECT_TRUE(writer.ok());
     const std::vector<std::uint8_t> frame(1u << 20, 0xd8);
     for (int i = 0; writer.ok() && i < 160; ++i) EXPECT_FALSE(writer->append_sample(frame.data(), frame.size(), 60));
-    if (writer.ok()) EXPECT_FALSE(writer->finish(0));
+    if (writer.ok()) {
+        EXPECT_FALSE(writer->finish(0));
+    }
     return path;
 }
 

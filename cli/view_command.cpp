@@ -51,8 +51,8 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
 // Writes the web folder beside its final place under an unpredictable name of its own, then
 // renames it into place where nothing stands: never a partial folder, also after a signal.
 int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(folder, error)))
+    std::error_code probe, error;
+    if (fs::exists(fs::symlink_status(folder, probe)))
         return fail(folder.string(), "already exists; name a folder that does not");
     const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
     std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();

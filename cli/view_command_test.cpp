@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,7 +190,7 @@ TEST_F(view_command, reads_no_more_of_a_growing_movie_than_it_measured) {
 TEST_F(view_command, never_writes_through_a_link_planted_at_a_partial_name) {
     const std::string movie = write_movie("ball.mov");
     const std::string victim = write("victim", "keep");
-    for (const std::string name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
+    for (const std::string& name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
         fs::create_symlink(victim, folder / name);
     ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_success);
     EXPECT_EQ(read(victim), "keep");

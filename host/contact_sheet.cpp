@@ -1,9 +1,6 @@
 #include "host/contact_sheet.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "host/frame_encoding.h"
 #include "host/scene_tree.h"

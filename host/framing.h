@@ -21,7 +21,7 @@ camera_view front_camera(const bounding_sphere& sphere, float zoom, host_image_s
 // is rendered: sizes beyond the renderer's arithmetic, an eye at the target, or a model less
 // than a pixel across from wherever the orbit takes the camera. Empty when views may show it.
 std::string framing_fault(const bounding_sphere& sphere, const camera_view& camera, host_image_size size);
-// "the model (radius R about (x, y, z)) ... the camera orbits D from its target (x, y, z)".
+// "the model has a radius of R about (x, y, z), and the camera orbits D from its target (x, y, z)".
 std::string describe_framing(const bounding_sphere& sphere, const camera_view& camera);
 
 }  // namespace host

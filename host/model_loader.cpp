@@ -140,7 +140,6 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     return mesh;
 }
 
-
 std::vector<std::string> model_extensions() {
     std::string list;  // "*.3ds;*.obj;..."
     Assimp::Importer().GetExtensionList(list);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <vector>
 
+#include "quicktime/test_files.h"
+
 namespace host {
 namespace {
 
@@ -110,12 +112,6 @@ TEST(model_loader, made_normals_keep_a_box_flat_and_smooth_gentle_edges) {
     EXPECT_GT(apexes, 0);
 }
 
-}  // namespace
-}  // namespace host
-
-namespace host {
-namespace {
-
 namespace fs = std::filesystem;
 
 // A folder with a model folder inside it, and a triangle's three vertices as a glTF buffer
@@ -123,15 +119,12 @@ namespace fs = std::filesystem;
 class model_references : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("model_references_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = scratch.path();
         fs::create_directories(root / "model");
         const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
         for (const fs::path& buffer : {root / "model" / "tri.bin", root / "secret.bin"})
             std::ofstream(buffer, std::ios::binary).write(reinterpret_cast<const char*>(triangle), sizeof triangle);
     }
-    void TearDown() override { fs::remove_all(root); }
     std::string gltf_naming(const std::string& uri) {
         const std::string path = (root / "model" / "tri.gltf").string();
         std::ofstream(path) << R"({"asset":{"version":"2.0"},"buffers":[{"uri":")" << uri
@@ -141,6 +134,7 @@ protected:
                                R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
         return path;
     }
+    quicktime_testing::scratch_folder scratch;
     fs::path root;
 };
 

@@ -3,36 +3,33 @@
 #include "host/model_materials.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 
 #include "host/frame_encoding.h"
 #include "host/model_loader.h"
 #include "host/rasterizer.h"
 #include "host/vector_math.h"
+#include "quicktime/test_files.h"
 
 namespace host {
 namespace {
 
 using texel = std::array<std::uint8_t, 4>;
 
+// The test's scratch folder, with textures/ in it.
 class fixture_folder {
 public:
-    fixture_folder() : path_(::testing::TempDir() + "model_materials_" + std::to_string(getpid()) + "_" + name()) {
-        std::string command = "rm -rf '" + path_ + "' && mkdir -p '" + path_ + "/textures'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    ~fixture_folder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    fixture_folder() { std::filesystem::create_directories(scratch_.path() / "textures"); }
     std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-        return path_ + "/" + name;
+        std::ofstream(scratch_ / name, std::ios::binary) << bytes;
+        return scratch_ / name;
     }
 
 private:
-    static std::string name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-    std::string path_;
+    quicktime_testing::scratch_folder scratch_;
 };
 
 // Loading options that keep every warning.

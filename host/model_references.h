@@ -5,7 +5,6 @@
 // and symbolic links are resolved, and only regular files; the user may lift the folder rule
 // for a model they trust.
 #include <string>
-#include <vector>
 
 namespace host {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #include "host/processor_count.h"
 #include "host/shadow_map.h"
@@ -46,7 +45,6 @@ void transform_vertices(mesh_job& job, std::size_t begin, std::size_t end, const
 }
 
 const material* material_of(const triangle_mesh& mesh, std::size_t t) {
-    if (mesh.materials.empty()) return &matte;
     std::size_t index = t < mesh.triangle_materials.size() ? mesh.triangle_materials[t] : 0;
     return index < mesh.materials.size() ? &mesh.materials[index] : &matte;
 }
@@ -107,12 +105,7 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
                 fan.x[c] = s.x, fan.y[c] = s.y, fan.depth[c] = s.depth, fan.q[c] = s.q;
                 fan.corner[c] = blended[picks[c]];
             }
-            float area = (fan.x[1] - fan.x[0]) * (fan.y[2] - fan.y[0]) - (fan.y[1] - fan.y[0]) * (fan.x[2] - fan.x[0]);
-            if (!(std::fabs(area) > 1e-8f)) continue;  // degenerate, or not a number
-            const float min_y = std::min({fan.y[0], fan.y[1], fan.y[2]}), max_y = std::max({fan.y[0], fan.y[1], fan.y[2]});
-            if (covers_a_sample(std::min({fan.x[0], fan.x[1], fan.x[2]}), std::max({fan.x[0], fan.x[1], fan.x[2]}), min_y,
-                                max_y, raster_width, raster_height))
-                out.add(fan, min_y, max_y);
+            add_if_covering(out, fan, raster_width, raster_height);
         }
     }
 }

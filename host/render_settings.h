@@ -15,7 +15,7 @@ struct render_settings {
     vec3 ground_tint{0.8f, 0.75f, 0.65f};
     float diffuse = 0.85f;  // the distant (key) light, on a surface facing it
     bool shadows = true;    // cast by the distant light
-    host_pixel background{0.0144f, 0.0168f, 0.0222f};  // linear light: sRGB 0.12, 0.13, 0.16
+    host_pixel background{0.0144f, 0.0168f, 0.0222f};  // linear light: sRGB 32, 35, 41 of 255
     int threads = 0;        // 0: every usable processor
 };
 

@@ -44,13 +44,8 @@ void add_shadow_triangle(const shadow_map& map, const vec3 world[3], const mater
         out.depth[k] = p[2];
         out.uv[k] = uv[k];
     }
-    float area = (out.x[1] - out.x[0]) * (out.y[2] - out.y[0]) - (out.y[1] - out.y[0]) * (out.x[2] - out.x[0]);
-    if (!(std::fabs(area) > 1e-8f)) return;
-    const float min_y = std::min({out.y[0], out.y[1], out.y[2]}), max_y = std::max({out.y[0], out.y[1], out.y[2]});
     out.cut_out = cut_out && cut_out->alpha_mask ? cut_out : nullptr;
-    if (covers_a_sample(std::min({out.x[0], out.x[1], out.x[2]}), std::max({out.x[0], out.x[1], out.x[2]}), min_y, max_y,
-                        map.size, map.size))
-        chunk.add(out, min_y, max_y);
+    add_if_covering(chunk, out, map.size, map.size);
 }
 
 void rasterize_shadow_band(shadow_map& map, const std::vector<triangle_chunk<shadow_triangle>>& chunks, int band) {

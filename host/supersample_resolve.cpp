@@ -1,6 +1,5 @@
 #include "host/supersample_resolve.h"
 
-#include <cmath>
 
 namespace host {
 

@@ -5,6 +5,7 @@
 #include "host/camera_projection.h"
 #include "host/material.h"
 #include "host/texture.h"
+#include "host/triangle_raster.h"
 
 namespace host {
 
@@ -24,7 +25,7 @@ struct surface_triangle {
 // Perspective-correct weights of the corners at raster point (sx, sy), from the screen weights
 // of a point that may lie outside the triangle too (for the steps to the next sample).
 inline void corner_weights(const surface_triangle& t, float sx, float sy, float out[3]) {
-    float area = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
+    float area = signed_area(t.x, t.y);
     float wa = ((t.x[1] - sx) * (t.y[2] - sy) - (t.y[1] - sy) * (t.x[2] - sx)) / area;
     float wb = ((t.x[2] - sx) * (t.y[0] - sy) - (t.y[2] - sy) * (t.x[0] - sx)) / area;
     float wc = 1 - wa - wb;

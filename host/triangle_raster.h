@@ -2,20 +2,23 @@
 // Rasterization: which sample centres of a band of raster rows a triangle covers, from its edge
 // functions over its bounding box clipped to the band.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace host {
 
+// Twice the signed area of a triangle: 0 when it is degenerate, its sign the winding.
+inline float signed_area(const float x[3], const float y[3]) {
+    return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+}
+
 // Calls visit(x, y, wa, wb, wc) for each sample (x, y) in [0, width) × [y0, y1) whose centre
 // lies inside the triangle or on its edges, with the barycentric weights of its corners in
 // screen space. The triangle's signed area must not be 0.
 template <class Visit>
 void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, Visit&& visit) {
-    float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    float inv_area = 1.0f / area;
+    float inv_area = 1.0f / signed_area(x, y);
     int min_x = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
     int max_x = std::min(width - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
     int min_y = std::max(y0, int(std::floor(std::min({y[0], y[1], y[2]}))));
@@ -54,8 +57,7 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     }
 }
 
-// Triangles in the order they were set up, each listed in the bins of the bands of rows it
-// reaches into, so that a band finds its own without looking at the others.
+// Bands of band_rows rows each, from first_row.
 struct band_layout {
     int first_row = 0;   // of the first band
     int band_rows = 1;   // rows a band
@@ -67,6 +69,8 @@ struct band_layout {
 // the same time and every triangle added writes the chunk's vector ends.
 constexpr std::size_t cache_line_bytes = 64;
 
+// Triangles in the order they were set up, each listed in the bins of the bands of rows it
+// reaches into, so that a band finds its own without looking at the others.
 template <class Triangle>
 struct alignas(cache_line_bytes) triangle_chunk {
     std::vector<Triangle> triangles;
@@ -104,6 +108,17 @@ inline bool covers_a_sample(float min_x, float max_x, float min_y, float max_y, 
     float low_x = std::max(min_x, 0.0f), high_x = std::min(max_x, float(width));
     float low_y = std::max(min_y, 0.0f), high_y = std::min(max_y, float(height));
     return std::floor(high_x - 0.5f) >= std::ceil(low_x - 0.5f) && std::floor(high_y - 0.5f) >= std::ceil(low_y - 0.5f);
+}
+
+// Adds a triangle (corners t.x, t.y) to the chunk unless it is degenerate or covers no sample
+// centre of [0, width) × [0, height).
+template <class Triangle>
+void add_if_covering(triangle_chunk<Triangle>& chunk, const Triangle& t, int width, int height) {
+    if (!(std::fabs(signed_area(t.x, t.y)) > 1e-8f)) return;  // degenerate, or not a number
+    const float min_y = std::min({t.y[0], t.y[1], t.y[2]}), max_y = std::max({t.y[0], t.y[1], t.y[2]});
+    if (covers_a_sample(std::min({t.x[0], t.x[1], t.x[2]}), std::max({t.x[0], t.x[1], t.x[2]}), min_y, max_y, width,
+                        height))
+        chunk.add(t, min_y, max_y);
 }
 
 }  // namespace host

@@ -34,7 +34,7 @@ public:
     int worker_count() const;
 
     // Runs steps one after another as one job: a step's tasks start only once every task of the
-    // steps before has finished. A thread that comes free early waits at the step's start
+    // steps before (or of the first starts_after of them) has finished. A thread that comes free early waits at the step's start
     // rather than falling asleep between steps, so a short step costs no wake-up.
     struct step {
         int count;

@@ -45,6 +45,14 @@ void for_each_chunk(const sample_table& table, Visit&& visit) {
     }
 }
 
+// Calls visit(start) with each sample's start, in media time units, in order.
+template <typename Visit>
+void for_each_sample_start(const sample_table& table, Visit&& visit) {
+    std::uint64_t time = 0;
+    for (const time_to_sample_run& run : table.times)
+        for (std::uint32_t i = 0; i < run.count; ++i, time += run.duration) visit(time);
+}
+
 // The sum of the samples' durations, in media time units.
 std::uint64_t samples_duration(const sample_table& table);
 

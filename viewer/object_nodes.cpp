@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quicktime/atom_reader.h"
+#include "quicktime/big_endian.h"
 #include "qtvr/navg_record.h"
 #include "quicktime/sample_table.h"
 
@@ -19,9 +20,7 @@ constexpr four_char_code qtvr = make_code("qtvr"), obje = make_code("obje"), pan
                          vrnp = make_code("vrnp"), vrni = make_code("vrni"), nloc = make_code("nloc"),
                          ndhd = make_code("ndhd"), name = make_code("name"), obji = make_code("obji");
 
-std::uint32_t be32_at(const std::uint8_t* at) {
-    return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
-}
+std::uint32_t be32_at(const std::uint8_t* at) { return std::uint32_t(quicktime::read_big_endian(at, 4)); }
 
 // A QuickTime atom of an atom container: a 20-byte header (size, type, ID, reserved, child count,
 // reserved), then either data or child atoms.
@@ -116,11 +115,9 @@ std::vector<double> sample_starts(const quicktime::track& track) {
     const quicktime::media& m = track.content;
     std::vector<double> starts;
     starts.reserve(m.samples.sample_count);
-    std::uint64_t time = 0;
-    for (const quicktime::time_to_sample_run& run : m.samples.times) {
-        for (std::uint32_t i = 0; i < run.count; ++i, time += run.duration)
-            starts.push_back(m.time_scale ? double(time) / m.time_scale : 0);
-    }
+    quicktime::for_each_sample_start(m.samples, [&](std::uint64_t time) {
+        starts.push_back(m.time_scale ? double(time) / m.time_scale : 0);
+    });
     return starts;
 }
 
@@ -234,7 +231,7 @@ quicktime::status check_grid(const object_grid& g, const std::string& what) {
 // A node name as stored (a string atom: usage, length, bytes), kept to printable ASCII.
 std::string read_name(const qt_atom* atom) {
     if (!atom || atom->size < 4) return {};
-    const std::size_t length = std::min<std::size_t>((atom->body[2] << 8) | atom->body[3], atom->size - 4);
+    const std::size_t length = std::min<std::size_t>(quicktime::read_big_endian(atom->body + 2, 2), atom->size - 4);
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = atom->body[4 + i];

@@ -16,6 +16,8 @@ extern "C" {
 }
 
 #include "quicktime/atom_reader.h"
+#include "quicktime/big_endian.h"
+#include "quicktime/sample_table.h"
 #include "viewer/object_nodes.h"
 
 namespace viewer {
@@ -291,9 +293,8 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     const std::vector<std::int64_t> offsets = composition_offsets(track.content.samples);
     std::vector<std::int64_t> decode_times;
     decode_times.reserve(places.size());
-    std::int64_t time = 0;
-    for (const auto& run : track.content.samples.times)
-        for (std::uint32_t i = 0; i < run.count; ++i, time += run.duration) decode_times.push_back(time);
+    quicktime::for_each_sample_start(track.content.samples,
+                                     [&](std::uint64_t time) { decode_times.push_back(std::int64_t(time)); });
 
     converter pictures;
     std::vector<decoded_frame> decoded;
@@ -341,9 +342,8 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
                                            av_reason(code));
     }
     if (total > budget)
-        return quicktime::error{quicktime::error::kind::unsupported,
-                                "its frames make more than " + size_text(budget) + " as " +
-                                        (as_png ? "PNG" : "JPEG") + " pictures", 0, {}};
+        return quicktime::unsupported(0, "its frames make more than " + size_text(budget) + " as " +
+                                                 (as_png ? "PNG" : "JPEG") + " pictures");
     if (decoded.size() < places.size())
         return invalid_data(places[decoded.size()].offset,
                             "frame " + std::to_string(decoded.size()) + ", compressed with " + label +
@@ -375,7 +375,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     if (descriptions.empty() || descriptions.front().size() < 8)
         return invalid_data(0, "track " + std::to_string(track.id) + " has no video sample description");
     const auto& format = descriptions.front();
-    const four_char_code codec = (four_char_code(format[4]) << 24) | (format[5] << 16) | (format[6] << 8) | format[7];
+    const four_char_code codec = four_char_code(quicktime::read_big_endian(format.data() + 4, 4));
     for (const auto& description : descriptions) {
         if (description.size() < 8 || !std::equal(description.begin() + 4, description.begin() + 8,
                                                    descriptions.front().begin() + 4))
@@ -400,7 +400,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     const bool lossless = about && (about->props & AV_CODEC_PROP_LOSSLESS) && !(about->props & AV_CODEC_PROP_LOSSY);
     if (lossless) {
         auto png = transcode(track, file, *places, codec, budget, true);
-        if (png || png.failure().what != quicktime::error::kind::unsupported || !decoder) return png;
+        if (png || png.failure().what != quicktime::error::kind::unsupported) return png;
     }
     return transcode(track, file, *places, codec, budget, false);
 }

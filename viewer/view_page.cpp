@@ -203,18 +203,20 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
     view_movie out;
     // Each image track's frames once, however many nodes show them.
     std::vector<std::pair<const quicktime::track*, std::size_t>> tracks;
+    std::uint64_t used = 0;  // bytes of the frames so far
     for (const view_node& node : nodes->nodes) {
         std::size_t first = 0;
         if (node.images) {
             auto known = std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.first == node.images; });
             if (known == tracks.end()) {
-                std::uint64_t used = 0;
-                for (const page_frame& f : out.frames) used += f.bytes.size();
                 auto frames = read_page_frames(*node.images, bytes, max_page_frame_bytes - std::min(used, max_page_frame_bytes));
                 if (!frames) return frames.failure();
                 tracks.emplace_back(node.images, out.frames.size());
                 known = tracks.end() - 1;
-                for (page_frame& f : frames->frames) out.frames.push_back(std::move(f));
+                for (page_frame& f : frames->frames) {
+                    used += f.bytes.size();
+                    out.frames.push_back(std::move(f));
+                }
             }
             first = known->second + node.first_sample;
         }

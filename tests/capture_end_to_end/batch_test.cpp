@@ -5,27 +5,16 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "tests/capture_end_to_end/capture_run.h"
 
 namespace capture_test {
 namespace {
 
-// A tetrahedron: some of it faces the camera from every place on the orbit.
-const char* const tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
 std::vector<std::string> batch_args(std::vector<std::string> args) {
     args.insert(args.begin(), "capture");
     for (const char* grid : {"--columns", "2", "--rows", "2", "--size", "16x12"}) args.push_back(grid);
     return args;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::vector<std::string> files_in(const std::string& folder) {
@@ -83,7 +72,7 @@ TEST(capture_batch, replaces_an_existing_movie_only_with_force) {
                                                       folder.file("out")});
     process_result kept = run_gyrolume(args);
     EXPECT_EQ(kept.exit_code, 1) << kept.err;
-    EXPECT_EQ(contents(folder.file("out/chair.mov")), "old");
+    EXPECT_EQ(read_bytes(folder.file("out/chair.mov")), "old");
     EXPECT_NE(kept.err.find(folder.file("out/chair.mov") + ": exists; give --force to replace it"), std::string::npos)
         << kept.err;
     EXPECT_EQ(read_with_libquicktime(folder.file("out/lamp.mov")).frames, 4);
@@ -148,19 +137,15 @@ TEST(capture_batch, a_wrong_batch_is_a_wrong_command_line_and_writes_nothing) {
     };
     for (const wrong_batch& c : cases) {
         scratch_folder folder;
-        auto place = [&](std::string text) {
-            for (std::size_t at; (at = text.find("FOLDER/")) != std::string::npos;) text.replace(at, 7, folder.path() + "/");
-            return text;
-        };
         write_text(folder.file("a.obj"), tetrahedron);
         write_text(folder.file("b.obj"), tetrahedron);
         mkdir(folder.file("sub").c_str(), 0700);
         write_text(folder.file("sub/a.obj"), tetrahedron);
         std::vector<std::string> args;
-        for (const std::string& arg : c.args) args.push_back(place(arg));
+        for (const std::string& arg : c.args) args.push_back(folder.place(arg));
         process_result run = run_gyrolume(batch_args(args));
         EXPECT_EQ(run.exit_code, 2) << c.what << ": " << run.err;
-        EXPECT_NE(run.err.find("gyrolume capture: " + place(c.message)), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("gyrolume capture: " + folder.place(c.message)), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"a.obj", "b.obj", "sub"})) << c.what;
     }
 }

@@ -50,7 +50,7 @@ void wait_until_delivered(pid_t pid, int signal_number) {
     }
 }
 
-// Runs a program with stdout through a pipe and stderr into a file, so neither can fill up
+// Runs a program with stdout into a file and stderr through a pipe, so neither can fill up
 // and stall the other. Once stderr shows `signal_after`, the program gets `signals` one after
 // the other.
 process_result run(const std::vector<std::string>& command, const std::vector<std::string>& extra_environment,
@@ -194,6 +194,11 @@ scratch_folder::~scratch_folder() {
     remove_tree(path_);
 }
 
+std::string scratch_folder::place(std::string text) const {
+    for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, path_);
+    return text;
+}
+
 std::vector<std::string> scratch_folder::entries() const {
     std::vector<std::string> names;
     if (DIR* folder = opendir(path_.c_str())) {
@@ -212,6 +217,8 @@ bool file_exists(const std::string& path) {
 }
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const char* const tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
 
 std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -53,11 +53,16 @@ public:
     ~scratch_folder();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The text with each FOLDER in it replaced by the folder's path.
+    std::string place(std::string text) const;
     std::vector<std::string> entries() const;
 
 private:
     std::string path_;
 };
+
+// A tetrahedron: some of it faces the camera from every place on the orbit.
+extern const char* const tetrahedron;
 
 bool file_exists(const std::string& path);
 void write_text(const std::string& path, const std::string& text);

@@ -332,10 +332,6 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
     };
     for (const bad_input& c : cases) {
         scratch_folder folder;
-        auto place = [&](std::string text) {
-            for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, folder.path());
-            return text;
-        };
         write_text(folder.file("garbage.stl"), std::string("\x01\x02\x03 no model here", 18));
         write_text(folder.file("lines.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
         write_text(folder.file("existing.mov"), "old");
@@ -359,12 +355,12 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
         std::vector<std::string> args = {"capture"};
         for (std::size_t i = 0; i < c.args.size(); ++i) {
             if (c.args[i][0] != '-') {
-                args.push_back(place(c.args[i]));
+                args.push_back(folder.place(c.args[i]));
                 continue;
             }
             auto given = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == c.args[i]; });
             if (given == options.end()) given = options.insert(options.end(), {c.args[i], ""});
-            given->second = place(c.args[++i]);
+            given->second = folder.place(c.args[++i]);
         }
         for (const auto& [name, value] : options) {
             args.push_back(name);
@@ -372,7 +368,7 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
         }
         process_result run = run_gyrolume(args, {"TMPDIR=" + temporary});
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
-        EXPECT_NE(run.err.find(place(c.message)), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(folder.place(c.message)), std::string::npos) << c.what << ": " << run.err;
         EXPECT_FALSE(file_exists(folder.file("out.mov"))) << c.what;
         EXPECT_FALSE(file_exists(folder.file("sheet.png"))) << c.what;
         EXPECT_EQ(rmdir(temporary.c_str()), 0) << c.what << ": something left in the temporary folder";

@@ -117,7 +117,7 @@ TEST(capture_on_a_terminal, asks_before_replacing_a_file) {
 // question asked for the model whose movie exists, and the summary.
 TEST(capture_on_a_terminal, shows_a_batch_model_by_model) {
     scratch_folder folder;
-    for (const char* model : {"chair.obj", "lamp.obj"}) write_text(folder.file(model), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+    for (const char* model : {"chair.obj", "lamp.obj"}) write_text(folder.file(model), tetrahedron);
     const std::string out = folder.file("out");
     mkdir(out.c_str(), 0700);
     write_text(out + "/chair.mov", "mine");

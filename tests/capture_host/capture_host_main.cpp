@@ -4,7 +4,8 @@
 // from the same source, so the two captures of one grid can be compared. It prints what
 // happened, one fact a line, for the test scripts to check:
 //
-//   capture_host MODULE OUTPUT ACTION ROWS COLUMNS [--cancel-at VIEW] [--remove-output-folder]
+//   capture_host MODULE OUTPUT ACTION ROWS COLUMNS [--cancel-at VIEW] [--remove-output-folder] [--jpeg]
+//                [--stereo] [--light-follows]
 //
 // ACTION at the save dialog: save, keep (decline to replace the file, then cancel) or cancel.
 // --cancel-at: the user presses the progress window's Cancel while that view (from 1) renders.

@@ -18,8 +18,7 @@ for library in libc6 libstdc++6 libassimp libturbojpeg0 libpng16-16; do
 done
 
 contents=$(dpkg-deb --contents "$package")
-for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
-  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+for file in "${installed_files[@]}"; do
   expect_in "dpkg-deb --contents" "$contents" "./usr/$file"
 done
 

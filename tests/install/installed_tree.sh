@@ -5,8 +5,7 @@ source "$(dirname "$0")/test_support.sh"
 
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in "$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so" \
-  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"; do
+for file in "${installed_files[@]}"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
 # man finds the page by its name in the installed tree.

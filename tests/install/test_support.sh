@@ -6,6 +6,10 @@ fail() {
   exit 1
 }
 
+# The files every installation holds, relative to its prefix.
+installed_files=("$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so"
+  "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md")
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

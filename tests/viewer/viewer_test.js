@@ -99,6 +99,17 @@ async function open(movie) {
   return { page, errors };
 }
 
+// Opens viewer/index.html and picks `movie` in its file field; the returned errors collect every
+// exception the page leaves uncaught.
+async function open_picked(movie) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
+  await page.setInputFiles('#gyrolume-file', movie);
+  return { page, errors };
+}
+
 async function state(page) {
   return page.evaluate(() => ({ ...document.getElementById('gyrolume-player').dataset }));
 }
@@ -386,11 +397,7 @@ test('views that a short movie lacks are shown as missing, with a note', async (
 
 test('the player runs without a build step: viewer/index.html plays a file chosen in the page', async () => {
   const movie = lqt_movie('lqt_picked.mov', { rows: 3, columns: 4, pan: [0, 360, 270], tilt: [-20, 90, -20] });
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
-  await page.setInputFiles('#gyrolume-file', movie);
+  const { page, errors } = await open_picked(movie);
   const s = await shown(page, 11);
   assert.deepStrictEqual([s.column, s.row], ['3', '2']);
   await assert_pixels(page, movie, 11, jpeg_tolerance, [10]);
@@ -665,11 +672,7 @@ test('viewer/index.html names the fault of a damaged or unsupported movie in the
     [ffmpeg_movie('picked_mpeg4.mov', ['-frames:v', '2', '-c:v', 'mpeg4']), /compressed with 'mp4v' \(MPEG-4 Video\), which this player cannot show/],
   ];
   for (const [movie, expected] of cases) {
-    const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error));
-    await page.goto(`file://${path.join(__dirname, '..', '..', 'viewer', 'index.html')}`);
-    await page.setInputFiles('#gyrolume-file', movie);
+    const { page, errors } = await open_picked(movie);
     await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'error');
     assert.match(await page.textContent('.gyrolume-message'), /^This movie cannot be shown: /);
     assert.match(await page.textContent('.gyrolume-message'), expected);
