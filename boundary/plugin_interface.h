@@ -179,5 +179,5 @@ protected:
     ~plugin_interface() = default;
 };
 
-// The text every X entry throws, as a const char*.
+// The text every throws_invalid_interface entry throws, as a const char*.
 inline constexpr const char* invalid_interface_text = "invalid interface plugin_interface";

@@ -112,8 +112,6 @@ std::optional<capture_run> run_capture_command(host_scene* scene, const object_m
     start_movie_output(scene, temp_movie_path, run);
 
     run.state.start_time = std::time(nullptr);
-    run.state.views_done = 0;
-    run.state.progress_window = nullptr;
     capture_views(scene, progress.get(), run);
 
     tear_down_rig(scene, run);

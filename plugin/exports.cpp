@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "boundary/version.h"
 #include "plugin/main_component.h"
 
 namespace {
@@ -49,7 +50,7 @@ void GYROLUME_EXPORT_CALL create_interface(const IID* interface_id, std::int32_t
 
 plugin_info* GYROLUME_EXPORT_CALL get_info(plugin_info* out, std::int32_t, std::int32_t) {
     out->unknown_number = 430196;
-    out->major_version = 2;
+    out->major_version = GYROLUME_VERSION_MAJOR;
     out->unknown_zero_1 = 0;
     out->unknown_zero_2 = 0;
     out->unknown_zero_3 = 0;

@@ -136,7 +136,8 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
                     object->value("initial row", view->first).value("initial column", view->second);
                 }
             } else {
-                record_problem = "NAVG item of " + std::to_string(item.payload.size()) + " bytes, not 48";
+                record_problem = "NAVG item of " + std::to_string(item.payload.size()) + " bytes, not " +
+                                 std::to_string(navg_record_size);
             }
         } else if (item.type == codes::ctyp && !controller) {
             controller = item.payload.size() == 4

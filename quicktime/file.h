@@ -24,8 +24,8 @@ public:
     // Opens a regular file without blocking; a FIFO, socket, device or folder is refused,
     // named for what it is.
     static result<file> open_for_reading(const std::string& path);
-    // Creates path, never through a symbolic link; fails when it exists and exclusive is set,
-    // otherwise truncates it. An existing file that is not a regular file is refused.
+    // Creates path; fails when it exists and exclusive is set (so never through a link),
+    // otherwise truncates it, on POSIX never through a link (Windows follows one here). An existing file that is not a regular file is refused.
     static result<file> create(const std::string& path, bool exclusive);
 
     bool is_open() const;

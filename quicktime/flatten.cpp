@@ -172,7 +172,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     if (!created) return located(created.failure(), output_path);
     partial_file partial = std::move(*created);
     file& out = partial.out();
-    auto abandon = [&](error failure) { return located(std::move(failure), output_path); };
+    auto at_output = [&](error failure) { return located(std::move(failure), output_path); };
 
     std::vector<std::uint8_t> head = file_type_atom();
     if (options.movie_first) head.insert(head.end(), layout.movie_atom.begin(), layout.movie_atom.end());
@@ -185,7 +185,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     }
     std::vector<std::uint8_t> data_header = media_data_header(data_bytes);
     head.insert(head.end(), data_header.begin(), data_header.end());
-    if (status failed = out.write(head.data(), head.size())) return abandon(*failed);
+    if (status failed = out.write(head.data(), head.size())) return at_output(*failed);
 
     // Chunks that follow each other in one source file are copied as one range.
     std::optional<error> copy_failure;
@@ -217,11 +217,11 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
         if (copy_failure) break;
     }
     if (!copy_failure) copy_range();
-    if (copy_failure) return abandon(*copy_failure);
+    if (copy_failure) return at_output(*copy_failure);
 
     if (!options.movie_first)
-        if (status failed = out.write(layout.movie_atom.data(), layout.movie_atom.size())) return abandon(*failed);
-    if (status failed = partial.commit()) return abandon(*failed);
+        if (status failed = out.write(layout.movie_atom.data(), layout.movie_atom.size())) return at_output(*failed);
+    if (status failed = partial.commit()) return at_output(*failed);
     for (track& t : flat.tracks) t.content.home_path = output_path;
     return flat;
 }

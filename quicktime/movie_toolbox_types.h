@@ -1,6 +1,5 @@
 #pragma once
 // The Movie Toolbox's data types, by their published names, as this library defines them.
-#include <cstddef>
 #include <cstdint>
 
 #include "quicktime/four_char_code.h"

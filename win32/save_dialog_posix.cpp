@@ -100,11 +100,12 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog) {
     win32_stand_in::save_dialog_request request = request_from(*dialog);
     request.starting_folder = starting_folder();
     std::string path, name;
+    std::size_t name_offset = 0;
     for (;;) {
         const win32_stand_in::save_dialog_answer answer = handler(request);
         if (answer.result != win32_stand_in::save_dialog_answer::outcome::chosen) return FALSE;
         path = !answer.path.empty() && answer.path[0] == '/' ? answer.path : request.starting_folder + answer.path;
-        const std::size_t name_offset = path.rfind('/') + 1;
+        name_offset = path.rfind('/') + 1;
         if (name_offset == path.size()) return fail(FNERR_INVALIDFILENAME);
         if (path.find('.', name_offset) == std::string::npos && dialog->lpstrDefExt && *dialog->lpstrDefExt)
             path += std::string(".") + dialog->lpstrDefExt;
@@ -113,7 +114,6 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog) {
         if (!(dialog->Flags & OFN_OVERWRITEPROMPT) || !exists(path) || answer.replace_existing) break;
         request.declined_replacing = path;
     }
-    const std::size_t name_offset = path.size() - name.size();
 
     if (path.size() + 1 > dialog->nMaxFile) {
         // Windows puts the size needed into the first two bytes of the file buffer.
