@@ -17,8 +17,8 @@ extern "C" {
 
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
+#include "quicktime/sample_places.h"
 #include "quicktime/sample_table.h"
-#include "viewer/object_nodes.h"
 
 namespace viewer {
 namespace {
@@ -260,7 +260,7 @@ struct decoded_frame {
 
 // Decodes every sample in order and encodes each picture; frames come back in presentation order.
 quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
-                                         const std::vector<sample_place>& places, four_char_code codec,
+                                         const std::vector<quicktime::sample_place>& places, four_char_code codec,
                                          std::uint64_t budget, bool as_png) {
     const std::string label = codec_label(codec);
     const AVCodec* decoder = decoder_for(codec);
@@ -369,7 +369,7 @@ std::string decoder_name(four_char_code codec) {
 
 quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget) {
-    auto places = sample_places(track, file.size());
+    auto places = quicktime::sample_places(track, file.size());
     if (!places) return places.failure();
     const auto& descriptions = track.content.samples.descriptions;
     if (descriptions.empty() || descriptions.front().size() < 8)
@@ -386,7 +386,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     if (browser_type) {
         page_frames out;
         std::uint64_t total = 0;
-        for (const sample_place& place : *places) {
+        for (const quicktime::sample_place& place : *places) {
             total += place.size;
             if (total > budget)
                 return quicktime::unsupported(0, "its frames make more than " + size_text(budget));

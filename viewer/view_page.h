@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qtvr/object_nodes.h"
 #include "quicktime/error.h"
-#include "viewer/object_nodes.h"
 #include "viewer/page_frames.h"
 
 namespace viewer {
@@ -21,7 +21,7 @@ constexpr std::uint64_t max_page_frame_bytes = std::uint64_t(256) << 20;
 
 // What a page shows of a movie: its nodes, each with its run of the frames.
 struct view_movie {
-    view_nodes nodes;
+    qtvr::view_nodes nodes;
     std::vector<std::size_t> first_frames;  // of each node in `frames`
     std::vector<page_frame> frames;
 };

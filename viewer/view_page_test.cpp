@@ -8,7 +8,7 @@
 
 #include "quicktime/atom_forge.h"
 #include "quicktime/test_files.h"
-#include "viewer/qtvr_forge.h"
+#include "qtvr/qtvr_forge.h"
 
 namespace viewer {
 namespace {
