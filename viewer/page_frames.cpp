@@ -19,6 +19,7 @@ extern "C" {
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_places.h"
 #include "quicktime/sample_table.h"
+#include "viewer/jpeg_frames.h"
 
 namespace viewer {
 namespace {
@@ -382,7 +383,18 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
             return quicktime::unsupported(0, "track " + std::to_string(track.id) +
                                                      " mixes frames of several codecs");
     }
+    // Photo-JPEG and PNG as they have always been shown; the other JPEG-based codecs when every
+    // frame is a picture that browsers decode.
     const char* browser_type = codec == make_code("jpeg") ? "image/jpeg" : codec == make_code("png ") ? "image/png" : nullptr;
+    if (!browser_type && jpeg_based(codec) && format.size() >= 36) {
+        const int width = int(quicktime::read_big_endian(format.data() + 32, 2));
+        const int height = int(quicktime::read_big_endian(format.data() + 34, 2));
+        const bool whole = std::all_of(places->begin(), places->end(), [&](const quicktime::sample_place& place) {
+            return browser_decodes_jpeg({reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, width,
+                                        height);
+        });
+        if (whole) browser_type = "image/jpeg";
+    }
     if (browser_type) {
         page_frames out;
         std::uint64_t total = 0;
