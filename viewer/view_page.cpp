@@ -137,7 +137,16 @@ std::optional<std::size_t> initial_frame(const view_movie& movie) {
 // takes its place, starting from the picture already decoded. `source` is the image's address.
 std::string first_view_image(std::size_t frame, const std::string& source) {
     return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" "
-           "data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+           "draggable=\"false\" data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+}
+
+// The lines another page includes to show the folder's movie, the folder at `site_folder` beside it.
+std::string embed_snippet(const view_movie& movie, std::optional<std::size_t> first, std::string_view site_folder) {
+    const std::string at = html_escape(site_folder) + "/";
+    std::string snippet = "<link rel=\"stylesheet\" href=\"" + at + "player.css\">\n<script src=\"" + at +
+                          "player.js\" defer></script>\n<gyrolume-player src=\"" + at + "movie.json\">";
+    if (first) snippet += first_view_image(*first, at + frame_file(movie, *first));
+    return snippet + "</gyrolume-player>\n";
 }
 
 using placeholder = std::pair<std::string_view, std::function<bool(const page_writer&)>>;
@@ -246,7 +255,7 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
 }
 
 quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
-                                   const keep_going& go_on) {
+                                   std::string_view site_folder, const keep_going& go_on) {
     const std::string escaped = html_escape(title);
     const auto first = initial_frame(movie);
     const quicktime::error stopped{quicktime::error::kind::io, "stopped", 0, folder.string()};
@@ -260,15 +269,17 @@ quicktime::status write_web_folder(const view_movie& movie, std::string_view tit
         if (auto failed = write_file(folder / frame_file(movie, i), movie.frames[i].bytes)) return failed;
     }
     if (auto failed = write_file(folder / "player.css", assets::player_style)) return failed;
-    if (auto failed = write_file(folder / "player.js", player_scripts() + "gyrolume.start_page_player();\n"))
-        return failed;
+    if (auto failed = write_file(folder / "player.js", player_scripts())) return failed;
+    const std::string description = movie_json(movie, true);
+    if (auto failed = write_file(folder / "movie.json", description)) return failed;
     std::string page;
     fill_template(assets::web_page_template,
                   {
                           {"@title@", [&](const page_writer& p) { return p(escaped); }},
                           {"@first@",
                            [&](const page_writer& p) { return !first || p(first_view_image(*first, frame_file(movie, *first))); }},
-                          {"@movie@", [&](const page_writer& p) { return p(movie_json(movie, true)); }},
+                          {"@movie@", [&](const page_writer& p) { return p(description); }},
+                          {"@snippet@", [&](const page_writer& p) { return p(html_escape(embed_snippet(movie, first, site_folder))); }},
                   },
                   [&](std::string_view piece) {
                       page += piece;
