@@ -7,7 +7,7 @@
 #include "cli/capture_batch.h"
 #include "cli/capture_options.h"
 #include "cli/capture_session.h"
-#include "host/contact_sheet.h"
+#include "host/movie_output/contact_sheet.h"
 #include "host/stand_in_host.h"
 
 namespace gyrolume_cli {
