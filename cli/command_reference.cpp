@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/model_loader.h"
+#include "host/model/model_loader.h"
 
 namespace gyrolume_cli {
 

@@ -7,6 +7,8 @@
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
 
+namespace qtvr {
+
 namespace {
 
 using namespace quicktime;
@@ -132,7 +134,7 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
         if (item.type == codes::NAVG && !object) {
             if (auto record = read_navg_record(item.payload)) {
                 object = record_fields(*record);
-                if (auto view = qtvr::initial_view(view_angles_of(*record))) {
+                if (auto view = initial_view(view_angles_of(*record))) {
                     object->value("initial row", view->row).value("initial column", view->column);
                 }
             } else {
@@ -164,3 +166,5 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
     }
     return out.str();
 }
+
+}  // namespace qtvr

@@ -4,6 +4,8 @@
 
 #include "quicktime/big_endian.h"
 
+namespace qtvr {
+
 namespace {
 
 // Each field's offset and width, in the record's order.
@@ -62,8 +64,8 @@ std::int32_t fixed_degrees(float angle) {
 
 double degrees_of(std::int32_t fixed) { return fixed / 65536.0; }
 
-qtvr::view_angles view_angles_of(const navg_record& r) {
-    qtvr::view_angles angles;
+view_angles view_angles_of(const navg_record& r) {
+    view_angles angles;
     angles.columns = r.columns;
     angles.rows = r.rows;
     angles.start_pan = degrees_of(r.start_pan);
@@ -74,3 +76,5 @@ qtvr::view_angles view_angles_of(const navg_record& r) {
     angles.initial_tilt = degrees_of(r.initial_tilt);
     return angles;
 }
+
+}  // namespace qtvr

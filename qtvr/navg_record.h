@@ -10,6 +10,8 @@
 
 #include "qtvr/object_view.h"
 
+namespace qtvr {
+
 constexpr std::size_t navg_record_size = 48;
 
 struct navg_record {
@@ -43,4 +45,6 @@ std::int32_t fixed_degrees(float angle);
 double degrees_of(std::int32_t fixed);
 
 // The record's grid and angles in degrees (16.16 converts to a double exactly).
-qtvr::view_angles view_angles_of(const navg_record& record);
+view_angles view_angles_of(const navg_record& record);
+
+}  // namespace qtvr

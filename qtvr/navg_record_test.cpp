@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace qtvr {
+
 namespace {
 
 TEST(navg_record, reads_back_every_field_it_writes_signed_values_included) {
@@ -54,7 +56,7 @@ TEST(navg_record, its_angles_are_the_records_degrees_exactly) {
     record.end_tilt = fixed_degrees(-20);
     record.initial_pan = fixed_degrees(-352.5f);
     record.initial_tilt = fixed_degrees(80.833336f);
-    const qtvr::view_angles angles = view_angles_of(record);
+    const view_angles angles = view_angles_of(record);
     EXPECT_EQ(angles.columns, 24);
     EXPECT_EQ(angles.rows, 13);
     EXPECT_EQ(angles.end_pan, -360.0);
@@ -64,3 +66,5 @@ TEST(navg_record, its_angles_are_the_records_degrees_exactly) {
 }
 
 }  // namespace
+
+}  // namespace qtvr
