@@ -10,6 +10,7 @@
   const glide_min_speed = 0.3;  // pixels a millisecond
   const double_tap_ms = 300;
   const zoom_step = 1.5;
+  const crisp_pixels = 1.5;  // device pixels a frame pixel, zoomed in, from which pixels show unsmoothed
 
   function element(tag, class_name, text) {
     const node = document.createElement(tag);
@@ -349,9 +350,10 @@
       this.drop_placeholder();
       this.painted = bitmap;
       const context = this.canvas.getContext('2d');
-      context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = 'high';
       const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
+      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as pixels.
+      context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
+      context.imageSmoothingQuality = 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
     }
 
@@ -661,14 +663,17 @@
   }
 
   // Makes a page's description of a movie playable: each frame either inside the page as base64
-  // or, in a web folder, in a file of its own relative to `base`.
-  function page_model(model, embedded, base) {
+  // (the initial view's in the image `first_view` painted first) or, in a web folder, in a file of
+  // its own relative to `base`.
+  function page_model(model, embedded, base, first_view) {
     model.load = async (frame) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
       if (about.file) return load_image(new URL(about.file, base).href);
-      if (!embedded || !embedded[frame]) throw new Error(`frame ${frame} is not in this page`);
-      return new Blob([base64_bytes(embedded[frame].textContent)], { type: about.type });
+      const holder = embedded && embedded[frame];
+      if (!holder) throw new Error(`frame ${frame} is not in this page`);
+      const text = holder.hasAttribute('data-in-first-view') && first_view ? first_view.split(',')[1] : holder.textContent;
+      return new Blob([base64_bytes(text)], { type: about.type });
     };
     return model;
   }
@@ -709,6 +714,8 @@
   // inside the page as base64.
   function start_page_player() {
     const root = document.getElementById('gyrolume-player');
+    const painted = root.querySelector('.gyrolume-first-view');
+    const first_view = painted ? painted.getAttribute('src') : null;
     const instance = new player(root, root.dataset.movieName || 'movie');
     let model;
     try {
@@ -717,7 +724,7 @@
       instance.fail(new Error('the description of the movie inside this page is damaged'));
       return instance;
     }
-    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI));
+    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI, first_view));
     return instance;
   }
 
