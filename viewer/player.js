@@ -302,7 +302,7 @@
             });
         }
       }
-      this.cache.prefetch(this.controller.views_near(this.cache.capacity)
+      this.cache.prefetch(this.controller.views_to_hold(this.cache.capacity)
         .map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
