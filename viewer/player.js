@@ -67,7 +67,6 @@
       root.classList.add('gyrolume-player');
       root.dataset.state = 'loading';
       root.gyrolume = this;
-      this.title = root.querySelector('.gyrolume-title');
       // The initial view that the page painted while it loaded stays until the canvas replaces it.
       this.placeholder = root.querySelector('.gyrolume-first-view');
       if (this.placeholder) this.placeholder.draggable = false;
@@ -100,7 +99,6 @@
       this.live = element('p', 'gyrolume-live');
       this.live.setAttribute('aria-live', 'polite');
       this.spin_button = button('gyrolume-spin', 'Auto-spin', 'Auto-spin (Space)');
-      this.spin_button.textContent = 'Auto-spin';
       this.spin_button.setAttribute('aria-pressed', 'false');
       this.zoom_out_button = button('gyrolume-zoom-out', '\u2212', 'Zoom out (-)');
       this.zoom_in_button = button('gyrolume-zoom-in', '+', 'Zoom in (+)');
@@ -498,11 +496,15 @@
         drag = null;
         delete this.root.dataset.dragging;
         if (event.type === 'pointerup' && finished.turning) this.glide(finished, event.timeStamp);
-        if (event.pointerType === 'touch' && event.type === 'pointerup') {
-          const moved = Math.hypot(event.clientX - finished.x, event.clientY - finished.y);
-          const tapped = moved < 10 && (!last_tap || event.timeStamp - last_tap.t > double_tap_ms) ? { t: event.timeStamp } : null;
-          if (moved < 10 && last_tap && event.timeStamp - last_tap.t <= double_tap_ms) this.toggle_zoom(event.clientX, event.clientY);
-          last_tap = tapped;
+        // Two taps in quick succession zoom, as a double-click does.
+        const tapped = Math.hypot(event.clientX - finished.x, event.clientY - finished.y) < 10;
+        if (event.pointerType === 'touch' && event.type === 'pointerup' && tapped) {
+          if (last_tap !== null && event.timeStamp - last_tap <= double_tap_ms) {
+            this.toggle_zoom(event.clientX, event.clientY);
+            last_tap = null;
+          } else {
+            last_tap = event.timeStamp;
+          }
         }
       };
       canvas.addEventListener('pointerup', end);

@@ -113,6 +113,21 @@ test('wheel, pinch, double-click and keys zoom into finer detail; a drag pans wh
   assert.strictEqual(await zoom_of(page), 3);
   assert.strictEqual((await state(page)).column, column);
   assert.ok(await canvas_variance(page) > 4 * fitted);
+
+  // Two quick taps zoom out, two more in again.
+  const double_tap = () => page.evaluate(({ cx, cy }) => {
+    const canvas = document.querySelector('canvas');
+    const send = (type) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 23, pointerType: 'touch',
+      clientX: cx, clientY: cy, bubbles: true, isPrimary: true }));
+    for (let tap = 0; tap < 2; tap++) {
+      send('pointerdown');
+      send('pointerup');
+    }
+  }, { cx: x, cy: y });
+  await double_tap();
+  assert.strictEqual(await zoom_of(page), 1);
+  await double_tap();
+  assert.strictEqual(await zoom_of(page), 2.5);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });
@@ -286,6 +301,31 @@ test('two players embedded in one page turn each on its own, fire their events a
     assert.deepStrictEqual(await page.evaluate(() => document.querySelector('gyrolume-player').view),
       { row: 1, column: Number(first.column) });
     assert.deepStrictEqual(errors, []);
+  } finally {
+    await page.close();
+    server.close();
+  }
+});
+
+test('a player set to spin on load turns the way it is told, stops at a touch and resumes when left alone', async () => {
+  const site = await embedding_site('spin_site', { page_html: `<!DOCTYPE html><html><head><meta charset="utf-8">
+<link rel="stylesheet" href="a/player.css"><script src="a/player.js" defer></script></head><body>
+<gyrolume-player src="a/movie.json" autospin spin-speed="20" spin-direction="left" resume-after="0.6"></gyrolume-player>
+</body></html>` });
+  const { server, origin } = await serve(site);
+  const page = await context.browser.newPage();
+  try {
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.spinning === 'true');
+    // Leftward from column 0 of a full turn: the last columns come first.
+    await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.column === '6');
+    const box = await page.locator('canvas').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    assert.strictEqual((await player_state(page)).spinning, 'false');
+    const stopped = (await player_state(page)).column;
+    await page.waitForTimeout(300);
+    assert.strictEqual((await player_state(page)).column, stopped);
+    await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.spinning === 'true', null, { timeout: 3000 });
   } finally {
     await page.close();
     server.close();
