@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "budgets/budgets.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
@@ -203,8 +204,8 @@ std::string encode_png(const rgb_picture& picture) {
     image.width = picture.width;
     image.height = picture.height;
     image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr)) return {};
+    // Written once into room for the worst case, rather than once more to learn the size.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string out(size, '\0');
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return {};
     out.resize(size);
@@ -223,8 +224,19 @@ std::string encode_jpeg(void* handle, const rgb_picture& picture) {
     return out;
 }
 
-std::string size_text(std::uint64_t bytes) {
-    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+// The frames of a page are bounded by the page's budget, shared by its tracks.
+std::string over_page_budget(std::uint64_t budget, const std::string& as = "") {
+    return "its frames make more than " +
+           (budget % (1 << 20) == 0 ? std::to_string(budget >> 20) + " MiB" : std::to_string(budget) + " bytes") + as +
+           " (" + budgets::view_page_frame_bytes.variable + " raises the limit)";
+}
+
+// A frame's decoded size is checked before its decoder allocates it.
+std::string frame_size_refusal(std::int64_t width, std::int64_t height) {
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (width > 0 && height > 0 && bytes <= budgets::limit(budgets::view_frame_bytes)) return "";
+    return "a frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels decodes to " +
+           budgets::over(budgets::view_frame_bytes, bytes);
 }
 
 std::string av_reason(int code) {
@@ -271,24 +283,39 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     av_log_set_level(AV_LOG_QUIET);
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
-    std::unique_ptr<AVCodecContext, codec_context_free> context(avcodec_alloc_context3(decoder));
+    if (std::string refusal = frame_size_refusal(setup->width, setup->height); !refusal.empty())
+        return quicktime::unsupported(0, refusal);
+    const quicktime::error no_memory{quicktime::error::kind::no_memory, "out of memory", 0, {}};
     std::unique_ptr<AVFrame, frame_free> frame(av_frame_alloc());
     std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
-    if (!context || !frame || !packet || !jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
-    context->codec_tag = libav_tag(codec);
-    context->width = setup->width;
-    context->height = setup->height;
-    context->bits_per_coded_sample = setup->depth;
-    context->thread_count = 0;
-    if (!setup->extradata.empty()) {
-        context->extradata = static_cast<std::uint8_t*>(av_mallocz(setup->extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!context->extradata) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
-        std::copy(setup->extradata.begin(), setup->extradata.end(), context->extradata);
-        context->extradata_size = int(setup->extradata.size());
-    }
-    if (const int code = avcodec_open2(context.get(), decoder, nullptr); code < 0)
-        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + av_reason(code));
+    if (!frame || !packet || !jpeg) return no_memory;
+    // threads 0: as many as libavcodec chooses.
+    auto open_decoder = [&](int threads, int& code) {
+        std::unique_ptr<AVCodecContext, codec_context_free> context(avcodec_alloc_context3(decoder));
+        if (!context) return context;
+        context->codec_tag = libav_tag(codec);
+        context->width = setup->width;
+        context->height = setup->height;
+        context->bits_per_coded_sample = setup->depth;
+        context->thread_count = threads;
+        if (!setup->extradata.empty()) {
+            context->extradata =
+                    static_cast<std::uint8_t*>(av_mallocz(setup->extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!context->extradata) return decltype(context)();
+            std::copy(setup->extradata.begin(), setup->extradata.end(), context->extradata);
+            context->extradata_size = int(setup->extradata.size());
+        }
+        code = avcodec_open2(context.get(), decoder, nullptr);
+        return context;
+    };
+    int opened = 0;
+    auto context = open_decoder(0, opened);
+    // A process or thread limit refuses the decoder's threads: it decodes on this one instead.
+    if (context && opened == AVERROR(EAGAIN)) context = open_decoder(1, opened);
+    if (!context) return no_memory;
+    if (opened < 0)
+        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + av_reason(opened));
 
     const std::vector<std::int64_t> offsets = composition_offsets(track.content.samples);
     std::vector<std::int64_t> decode_times;
@@ -306,6 +333,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return 0;
             if (code < 0) return code;
             if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) return AVERROR_INVALIDDATA;
+            if (fault = frame_size_refusal(frame->width, frame->height); !fault.empty()) return AVERROR(ERANGE);
             const rgb_picture picture = pictures.convert(*frame, as_png);
             if (picture.pixels.empty()) return AVERROR(EINVAL);
             std::string bytes = as_png ? encode_png(picture) : encode_jpeg(jpeg.get(), picture);
@@ -330,6 +358,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
         int code = avcodec_send_packet(context.get(), packet.get());
         av_packet_free_side_data(packet.get());
         if (code >= 0) code = receive();
+        if (!fault.empty()) return quicktime::unsupported(places[i].offset, "frame " + std::to_string(i) + ": " + fault);
         if (code < 0)
             return invalid_data(places[i].offset, "frame " + std::to_string(i) + ", compressed with " + label +
                                                           ", cannot be decoded: " + av_reason(code));
@@ -337,13 +366,14 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     }
     if (total <= budget) {
         avcodec_send_packet(context.get(), nullptr);
-        if (const int code = receive(); code < 0)
+        const int code = receive();
+        if (!fault.empty()) return quicktime::unsupported(0, "the last frames: " + fault);
+        if (code < 0)
             return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " +
                                            av_reason(code));
     }
     if (total > budget)
-        return quicktime::unsupported(0, "its frames make more than " + size_text(budget) + " as " +
-                                                 (as_png ? "PNG" : "JPEG") + " pictures");
+        return quicktime::unsupported(0, over_page_budget(budget, as_png ? " as PNG pictures" : " as JPEG pictures"));
     if (decoded.size() < places.size())
         return invalid_data(places[decoded.size()].offset,
                             "frame " + std::to_string(decoded.size()) + ", compressed with " + label +
@@ -389,7 +419,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
         for (const sample_place& place : *places) {
             total += place.size;
             if (total > budget)
-                return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
+                return quicktime::unsupported(0, over_page_budget(budget));
             out.frames.push_back(
                     {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "budgets/budgets.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
 #include "quicktime/file.h"
@@ -104,9 +105,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     mesh->materials.push_back(material{});  // for meshes whose material index is out of range
     std::size_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
-    if (triangles > max_model_triangles)
-        throw model_error(path + ": " + std::to_string(triangles) + " triangles, more than the " +
-                          std::to_string(max_model_triangles) + " this host renders");
+    if (triangles > budgets::limit(budgets::model_triangles))
+        throw model_error(path + ": " + budgets::over(budgets::model_triangles, triangles));
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& source = *scene->mMeshes[m];
         if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !source.mVertices) continue;
