@@ -26,6 +26,7 @@
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/render/vector_math.h"
+#include "host/render/worker_pool.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -110,6 +111,19 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     return setup;
 }
 
+// The worker threads the system refused, said once however many models are captured.
+void say_refused_workers() {
+    static bool said = false;
+    const host::worker_pool& pool = host::worker_pool::shared();
+    if (said || pool.refused_count() == 0) return;
+    said = true;
+    const int asked = pool.worker_count() + pool.refused_count();
+    std::fprintf(stderr, "gyrolume capture: %d of %d worker threads could not be started (%s); working on %s\n",
+                 pool.refused_count(), asked, pool.refusal().c_str(),
+                 pool.worker_count() == 0 ? "this thread alone"
+                                          : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
+}
+
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
     check_capture_outputs(job, options.force);
@@ -125,6 +139,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const host::camera_view user = user_camera(checked, extent);
     if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
         throw std::runtime_error("every view would be empty: " + fault);
+    if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
     const host::host_setup setup = host_setup_for(checked, user, outcome);

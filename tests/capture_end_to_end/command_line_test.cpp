@@ -253,6 +253,29 @@ TEST(capture_command, the_movie_is_the_same_with_one_encoder_and_with_many) {
     }
 }
 
+TEST(capture_command, runs_with_the_threads_a_process_limit_allows_and_makes_the_same_movie) {
+    scratch_folder folder;
+    chmod(folder.path().c_str(), 0777);  // for the limited user
+    const std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48", "--verbose"};
+    const std::string free = folder.file("free.mov");
+    process_result unlimited = run_gyrolume(capture_args(free, grid));
+    ASSERT_EQ(unlimited.exit_code, 0) << unlimited.err;
+    EXPECT_EQ(unlimited.err.find("worker threads"), std::string::npos) << unlimited.err;
+    // The process alone, and the process with one worker (all it asks for on two processors).
+    for (int tasks : {1, 2}) {
+        SCOPED_TRACE(tasks);
+        const std::string movie = folder.file("limited" + std::to_string(tasks) + ".mov");
+        process_result limited = run_gyrolume_with_task_limit(capture_args(movie, grid), tasks);
+        ASSERT_EQ(limited.exit_code, 0) << limited.err;
+        if (tasks == 1)
+            EXPECT_NE(limited.err.find(" worker threads could not be started (Resource temporarily unavailable); "
+                                       "working on this thread alone\n"),
+                      std::string::npos)
+                << limited.err;
+        EXPECT_TRUE(read_bytes(movie) == read_bytes(free));
+    }
+}
+
 TEST(capture_command, a_full_disk_ends_the_capture_with_the_same_message_whatever_the_encoders) {
     std::vector<std::string> messages;
     for (const char* encoders : {"1", "8"}) {
