@@ -27,6 +27,7 @@
 #include "host/terminal_progress.h"
 #include "host/render/vector_math.h"
 #include "host/render/worker_pool.h"
+#include "quicktime/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -130,7 +131,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model =
         job.model.empty() ? host::make_default_scene() : host::load_model(job.model, loading);
@@ -145,7 +146,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
-                 job.model.empty() ? "the default scene" : job.model.c_str());
+                 job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
     {
         capture_session session(job.movie);
         host::stand_in_host host(setup);
@@ -169,14 +170,14 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, st
         return capture(checked, job);
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
         return int(exit_usage);
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
-    std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+    std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
     return int(exit_failure);
 }
 
@@ -185,7 +186,7 @@ int capture_all(const capture_options& options) {
     try {
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     if (!checked.batch) {

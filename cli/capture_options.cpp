@@ -84,6 +84,9 @@ checked_capture check_capture_options(const capture_options& options) {
     checked.eye = vector_option("--eye", options.eye);
     checked.target = vector_option("--target", options.target);
     checked.light = vector_option("--light", options.light);
+    // No direction at all would light nothing and cast no shadow.
+    if (checked.light && checked.light->x == 0 && checked.light->y == 0 && checked.light->z == 0)
+        throw usage_error("--light " + options.light + ": a direction cannot be zero");
     checked.jobs = plan_jobs(options, checked.batch);
     return checked;
 }
