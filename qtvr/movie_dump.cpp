@@ -10,6 +10,8 @@
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
 
+namespace qtvr {
+
 namespace {
 
 using namespace quicktime;
@@ -158,3 +160,5 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
     }
     return out.str();
 }
+
+}  // namespace qtvr

@@ -5,6 +5,8 @@
 #include "quicktime/atom_forge.h"
 #include "quicktime/movie_file_reader.h"
 
+namespace qtvr {
+
 namespace {
 
 using namespace quicktime_forge;
@@ -52,3 +54,5 @@ TEST(movie_dump, shows_names_from_outside_safely_for_terminals_and_programs) {
 }
 
 }  // namespace
+
+}  // namespace qtvr
