@@ -14,6 +14,7 @@
 #include <set>
 
 #include "budgets/budgets.h"
+#include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
 #include "quicktime/file.h"
@@ -88,6 +89,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
+    check_model_claims(path, std::uint64_t(status.st_size));
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
