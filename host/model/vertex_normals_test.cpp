@@ -123,7 +123,9 @@ TEST(vertex_normals, a_fan_of_many_faces_is_smooth_within_the_crease_and_split_b
             EXPECT_NEAR(length(n), 1, 1e-5);
             // Every tip normal is within the crease angle of its own face.
             EXPECT_GT(dot(n, face_normal(cone, t)), std::cos(crease_degrees * 3.14159265f / 180) - 1e-4f);
-            if (height < 1) EXPECT_GT(n.z, 0.999f);
+            if (height < 1) {
+                EXPECT_GT(n.z, 0.999f);
+            }
         }
         if (height < 1) {
             EXPECT_EQ(cone.positions.size(), std::size_t(sides + 1));
