@@ -24,7 +24,7 @@
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/render/framing.h"
-#include "host/model/model_loader.h"
+#include "host/model/model_reading.h"
 #include "host/movie_output/movie_file_output.h"
 #include "host/plugin_module.h"
 #include "host/stand_in_host.h"
@@ -397,7 +397,7 @@ int capture(const capture_options& options) {
         std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
     };
     std::shared_ptr<host::triangle_mesh> model =
-        options.model.empty() ? host::make_default_scene() : host::load_model(options.model, loading);
+        options.model.empty() ? host::make_default_scene() : host::read_model(options.model, loading);
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
     const host::camera_view user = user_camera(options, extent, checked.size);
