@@ -7,7 +7,7 @@ namespace host {
 
 namespace {
 
-const model_reading_library& library() {
+const model_reading_library& library(const std::string& path) {
     static const loading::private_library model_reading = {model_reading_file, model_reading_entry,
                                                            GYROLUME_MODEL_READING_PACKAGES};
     std::string failure;
@@ -16,18 +16,18 @@ const model_reading_library& library() {
         failure = loading::private_library_folder() + "/" + model_reading_file + " is of another build of gyrolume";
     else if (served)
         return *served;
-    throw model_error("reading model files needs " + failure);
+    throw model_error(path + ": reading a model file needs the model-reading library: " + failure);
 }
 
 }  // namespace
 
 std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_load_options& options) {
     std::shared_ptr<triangle_mesh> mesh;
-    const std::string failure = library().load(path, options, mesh);
+    const std::string failure = library(path).load(path, options, mesh);
     if (!failure.empty()) throw model_error(failure);
     return mesh;
 }
 
-std::vector<std::string> readable_model_extensions() { return library().extensions(); }
+std::vector<std::string> readable_model_extensions() { return library("gyrolume").extensions(); }
 
 }  // namespace host
