@@ -320,10 +320,24 @@ private:
     run_folder folder_;
 };
 
+// A path as a POSIX shell reads it back: as it is when it holds nothing the shell treats
+// specially, otherwise in single quotes; never taken for an option.
+std::string shell_word(const std::string& path) {
+    const std::string text = path.rfind('-', 0) == 0 ? "./" + path : path;
+    const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:=@%+,-") == std::string::npos;
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
-// was converted. Says where the views are (or removes them), then ends by the signal.
+// was converted. Says where the views are and the command that makes the object movie of them
+// (or removes them), then ends by the signal.
 [[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie, const run_folder& folder,
-                               bool discard) {
+                               const capture_options& options, const std::string& output) {
+    const bool discard = options.discard_on_abort;
     if (discard || temporary_movie.empty()) {
         if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
         folder.remove_if_empty();
@@ -334,6 +348,9 @@ private:
                      "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
                      "playable, in %s\n",
                      signal_name(signal).c_str(), frames, temporary_movie.c_str());
+        std::fprintf(stderr, "gyrolume capture: this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
+                     shell_word(temporary_movie).c_str(), shell_word(output).c_str(), captured_rows(options),
+                     options.columns);
     }
     end_by_signal(signal);
 }
@@ -418,8 +435,8 @@ int capture(const capture_options& options) {
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
-            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session.folder(),
-                         options.discard_on_abort);
+            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session.folder(), options,
+                         checked.output);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();

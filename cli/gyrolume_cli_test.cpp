@@ -269,13 +269,25 @@ TEST(gyrolume_convert, refuses_grids_below_one_by_one_as_a_wrong_command_line) {
     EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
 }
 
-TEST(gyrolume_convert, refuses_a_grid_larger_than_the_frames) {
+TEST(gyrolume_convert, writes_a_movie_shorter_than_the_grid_with_a_warning_naming_the_missing_views) {
     scratch_folder folder;
     make_linear_movie(folder / "linear.mov", 3, 0);
     auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "gyrolume convert: warning: " + folder / "linear.mov" +
+                              ": a grid of 2 x 2 needs 4 frames, and the movie's video track has 3: 1 view is missing\n");
+    auto info = run_command(gyrolume("info " + shell_quoted(folder / "ball.mov")));
+    EXPECT_NE(info.output.find("frames 3,"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("columns 2, rows 2,"), std::string::npos) << info.output;
+}
+
+TEST(gyrolume_convert, refuses_more_frames_than_the_grid_has_views) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 5, 0);
+    auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, "gyrolume convert: " + folder / "linear.mov" +
-                              ": a grid of 2 x 2 needs 4 frames, and the movie's video track has 3\n");
+                              ": a grid of 2 x 2 has 4 views, and the movie's video track has 5 frames\n");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
 }
 
