@@ -461,6 +461,16 @@ int capture_reporting(const capture_options& options, std::string& failure) {
     return int(exit_failure);
 }
 
+// A folder named with a final slash is made when it is missing, with any folders above it;
+// answers why it cannot be.
+std::string make_named_folder(const std::string& path) {
+    struct stat status;
+    if (path.empty() || path.back() != '/' || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) return {};
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    return failure ? "cannot make the folder: " + failure.message() : std::string();
+}
+
 // One model into the movie -o names, or each of several into the folder -o names.
 int capture_all(const capture_options& options) {
     if (!names_folder(options.output) && options.models.size() <= 1) {
@@ -480,6 +490,11 @@ int capture_all(const capture_options& options) {
                               options.sheet + "/");
         std::vector<capture_job> jobs = plan_batch(options.models, options.output, sheet_file ? "" : options.sheet);
         if (sheet_file) jobs.front().sheet = options.sheet;
+        for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
+            if (std::string failure = make_named_folder(folder); !failure.empty()) {
+                std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, folder.c_str(), failure.c_str());
+                return int(exit_failure);
+            }
         return run_batch(
             jobs,
             [&](const capture_job& job, std::string& why) {
