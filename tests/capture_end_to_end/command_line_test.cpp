@@ -368,7 +368,7 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
                    R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})");
         mkfifo(folder.file("pipe.obj").c_str(), 0600);
         mkfifo(folder.file("pipe.mov").c_str(), 0600);
-        symlink("/dev/null", folder.file("null.mov").c_str());
+        ASSERT_EQ(symlink("/dev/null", folder.file("null.mov").c_str()), 0);
         std::string temporary = folder.file("tmp");
         mkdir(temporary.c_str(), 0700);
         std::vector<std::pair<std::string, std::string>> options = {
