@@ -7,14 +7,31 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a 3D scene into a QuickTime VR obje
 
 if(WIN32)
   set(CPACK_PACKAGE_NAME Gyrolume10)
-  install(TARGETS gyrolume_module LIBRARY DESTINATION .)
-  install(FILES ${CMAKE_BINARY_DIR}/libgcc_s_dw2-1.dll ${CMAKE_BINARY_DIR}/libstdc++-6.dll DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows_package.txt DESTINATION . RENAME README.txt)
+  # The zip carries stripped copies of the module and its runtime: the build keeps their
+  # symbols and debug information for Wine's backtraces.
+  set(stripped ${CMAKE_BINARY_DIR}/stripped)
+  set(packed)
+  foreach(dll Gyrolume10.dll libgcc_s_dw2-1.dll libstdc++-6.dll)
+    add_custom_command(OUTPUT ${stripped}/${dll}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stripped}
+      COMMAND ${CMAKE_STRIP} -o ${stripped}/${dll} ${CMAKE_BINARY_DIR}/${dll}
+      DEPENDS gyrolume_module
+      VERBATIM)
+    list(APPEND packed ${stripped}/${dll})
+  endforeach()
+  add_custom_target(gyrolume_stripped_dlls ALL DEPENDS ${packed})
+  install(FILES ${packed} DESTINATION .)
+  # The note in Windows' line endings, so that Notepad of any age shows its lines.
+  file(READ ${PROJECT_SOURCE_DIR}/docs/windows_package.txt note)
+  string(REPLACE "\n" "\r\n" note "${note}")
+  file(WRITE ${CMAKE_BINARY_DIR}/README.txt "${note}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows_package.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME Gyrolume10-${PROJECT_VERSION}-win32)
   add_test(NAME package.windows_zip
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}
-      -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/tests/package/check_windows_zip.cmake)
+      -DVERSION=${PROJECT_VERSION} -DOBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/tests/package/check_windows_zip.cmake)
   set_tests_properties(package.windows_zip PROPERTIES TIMEOUT 120)
 else()
   set(CPACK_PACKAGE_NAME gyrolume)
