@@ -104,7 +104,8 @@ int run_convert(const convert_arguments& a) {
 
 handler attach_convert(CLI::App& app) {
     auto arguments = std::make_shared<convert_arguments>();
-    app.add_option("temporary", arguments->temporary, "the linear movie whose frames are the views, row by row")
+    app.add_option("temporary", arguments->temporary, "the linear movie whose frames are the views, row by row; fewer frames than views (a stopped "
+                   "capture's) are written with a warning, the views they lack shown as missing; more are refused")
         ->type_name("MOVIE")
         ->required();
     app.add_option("output", arguments->output, "the object movie to write; an existing file is replaced")
