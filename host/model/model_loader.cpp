@@ -17,6 +17,7 @@
 #include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
+#include "host/model/vertex_normals.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -77,10 +78,6 @@ void check_binary_gltf(const std::string& path, std::uint64_t file_size) {
         throw model_error(path + ": cannot read the model: " + fault + ", and the file has " + std::to_string(file_size));
 }
 
-// Normals that a file lacks are made smooth across edges up to this angle and kept sharp at
-// steeper ones, so that a sphere is round and a box stays a box.
-constexpr float crease_degrees = 60;
-
 }  // namespace
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options) {
@@ -93,12 +90,11 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
-    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, crease_degrees);
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                       aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
+                                                       aiProcess_PreTransformVertices |
                                                        aiProcess_SortByPType);
     if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
@@ -139,6 +135,9 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
         }
     }
     if (mesh->triangles.empty()) throw model_error(path + ": the model has no triangles");
+    // Normals the file lacks, in part or in whole, or gives as zero or NaN (assimp's own
+    // generator passes over a mesh that has some).
+    mend_vertex_normals(*mesh);
     return mesh;
 }
 
