@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/render/barycentric.h"
+
 namespace host {
 
-// Twice the signed area of a triangle: 0 when it is degenerate, its sign the winding.
-inline float signed_area(const float x[3], const float y[3]) {
-    return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-}
-
-// Calls visit(x, y, wa, wb, wc) for each sample (x, y) in [0, width) × [y0, y1) whose centre
-// lies inside the triangle or on its edges, with the barycentric weights of its corners in
+// Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose centre lies
+// inside the triangle or on its edges, with w the barycentric weights of its corners in
 // screen space. The triangle's signed area must not be 0.
 template <class Visit>
 void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, Visit&& visit) {
@@ -31,8 +28,8 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
         auto weights_at = [&](float sx, float& wa, float& wb) {
-            wa = ((x[1] - sx) * (y[2] - sy) - (y[1] - sy) * (x[2] - sx)) * inv_area;
-            wb = ((x[2] - sx) * (y[0] - sy) - (y[2] - sy) * (x[0] - sx)) * inv_area;
+            barycentric_areas(x, y, sx, sy, wa, wb);
+            wa *= inv_area, wb *= inv_area;
         };
         float wa0, wb0;
         weights_at(0.5f, wa0, wb0);
@@ -48,11 +45,11 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
         narrow(1 - wa0 - wb0, slope_c);
         if (!(low <= high)) continue;
         for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
-            float wa, wb;
-            weights_at(sample_x + 0.5f, wa, wb);
-            float wc = 1.0f - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) continue;
-            visit(sample_x, sample_y, wa, wb, wc);
+            float w[3];
+            weights_at(sample_x + 0.5f, w[0], w[1]);
+            w[2] = 1.0f - w[0] - w[1];
+            if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+            visit(sample_x, sample_y, w);
         }
     }
 }

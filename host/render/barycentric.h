@@ -1,0 +1,31 @@
+#pragma once
+// Barycentric weights on the raster, and the blend of a triangle's corner attributes by them.
+#include "host/render/texture.h"
+#include "host/render/vector_math.h"  // the operators blend uses, declared before it
+
+namespace host {
+
+// Twice the signed area of a triangle: 0 when it is degenerate, its sign the winding.
+inline float signed_area(const float x[3], const float y[3]) {
+    return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+}
+
+// The barycentric weights of corners 0 and 1 at (sx, sy), each times the triangle's signed
+// area: twice the signed area of the sub-triangle opposite the corner. Divided by
+// signed_area they are the weights; corner 2's weight is what the two leave of 1.
+inline void barycentric_areas(const float x[3], const float y[3], float sx, float sy, float& a, float& b) {
+    a = (x[1] - sx) * (y[2] - sy) - (y[1] - sy) * (x[2] - sx);
+    b = (x[2] - sx) * (y[0] - sy) - (y[2] - sy) * (x[0] - sx);
+}
+
+// An attribute at a point of a triangle from its values at the corners, by the point's
+// weights w (summing to 1).
+template <class T>
+T blend(const float w[3], const T& a, const T& b, const T& c) {
+    return a * w[0] + b * w[1] + c * w[2];
+}
+inline texture_coordinate blend(const float w[3], texture_coordinate a, texture_coordinate b, texture_coordinate c) {
+    return {blend(w, a.u, b.u, c.u), blend(w, a.v, b.v, c.v)};
+}
+
+}  // namespace host
