@@ -76,7 +76,8 @@ int run_convert(const convert_arguments& a) {
     signal_watch signals(first_interrupt::stops);
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
-    const conversion_outcome outcome = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+    const qtvr::conversion_outcome outcome =
+        qtvr::write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
     quicktime::use_system_layer(previous);
     // The writer has removed its partial files by now.
     if (int signal = stop_signal()) end_by_signal(signal);

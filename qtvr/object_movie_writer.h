@@ -5,6 +5,8 @@
 
 #include "quicktime/movie_toolbox_types.h"
 
+namespace qtvr {
+
 // How one conversion ended: QuickTime's result code and, on failure, the step that failed and why.
 struct conversion_outcome {
     OSErr code = noErr;
@@ -23,3 +25,5 @@ struct conversion_outcome {
 // in place.
 conversion_outcome write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
                                       std::int16_t columns);
+
+}  // namespace qtvr
