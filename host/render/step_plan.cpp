@@ -58,8 +58,8 @@ void step_plan::run_task(int index) {
             s.task(index - s.first_task, overlap(*this, s.overlaps));
         } catch (const abandoned&) {
         } catch (...) {
-            std::lock_guard<std::mutex> guard(failure_lock_);
-            if (!failure_) failure_ = std::current_exception();
+            // Not a mutex: the Windows runtime's C++ library has none.
+            if (!failure_claimed_.exchange(true)) failure_ = std::current_exception();
             failed_.store(true, std::memory_order_release);
         }
     }

@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "host/render/worker_pool.h"
@@ -64,8 +63,8 @@ private:
     std::vector<step> steps_;
     int tasks_ = 0;
     std::atomic<bool> failed_{false};
-    std::mutex failure_lock_;
-    std::exception_ptr failure_;
+    std::atomic<bool> failure_claimed_{false};  // by the task whose exception is kept
+    std::exception_ptr failure_;  // read once every task has finished
 };
 
 }  // namespace host
