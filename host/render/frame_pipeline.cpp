@@ -1,11 +1,13 @@
 // The frame pipeline: every mesh's vertices to the world and the view; the shadow map placed
 // over the scene as the light sees it; triangles assembled, set up for the light and clipped
-// and projected for the view; the shadow map drawn; then, band by band, the nearest surface
+// and projected for the view; the shadow map drawn (these for the light only when the scene or
+// the light has changed since the frame before); then, band by band, the nearest surface
 // of each sample found (while the shadow map is still being drawn) and each pixel shaded and
 // resolved from its samples (once the map is done).
 #include "host/render/frame_pipeline.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "host/render/processor_count.h"
 #include "host/render/rasterizer.h"
@@ -46,6 +48,38 @@ namespace {
 // as sharp as the pixels it falls on (the map spans the whole scene, the image mostly less).
 int shadow_map_size(const image_buffer& image) { return std::clamp(3 * std::max(image.width, image.height) / 2, 384, 2048); }
 
+// Float by float (NaN is never the same).
+bool same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool same(const mat4& a, const mat4& b) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!(a.m[r][c] == b.m[r][c])) return false;
+    return true;
+}
+
+// What the shadow map was drawn from. The views of a capture see one scene under one light
+// from different places: the map stays the same, and is drawn only when what it shows changes.
+struct shadow_source {
+    std::vector<std::weak_ptr<const triangle_mesh>> meshes;  // not kept alive for the map's sake
+    std::vector<mat4> placements;
+    vec3 towards_light{0, 0, 0};
+    int map_size = 0;  // 0: no map drawn
+
+    bool matches(const std::vector<placed_mesh>& drawn, vec3 light, int size) const {
+        if (size != map_size || drawn.size() != meshes.size() || !same(light, towards_light)) return false;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            if (meshes[i].lock() != drawn[i].mesh || !same(placements[i], drawn[i].placement)) return false;
+        return true;
+    }
+    void remember(const std::vector<placed_mesh>& drawn, vec3 light, int size) {
+        meshes.clear();
+        placements.clear();
+        for (const placed_mesh& m : drawn) meshes.push_back(m.mesh), placements.push_back(m.placement);
+        towards_light = light;
+        map_size = size;
+    }
+};
+
 // What a frame needs besides the image, kept by the calling thread from frame to frame: its
 // memory is reused rather than fetched, and faulted in page by page, afresh for every frame.
 struct frame_storage {
@@ -54,6 +88,7 @@ struct frame_storage {
     std::vector<triangle_chunk<surface_triangle>> chunks;
     std::vector<triangle_chunk<shadow_triangle>> shadow_chunks;
     shadow_map light_map;
+    shadow_source light_map_source;
 };
 
 // Empties each of the first `count` chunks for the bands, keeping their memory.
@@ -83,38 +118,41 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     // named in them would be their own thread's).
     thread_local frame_storage kept;
     frame_storage& store = kept;
-    std::vector<frame_mesh>& meshes = store.meshes;
-    std::size_t mesh_count = 0;
+    std::vector<placed_mesh> drawn;
     for (const placed_mesh& m : placed)
-        if (m.mesh && !m.mesh->triangles.empty()) {
-            if (mesh_count == meshes.size()) meshes.emplace_back();
-            meshes[mesh_count++].start(*m.mesh, m.placement);
-        }
-    meshes.resize(mesh_count);
+        if (m.mesh && !m.mesh->triangles.empty()) drawn.push_back(m);
+    std::vector<frame_mesh>& meshes = store.meshes;
+    meshes.resize(drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) meshes[i].start(*drawn[i].mesh, drawn[i].placement);
 
-    const int map_size = shadow_map_size(image);
-    const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, shadows ? map_size : 0);
+    // The shadow map is drawn afresh only when the scene or the light has changed.
+    const int map_size = shadows ? shadow_map_size(image) : 0;
+    shadow_map& light_map = store.light_map;
+    shadow_source& map_source = store.light_map_source;
+    const bool draw_map = shadows && !map_source.matches(drawn, light, map_size);
+    if (draw_map) {
+        map_source = {};  // until it is drawn
+        std::vector<float> storage = std::move(light_map.depth);
+        light_map = shadow_axes(light);
+        light_map.depth = std::move(storage);
+    }
+
+    const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
     std::vector<light_bounds>& bounds = store.bounds;
     bounds.assign(plan.vertex_slices.size(), light_bounds{});
     std::vector<triangle_chunk<surface_triangle>>& chunks = store.chunks;
     std::vector<triangle_chunk<shadow_triangle>>& shadow_chunks = store.shadow_chunks;
     reuse(chunks, plan.triangle_slices.size(), plan.bands);
-    reuse(shadow_chunks, shadows ? plan.triangle_slices.size() : 0, plan.shadow_bands);
-    shadow_map& light_map = store.light_map;
-    {
-        std::vector<float> storage = std::move(light_map.depth);
-        light_map = shadow_axes(light);
-        light_map.depth = std::move(storage);
-    }
+    reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
     const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings};
 
     step_plan steps;
     const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {
         const mesh_slice& slice = plan.vertex_slices[i];
-        transform_vertices(meshes[slice.mesh], slice.begin, slice.end, view, shadows ? &light_map : nullptr, bounds[i]);
+        transform_vertices(meshes[slice.mesh], slice.begin, slice.end, view, draw_map ? &light_map : nullptr, bounds[i]);
     });
     const auto map_placed = steps.add(
-        shadows ? 1 : 0,
+        draw_map ? 1 : 0,
         [&](int) {
             light_bounds all;
             for (const light_bounds& b : bounds) all.add(b);
@@ -126,7 +164,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
         [&](int i) {
             const mesh_slice& slice = plan.triangle_slices[i];
             chunks[i].triangles.reserve(slice.end - slice.begin);
-            const bool into_map = shadows && light_map.size > 0;
+            const bool into_map = draw_map && light_map.size > 0;
             assembled_triangle triangle;
             for (std::size_t t = slice.begin; t < slice.end; ++t) {
                 if (!assemble_triangle(meshes[slice.mesh], t, triangle)) continue;
@@ -150,6 +188,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
         },
         {triangles}, {map_drawn});
     steps.run(threads);
+    if (draw_map) map_source.remember(drawn, light, map_size);
 }
 
 }  // namespace host

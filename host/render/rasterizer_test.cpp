@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "host/render/srgb.h"
 #include "host/render/vector_math.h"
@@ -292,6 +293,40 @@ TEST(rasterizer, threads_give_the_same_image_with_shadows_and_textures) {
     settings.threads = 5;
     image_buffer many = render({{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 2, 0.5f}, settings, 80, 60);
     for (std::size_t i = 0; i < one.pixels.size(); ++i) ASSERT_EQ(one.pixels[i].g, many.pixels[i].g) << i;
+}
+
+TEST(rasterizer, the_shadow_follows_the_scene_and_the_light_from_one_frame_to_the_next) {
+    // The shadow map is kept from frame to frame on one thread: each frame of a sequence on
+    // this thread must equal the same frame drawn afresh on a thread of its own.
+    box_on_floor scene;
+    camera_view oblique{{5, 4, 6}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    camera_view other{{-6, 3, 4}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    mat4 moved = identity();
+    moved.m[3][0] = 1.5f;
+    const auto taller = std::make_shared<triangle_mesh>(*scene.box);
+    for (vec3& p : taller->positions) p.y *= 2;
+    struct frame {
+        std::vector<placed_mesh> meshes;
+        camera_view camera;
+        vec3 light;
+    };
+    const std::vector<frame> sequence = {
+        {{{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 0.8f, 0}},
+        {{{scene.floor, identity()}, {scene.box, identity()}}, other, {1, 0.8f, 0}},   // the camera moves
+        {{{scene.floor, identity()}, {scene.box, moved}}, other, {1, 0.8f, 0}},        // the box moves
+        {{{scene.floor, identity()}, {scene.box, moved}}, other, {-1, 0.8f, 0.3f}},    // the light turns
+        {{{scene.floor, identity()}, {taller, moved}}, other, {-1, 0.8f, 0.3f}},       // another box
+        {{{scene.floor, identity()}}, other, {-1, 0.8f, 0.3f}},                         // the box goes
+    };
+    render_settings settings;
+    settings.threads = 3;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        const frame& f = sequence[i];
+        image_buffer kept = render(f.meshes, f.camera, f.light, settings, 80, 60);
+        image_buffer fresh;
+        std::thread([&] { fresh = render(f.meshes, f.camera, f.light, settings, 80, 60); }).join();
+        for (std::size_t p = 0; p < kept.pixels.size(); ++p) ASSERT_EQ(kept.pixels[p].r, fresh.pixels[p].r) << i << ": " << p;
+    }
 }
 
 }  // namespace
