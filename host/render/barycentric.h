@@ -10,12 +10,11 @@ inline float signed_area(const float x[3], const float y[3]) {
     return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
 }
 
-// The barycentric weights of corners 0 and 1 at (sx, sy), each times the triangle's signed
-// area: twice the signed area of the sub-triangle opposite the corner. Divided by
-// signed_area they are the weights; corner 2's weight is what the two leave of 1.
-inline void barycentric_areas(const float x[3], const float y[3], float sx, float sy, float& a, float& b) {
-    a = (x[1] - sx) * (y[2] - sy) - (y[1] - sy) * (x[2] - sx);
-    b = (x[2] - sx) * (y[0] - sy) - (y[2] - sy) * (x[0] - sx);
+// The edge function of the edge from corner a to corner b at (sx, sy): twice the signed area
+// of the triangle the edge makes with the point. For the edge opposite a corner, as the
+// winding runs it, it is that corner's barycentric weight times signed_area.
+inline float edge_function(const float x[3], const float y[3], int a, int b, float sx, float sy) {
+    return (x[a] - sx) * (y[b] - sy) - (y[a] - sy) * (x[b] - sx);
 }
 
 // An attribute at a point of a triangle from its values at the corners, by the point's

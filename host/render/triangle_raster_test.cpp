@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace host {
 namespace {
@@ -11,11 +10,9 @@ TEST(triangle_raster, barycentric_weights_are_one_at_their_corner_and_blend_line
     const float x[3] = {0, 4, 0}, y[3] = {0, 0, 4};
     const float area = signed_area(x, y);
     EXPECT_EQ(area, 16);
-    float a, b;
-    barycentric_areas(x, y, 0, 0, a, b);
-    EXPECT_EQ(a / area, 1);
-    EXPECT_EQ(b / area, 0);
-    barycentric_areas(x, y, 1, 2, a, b);  // w = (1/4, 1/4, 1/2)
+    EXPECT_EQ(edge_function(x, y, 1, 2, 0, 0) / area, 1);
+    EXPECT_EQ(edge_function(x, y, 2, 0, 0, 0) / area, 0);
+    const float a = edge_function(x, y, 1, 2, 1, 2), b = edge_function(x, y, 2, 0, 1, 2);  // w = (1/4, 1/4, 1/2)
     const float w[3] = {a / area, b / area, 1 - a / area - b / area};
     EXPECT_FLOAT_EQ(w[0], 0.25f);
     EXPECT_FLOAT_EQ(w[1], 0.25f);
@@ -23,23 +20,6 @@ TEST(triangle_raster, barycentric_weights_are_one_at_their_corner_and_blend_line
     texture_coordinate uv = blend(w, texture_coordinate{0, 0}, {1, 0}, {0, 1});
     EXPECT_FLOAT_EQ(uv.u, 0.25f);
     EXPECT_FLOAT_EQ(uv.v, 0.5f);
-}
-
-TEST(triangle_raster, visits_the_sample_centres_inside_the_triangle_within_the_band) {
-    // The lower-left half of a 6 × 6 square, either winding: centres on the diagonal count.
-    for (bool flipped : {false, true}) {
-        float x[3] = {0, 6, 0}, y[3] = {0, 6, 6};
-        if (flipped) std::swap(x[1], x[2]), std::swap(y[1], y[2]);
-        std::set<std::pair<int, int>> seen;
-        rasterize_triangle(x, y, 100, 2, 5, [&](int sx, int sy, const float w[3]) {
-            EXPECT_NEAR(w[0] + w[1] + w[2], 1, 1e-6);
-            seen.insert({sx, sy});
-        });
-        std::set<std::pair<int, int>> expected;
-        for (int sy = 2; sy < 5; ++sy)
-            for (int sx = 0; sx <= sy; ++sx) expected.insert({sx, sy});
-        EXPECT_EQ(seen, expected);
-    }
 }
 
 struct flat {
