@@ -103,7 +103,7 @@
       this.zoom_out_button = button('gyrolume-zoom-out', '\u2212', 'Zoom out (-)');
       this.zoom_in_button = button('gyrolume-zoom-in', '+', 'Zoom in (+)');
       this.zoom_reset_button = button('gyrolume-zoom-reset', '1:1', 'Reset the zoom (0)');
-      this.fullscreen_button = button('gyrolume-fullscreen', '\u26f6', 'Fullscreen (f)');
+      this.fullscreen_button = button('gyrolume-fullscreen', 'Fullscreen', 'Fullscreen (f)');
       this.fullscreen_button.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
       this.buttons = [this.spin_button, this.zoom_out_button, this.zoom_in_button, this.zoom_reset_button,
         this.fullscreen_button];
