@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -65,8 +67,10 @@ std::string output_write_refusal(const std::string& path, std::uint64_t bytes) {
 std::string output_folder_refusal(const std::string& path) {
     const std::string folder = folder_of(path);
     struct stat status;
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return path + ": the folder " + folder + " does not exist";
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno == ENOENT ? path + ": the folder " + folder + " does not exist"
+                               : path + ": the folder " + folder + " cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return path + ": " + folder + " is not a folder";
     return "";
 }
 

@@ -163,6 +163,26 @@ TEST(capture_command, names_the_path_limit_for_a_folder_too_deep) {
                            "does; capture into a folder nearer the root\n");
 }
 
+TEST(capture_command, names_the_cause_when_the_temporary_folder_cannot_be_had) {
+    scratch_folder folder;
+    write_text(folder.file("file"), "");
+    const std::pair<std::string, std::string> cases[] = {
+        {folder.file("missing"), "No such file or directory"},
+        {folder.file("file"), "Not a directory"},
+    };
+    for (const auto& [temporary, cause] : cases) {
+        process_result run = run_gyrolume(capture_args(folder.file("out.mov"), {"--columns", "2", "--rows", "2",
+                                                                               "--size", "16x12"}),
+                                          {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("gyrolume capture: TMPDIR=" + temporary +
+                               ": cannot make a temporary folder in it for the module's temporary movie: " + cause + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(file_exists(folder.file("out.mov")));
+    }
+}
+
 TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_written) {
     scratch_folder folder;
     const std::vector<std::string> grid = {"--columns", "3", "--rows", "2", "--size", "16x12"};
