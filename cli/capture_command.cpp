@@ -16,6 +16,7 @@
 #include "cli/capture_options.h"
 #include "cli/capture_report.h"
 #include "cli/capture_session.h"
+#include "cli/loading_progress.h"
 #include "cli/output_checks.h"
 #include "cli/output_claim.h"
 #include "cli/signals.h"
@@ -145,8 +146,14 @@ int capture(const checked_capture& checked, const capture_job& job) {
     loading.warn = [](const std::string& warning) {
         std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
-    std::shared_ptr<host::triangle_mesh> model =
-        job.model.empty() ? host::make_default_scene() : host::read_model(job.model, loading);
+    std::shared_ptr<host::triangle_mesh> model;
+    if (job.model.empty()) {
+        model = host::make_default_scene();
+    } else {
+        loading_progress shown(stderr, host::detect_terminal_style(STDERR_FILENO), job.model);
+        loading.progress = [&shown](float share) { shown.update(share); };
+        model = host::read_model(job.model, loading);
+    }
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
     const host::camera_view user = user_camera(checked, extent);

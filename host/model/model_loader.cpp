@@ -7,6 +7,7 @@
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +51,18 @@ private:
     std::set<std::string> warned_;
 };
 
+class progress_relay : public Assimp::ProgressHandler {
+public:
+    explicit progress_relay(std::function<void(float)> tell) : tell_(std::move(tell)) {}
+    bool Update(float share) override {
+        tell_(share);
+        return true;  // go on
+    }
+
+private:
+    std::function<void(float)> tell_;
+};
+
 std::uint32_t little32(const unsigned char* at) {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
 }
@@ -90,6 +103,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
+    if (options.progress) importer.SetProgressHandler(new progress_relay(options.progress));  // and this
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.
