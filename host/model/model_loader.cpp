@@ -15,6 +15,7 @@
 #include <set>
 
 #include "budgets/budgets.h"
+#include "host/model/long_references.h"
 #include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
@@ -100,6 +101,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
     check_model_claims(path, std::uint64_t(status.st_size));
+    warn_of_long_references({path, options.allow_outside_references}, options.warn);
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
