@@ -10,11 +10,11 @@ inline float signed_area(const float x[3], const float y[3]) {
     return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
 }
 
-// The edge function of the edge from corner a to corner b at (sx, sy): twice the signed area
+// The edge function of the edge from (ax, ay) to (bx, by) at (sx, sy): twice the signed area
 // of the triangle the edge makes with the point. For the edge opposite a corner, as the
 // winding runs it, it is that corner's barycentric weight times signed_area.
-inline float edge_function(const float x[3], const float y[3], int a, int b, float sx, float sy) {
-    return (x[a] - sx) * (y[b] - sy) - (y[a] - sy) * (x[b] - sx);
+inline float edge_function(float ax, float ay, float bx, float by, float sx, float sy) {
+    return (ax - sx) * (by - sy) - (ay - sy) * (bx - sx);
 }
 
 // An attribute at a point of a triangle from its values at the corners, by the point's

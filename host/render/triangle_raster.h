@@ -34,11 +34,17 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     int max_y = std::min(y1 - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
     // The edges opposite corners 0, 1, 2 as the positive winding runs them, and which own their
     // samples on the line.
-    const int from[3] = {area > 0 ? 1 : 2, area > 0 ? 2 : 0, area > 0 ? 0 : 1};
-    const int to[3] = {area > 0 ? 2 : 1, area > 0 ? 0 : 2, area > 0 ? 1 : 0};
-    bool owns[3];
-    for (int e = 0; e < 3; ++e) owns[e] = owns_edge(x[from[e]], y[from[e]], x[to[e]], y[to[e]]);
-    auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x, y, a, b, sx, sy); };
+    struct edge_line {
+        float ax, ay, bx, by;
+        bool owns;
+        float at(float sx, float sy) const { return edge_function(ax, ay, bx, by, sx, sy); }
+        // Inside, or on the line and owning it.
+        bool takes(float e) const { return (e > 0) | ((e == 0) & owns); }
+    };
+    auto line = [&](int a, int b) { return edge_line{x[a], y[a], x[b], y[b], owns_edge(x[a], y[a], x[b], y[b])}; };
+    const edge_line e0 = area > 0 ? line(1, 2) : line(2, 1), e1 = area > 0 ? line(2, 0) : line(0, 2);
+    const edge_line e2 = area > 0 ? line(0, 1) : line(1, 0);
+    auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x[a], y[a], x[b], y[b], sx, sy); };
     // The weights are linear in x along a row: where all three are ≥ 0 is one span, found first
     // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
@@ -59,12 +65,11 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
         if (!(low <= high)) continue;
         for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
             const float sx = sample_x + 0.5f;
-            // Positive inside, the edges run in the positive winding.
-            const float e[3] = {edge(from[0], to[0], sx, sy), edge(from[1], to[1], sx, sy), edge(from[2], to[2], sx, sy)};
-            bool inside = true;
-            for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
-            if (!inside) continue;
-            const float w[3] = {e[0] * scale, e[1] * scale, e[2] * scale};
+            // Positive inside, the edges run in the positive winding; one test of all three,
+            // not a branch for each (the span's ends fail them often).
+            const float a = e0.at(sx, sy), b = e1.at(sx, sy), c = e2.at(sx, sy);
+            if (!(e0.takes(a) & e1.takes(b) & e2.takes(c))) continue;
+            const float w[3] = {a * scale, b * scale, c * scale};
             visit(sample_x, sample_y, w);
         }
     }
