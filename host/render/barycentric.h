@@ -20,7 +20,7 @@ inline float edge_function(float ax, float ay, float bx, float by, float sx, flo
 // An attribute at a point of a triangle from its values at the corners, by the point's
 // weights w (summing to 1).
 template <class T>
-T blend(const float w[3], const T& a, const T& b, const T& c) {
+inline T blend(const float w[3], const T& a, const T& b, const T& c) {
     return a * w[0] + b * w[1] + c * w[2];
 }
 inline texture_coordinate blend(const float w[3], texture_coordinate a, texture_coordinate b, texture_coordinate c) {

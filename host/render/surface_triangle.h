@@ -38,7 +38,7 @@ inline void corner_weights(const surface_triangle& t, float sx, float sy, float 
 
 // One attribute of the corners blended at the weights w: blend_corners(t, w, &surface_corner::uv).
 template <class T>
-T blend_corners(const surface_triangle& t, const float w[3], T surface_corner::*attribute) {
+inline T blend_corners(const surface_triangle& t, const float w[3], T surface_corner::*attribute) {
     return blend(w, t.corner[0].*attribute, t.corner[1].*attribute, t.corner[2].*attribute);
 }
 
