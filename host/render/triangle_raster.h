@@ -49,19 +49,22 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
     const float slope_c = -slope_a - slope_b;
+    // Multiplied rather than divided by, row after row: the span keeps a sample of slack on
+    // either side, far more than the rounding of a reciprocal.
+    const float per_a = 1 / slope_a, per_b = 1 / slope_b, per_c = 1 / slope_c;
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
         const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
         float low = float(min_x), high = float(max_x);
         // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5.
-        auto narrow = [&](float weight0, float slope) {
-            if (slope > 0) low = std::max(low, std::floor(-weight0 / slope) - 1);
-            else if (slope < 0) high = std::min(high, std::ceil(-weight0 / slope) + 1);
+        auto narrow = [&](float weight0, float slope, float per_slope) {
+            if (slope > 0) low = std::max(low, std::floor(-weight0 * per_slope) - 1);
+            else if (slope < 0) high = std::min(high, std::ceil(-weight0 * per_slope) + 1);
             else if (weight0 < -1e-6f) high = low - 1;
         };
-        narrow(wa0, slope_a);
-        narrow(wb0, slope_b);
-        narrow(1 - wa0 - wb0, slope_c);
+        narrow(wa0, slope_a, per_a);
+        narrow(wb0, slope_b, per_b);
+        narrow(1 - wa0 - wb0, slope_c, per_c);
         if (!(low <= high)) continue;
         for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
             const float sx = sample_x + 0.5f;
