@@ -15,6 +15,10 @@ namespace host {
 // the other way round, so exactly one of the two takes the sample.
 inline bool owns_edge(float ax, float ay, float bx, float by) { return by > ay || (by == ay && bx > ax); }
 
+// Four floats, or four ints, computed lane by lane (GCC's and Clang's vector extension).
+typedef float four_floats __attribute__((vector_size(16)));
+typedef int four_ints __attribute__((vector_size(16)));
+
 // Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose centre lies
 // inside the triangle or on the edges it owns, with w the barycentric weights of its corners in
 // screen space. The triangle's signed area must not be 0.
@@ -36,12 +40,14 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     // samples on the line.
     struct edge_line {
         float ax, ay, bx, by;
-        bool owns;
-        float at(float sx, float sy) const { return edge_function(ax, ay, bx, by, sx, sy); }
-        // Inside, or on the line and owning it.
-        bool takes(float e) const { return (e > 0) | ((e == 0) & owns); }
+        int owns;  // all bits set, or none
+        four_floats at(four_floats sx, float sy) const { return edge_function(ax, ay, bx, by, sx, sy); }
+        // Inside, or on the line and owning it: each lane all bits set, or none.
+        four_ints takes(four_floats e) const { return (e > 0) | ((e == 0) & owns); }
     };
-    auto line = [&](int a, int b) { return edge_line{x[a], y[a], x[b], y[b], owns_edge(x[a], y[a], x[b], y[b])}; };
+    auto line = [&](int a, int b) {
+        return edge_line{x[a], y[a], x[b], y[b], owns_edge(x[a], y[a], x[b], y[b]) ? -1 : 0};
+    };
     const edge_line e0 = area > 0 ? line(1, 2) : line(2, 1), e1 = area > 0 ? line(2, 0) : line(0, 2);
     const edge_line e2 = area > 0 ? line(0, 1) : line(1, 0);
     auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x[a], y[a], x[b], y[b], sx, sy); };
@@ -66,14 +72,18 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
         narrow(wb0, slope_b, per_b);
         narrow(1 - wa0 - wb0, slope_c, per_c);
         if (!(low <= high)) continue;
-        for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
-            const float sx = sample_x + 0.5f;
-            // Positive inside, the edges run in the positive winding; one test of all three,
-            // not a branch for each (the span's ends fail them often).
-            const float a = e0.at(sx, sy), b = e1.at(sx, sy), c = e2.at(sx, sy);
-            if (!(e0.takes(a) & e1.takes(b) & e2.takes(c))) continue;
-            const float w[3] = {a * scale, b * scale, c * scale};
-            visit(sample_x, sample_y, w);
+        // Four samples at a time: positive inside, the edges run in the positive winding.
+        const int last = int(high);
+        for (int sample_x = int(low); sample_x <= last; sample_x += 4) {
+            const four_ints column = sample_x + four_ints{0, 1, 2, 3};
+            const four_floats sx = __builtin_convertvector(column, four_floats) + 0.5f;
+            const four_floats a = e0.at(sx, sy), b = e1.at(sx, sy), c = e2.at(sx, sy);
+            const four_ints in = e0.takes(a) & e1.takes(b) & e2.takes(c) & (column <= last);
+            for (int k = 0; k < 4; ++k)
+                if (in[k]) {
+                    const float w[3] = {a[k] * scale, b[k] * scale, c[k] * scale};
+                    visit(sample_x + k, sample_y, w);
+                }
         }
     }
 }
