@@ -58,6 +58,7 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
     const std::size_t vertex_count = mesh.positions.size();
     const bool colours = mesh.colours.size() == vertex_count;
     const bool uvs = mesh.texture_coordinates.size() == vertex_count;
+    const bool occlusion = mesh.occlusion.size() == vertex_count;
     for (std::size_t t = begin; t < end; ++t) {
         const auto& index = mesh.triangles[t];
         if (index[0] >= vertex_count || index[1] >= vertex_count || index[2] >= vertex_count) continue;
@@ -69,6 +70,7 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
             corner[k].world = job.world[index[k]];
             corner[k].colour = colours ? mesh.colours[index[k]] : vec3{1, 1, 1};
             corner[k].uv = uv[k] = uvs ? mesh.texture_coordinates[index[k]] : texture_coordinate{0, 0};
+            corner[k].occlusion = occlusion ? mesh.occlusion[index[k]] : 1;
             view[k] = job.view[index[k]];
         }
         if (job.normal.empty()) {
@@ -96,7 +98,8 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
                           corner[0].normal * w.x + corner[1].normal * w.y + corner[2].normal * w.z,
                           corner[0].colour * w.x + corner[1].colour * w.y + corner[2].colour * w.z,
                           {corner[0].uv.u * w.x + corner[1].uv.u * w.y + corner[2].uv.u * w.z,
-                           corner[0].uv.v * w.x + corner[1].uv.v * w.y + corner[2].uv.v * w.z}};
+                           corner[0].uv.v * w.x + corner[1].uv.v * w.y + corner[2].uv.v * w.z},
+                          corner[0].occlusion * w.x + corner[1].occlusion * w.y + corner[2].occlusion * w.z};
         }
         for (int k = 1; k + 1 < count; ++k) {
             const int picks[3] = {0, k, k + 1};

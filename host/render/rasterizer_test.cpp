@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/render/srgb.h"
+#include "host/render/studio_environment.h"
 #include "host/render/triangle_raster.h"
 #include "host/render/vector_math.h"
 
@@ -26,7 +27,7 @@ const camera_view front{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
 
 render_settings plain(int threads = 1) {
     render_settings settings;
-    settings.ambient = 0;
+    settings.environment = 0;
     settings.diffuse = 1;
     settings.supersampling = 1;
     settings.threads = threads;
@@ -60,14 +61,17 @@ TEST(rasterizer, perspective_maps_the_film_height_onto_the_image) {
     EXPECT_LT(image.at(32, 40).r, 0.5f);
 }
 
-TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_ambient) {
+TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_the_studio) {
     auto mesh = square(3, 0, {1, 1, 1});
     render_settings settings = plain();
-    settings.ambient = 0.2f;
+    settings.environment = 0.5f;
     settings.diffuse = 0.8f;
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, 1}, settings).at(32, 24).r, 1.0f, 1e-5);
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 1, 1}, settings).at(32, 24).r, 0.2f + 0.8f * std::sqrt(0.5f), 1e-5);
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, 0.2f, 1e-5);
+    // A matte surface facing the horizon gathers the studio's light there.
+    const float studio = 0.5f * studio_irradiance({0, 0, 1}).x;
+    EXPECT_GT(studio, 0.05f);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, 1}, settings).at(32, 24).r, studio + 0.8f, 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 1, 1}, settings).at(32, 24).r, studio + 0.8f * std::sqrt(0.5f), 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, studio, 1e-5);
 }
 
 TEST(rasterizer, interpolates_vertex_colours) {
@@ -182,19 +186,21 @@ TEST(rasterizer, a_fine_checker_at_a_grazing_angle_averages_to_its_mean_grey) {
 }
 
 TEST(rasterizer, a_mid_grey_texture_lit_head_on_gives_its_srgb_value) {
-    // sRGB 128 → linear 0.2158; lit by the key light head-on plus the sky light at the horizon.
+    // sRGB 128 → linear 0.2158; lit by the key light head-on plus the studio at the horizon.
     auto quad = square(3, 0, {1, 1, 1});
     quad->texture_coordinates = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     quad->materials.resize(1);
     quad->materials[0].base_texture = texture_of(4, [](int, int) { return 128; });
     render_settings settings;
     image_buffer image = render({{quad, identity()}}, front, {0, 0, 1}, settings);
-    double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4) * (settings.diffuse + settings.ambient);
-    double encoded = 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    const vec3 studio = studio_irradiance({0, 0, 1}) * settings.environment;
     std::vector<std::uint8_t> bytes = to_rgb8(image);
     std::size_t centre = (24 * 64 + 32) * 3;
-    EXPECT_NEAR(bytes[centre], encoded * 255, 1.0);
-    EXPECT_NEAR(bytes[centre + 1], encoded * 255, 1.0);
+    for (int c = 0; c < 3; ++c) {
+        double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4) * (settings.diffuse + (&studio.x)[c]);
+        double encoded = 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(bytes[centre + c], encoded * 255, 1.0) << c;
+    }
 }
 
 std::shared_ptr<triangle_mesh> sphere(vec3 colour, int rows = 24, int columns = 48) {
