@@ -21,6 +21,7 @@ struct capture_outcome {
     std::string framing;  // the model's size and the camera's distance, in words
     host::host_statistics statistics;
     double run_seconds = 0;
+    double occlusion_seconds = 0;  // the model's ambient occlusion, made once before the views
 };
 
 // Says how the capture of job ended; throws when it made no object movie (declined, or failed

@@ -236,6 +236,27 @@ TEST(rasterizer, the_side_away_from_the_key_light_keeps_its_hue) {
     EXPECT_GT(bytes[above], bytes[below] + 8);
 }
 
+// A red sphere lit from the side: its unlit half is lit by the studio alone, which is brighter
+// above than below, so it shows its roundness there and not a flat cut-out, in its own hue.
+TEST(rasterizer, the_unlit_half_of_a_sphere_shows_its_form_in_its_hue) {
+    auto ball = sphere({0.8f, 0.05f, 0.05f}, 48, 96);
+    const camera_view near{{0, 0, 4}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    std::vector<std::uint8_t> bytes = to_rgb8(render({{ball, identity()}}, near, {1, 0, 0}, render_settings{}, 96, 96));
+    // The sphere spans about x, y 26..70; its unlit half is x < 48. Pixels well inside it.
+    int low = 255, high = 0;
+    for (int y = 30; y < 66; ++y)
+        for (int x = 26; x < 46; ++x) {
+            const float dx = x + 0.5f - 48, dy = y + 0.5f - 48;
+            if (dx * dx + dy * dy > 18 * 18) continue;
+            const std::uint8_t* p = &bytes[(std::size_t(y) * 96 + x) * 3];
+            const int luma = int(std::lround(0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]));
+            low = std::min(low, luma), high = std::max(high, luma);
+            EXPECT_GT(p[0], 2 * p[1]) << x << "," << y << " greyed";
+            EXPECT_GT(p[0], 2 * p[2]) << x << "," << y << " greyed";
+        }
+    EXPECT_GE(high - low, 6) << low << " to " << high;
+}
+
 // A 1 × 1 × 1 box standing on a floor at the origin; the light low from +X.
 struct box_on_floor {
     std::shared_ptr<triangle_mesh> floor = floor_of(4, 1, nullptr);

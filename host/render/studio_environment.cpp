@@ -36,7 +36,7 @@ const table& tables() {
         table t{};
         // Sums over a grid of the sphere: rows of equal height, each row's radiance once; a
         // lobe about (s, y, 0) is mirror-symmetric in the azimuth, so half the azimuths do.
-        constexpr int rows = 256, columns = 256;
+        constexpr int rows = 128, columns = 128;
         std::array<vec3, rows> row_radiance;
         std::array<double, rows> row_y, row_r;
         for (int i = 0; i < rows; ++i) {
