@@ -19,7 +19,7 @@ void check_size(std::int64_t width, std::int64_t height) {
 
 }  // namespace
 
-texture decode_texture(const std::uint8_t* bytes, std::size_t size) {
+texture decode_texture(const std::uint8_t* bytes, std::size_t size, texel_values values) {
     if (size == 0 || size > std::size_t(INT_MAX)) throw texture_error("cannot decode the image: no data or too much");
     int width = 0, height = 0, channels = 0;
     // The size is known before a texel is decoded, so a huge image costs nothing.
@@ -29,10 +29,10 @@ texture decode_texture(const std::uint8_t* bytes, std::size_t size) {
     std::unique_ptr<stbi_uc, void (*)(void*)> texels(stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4),
                                                     stbi_image_free);
     if (!texels) throw texture_error(std::string("cannot decode the image: ") + stbi_failure_reason());
-    return make_texture(width, height, texels.get());
+    return make_texture(width, height, texels.get(), values);
 }
 
-texture texture_from_bgra(int width, int height, const std::uint8_t* bgra) {
+texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, texel_values values) {
     check_size(width, height);
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -41,7 +41,7 @@ texture texture_from_bgra(int width, int height, const std::uint8_t* bgra) {
         rgba[i + 2] = bgra[i];
         rgba[i + 3] = bgra[i + 3];
     }
-    return make_texture(width, height, rgba.data());
+    return make_texture(width, height, rgba.data(), values);
 }
 
 }  // namespace host

@@ -10,9 +10,9 @@
 namespace host {
 
 // Throws texture_error when the bytes do not decode or hold more than max_texture_texels.
-texture decode_texture(const std::uint8_t* bytes, std::size_t size);
+texture decode_texture(const std::uint8_t* bytes, std::size_t size, texel_values values = texel_values::srgb_colour);
 
 // Texels in the order blue, green, red, alpha, rows top to bottom.
-texture texture_from_bgra(int width, int height, const std::uint8_t* bgra);
+texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, texel_values values = texel_values::srgb_colour);
 
 }  // namespace host

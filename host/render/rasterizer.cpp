@@ -6,6 +6,7 @@
 #include "host/render/processor_count.h"
 #include "host/render/shadow_map.h"
 #include "host/render/supersample_resolve.h"
+#include "host/render/transparency.h"
 #include "host/render/triangle_raster.h"
 #include "host/render/visibility.h"
 #include "host/render/worker_pool.h"
@@ -80,7 +81,8 @@ void setup_triangles(const mesh_job& job, std::size_t begin, std::size_t end, co
         } else {
             for (int k = 0; k < 3; ++k) corner[k].normal = job.normal[index[k]];
         }
-        if (light) {
+        // A surface that lets light through casts no shadow.
+        if (light && !surface->alpha_blend) {
             const vec3 world[3] = {corner[0].world, corner[1].world, corner[2].world};
             add_shadow_triangle(*light, world, surface, uv, *shadow_out);
         }
@@ -206,6 +208,9 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
     }
 
     const frame_lighting frame{view, p.perspective, light, shadows ? &light_map : nullptr, &settings};
+    bool transparent = false;
+    for (const mesh_job& job : jobs)
+        for (const material& m : job.mesh->materials) transparent = transparent || m.alpha_blend;
 
     std::atomic<int> shadow_bands_done{0};
     const std::vector<worker_pool::step> steps = {
@@ -245,6 +250,7 @@ void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& ca
              rasterize_visibility(chunks, band, samples);
              worker_pool::wait_until(shadow_bands_done, shadow_bands.bands);
              resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
+             if (transparent) composite_transparent_band(chunks, band, samples, s, frame, image, row_begin, row_end);
          },
          3},  // after the vertices, the map's placement and the triangles
     };
