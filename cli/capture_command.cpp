@@ -2,10 +2,12 @@
 // (or the default scene), answering its dialogs from the options, so that an object movie
 // comes out of one command line.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,12 +23,14 @@
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/render/framing.h"
-#include "host/model/model_loader.h"
+#include "host/model/model_reading.h"
 #include "host/movie_output/movie_file_output.h"
 #include "host/plugin_module.h"
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/render/vector_math.h"
+#include "host/render/worker_pool.h"
+#include "quicktime/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -111,21 +115,35 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     return setup;
 }
 
+// The worker threads the system refused, said once however many models are captured.
+void say_refused_workers() {
+    static bool said = false;
+    const host::worker_pool& pool = host::worker_pool::shared();
+    if (said || pool.refused_count() == 0) return;
+    said = true;
+    const int asked = pool.worker_count() + pool.refused_count();
+    std::fprintf(stderr, "gyrolume capture: %d of %d worker threads could not be started (%s); working on %s\n",
+                 pool.refused_count(), asked, pool.refusal().c_str(),
+                 pool.worker_count() == 0 ? "this thread alone"
+                                          : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
+}
+
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
     check_capture_outputs(job, options.force);
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model =
-        job.model.empty() ? host::make_default_scene() : host::load_model(job.model, loading);
+        job.model.empty() ? host::make_default_scene() : host::read_model(job.model, loading);
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
     const host::camera_view user = user_camera(checked, extent);
     if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
         throw std::runtime_error("every view would be empty: " + fault);
+    if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
     {
@@ -137,7 +155,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
-                 job.model.empty() ? "the default scene" : job.model.c_str());
+                 job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
     {
         capture_session session(job.movie);
         host::stand_in_host host(setup);
@@ -146,8 +164,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
-            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session,
-                         options.discard_on_abort);
+            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();
@@ -161,15 +178,25 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, st
         return capture(checked, job);
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
         return int(exit_usage);
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
-    std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+    std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
     return int(exit_failure);
+}
+
+// A folder named with a final slash is made when it is missing, with any folders above it;
+// answers why it cannot be.
+std::string make_named_folder(const std::string& path) {
+    struct stat status;
+    if (path.empty() || path.back() != '/' || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) return {};
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    return failure ? "cannot make the folder: " + failure.message() : std::string();
 }
 
 int capture_all(const capture_options& options) {
@@ -177,13 +204,19 @@ int capture_all(const capture_options& options) {
     try {
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     if (!checked.batch) {
         std::string failure;
         return capture_reporting(checked, checked.jobs.front(), failure);
     }
+    for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
+        if (std::string failure = make_named_folder(folder); !failure.empty()) {
+            std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, quicktime::terminal_safe(folder).c_str(),
+                         failure.c_str());
+            return int(exit_failure);
+        }
     return run_batch(
         checked.jobs, [&](const capture_job& job, std::string& why) { return capture_reporting(checked, job, why); },
         [] { return cancel_requested(); });

@@ -84,6 +84,9 @@ checked_capture check_capture_options(const capture_options& options) {
     checked.eye = vector_option("--eye", options.eye);
     checked.target = vector_option("--target", options.target);
     checked.light = vector_option("--light", options.light);
+    // No direction at all would light nothing and cast no shadow.
+    if (checked.light && checked.light->x == 0 && checked.light->y == 0 && checked.light->z == 0)
+        throw usage_error("--light " + options.light + ": a direction cannot be zero");
     checked.jobs = plan_jobs(options, checked.batch);
     return checked;
 }
@@ -109,7 +112,7 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
         ->type_name("MODEL");
     app.add_option("-o,--output", options.output,
                    "object movie to write (.mov added when there is no extension), or the folder that gets NAME.mov for "
-                   "each model NAME.*")
+                   "each model NAME.*; a folder named with a final / is made when it is missing")
         ->type_name("MOVIE")
         ->required();
     app.add_option("--columns", options.columns, "views around the object")->capture_default_str();
@@ -126,7 +129,8 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--zoom", options.zoom, "focal length in millimetres of a 35 mm camera (default 35)");
     app.add_option("--light", options.light, "direction towards the distant light")->type_name("X,Y,Z");
     app.add_option("--sheet", options.sheet,
-                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png")
+                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png "
+                   "(made when missing if named with a final /)")
         ->type_name("PNG");
     app.add_flag("--force", options.force, "replace existing output files (otherwise asked on a terminal, refused elsewhere)");
     app.add_flag("--interactive", options.interactive, "ask the dialog's items on the terminal");
@@ -138,6 +142,8 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--quality", options.quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_option("--encoders", options.encoders, "frames encoded at once (0: one per usable processor but one)")
         ->capture_default_str();
+    app.add_flag("--verbose", options.verbose,
+                 "say what the capture runs with when it is less than asked (worker threads the system refused)");
     app.add_flag("--timing", options.timing, "say where the time went: rendering, the module, the movie output");
     app.add_flag("--allow-outside-references", options.allow_outside_references,
                  "read files the model names outside its own folder (only for a model you trust)");

@@ -1,5 +1,7 @@
 #include "cli/manual_page.h"
 
+#include "budgets/budgets.h"
+
 #include "cli/command_line.h"
 
 namespace gyrolume_cli {
@@ -67,11 +69,26 @@ const char* const environment =
     ".TP\n.B TMPDIR\n"
     "The folder in which a capture makes its own temporary folder for the module's temporary movie\n"
     "(default\n.IR /tmp ).\n"
+    ".TP\n.B GYROLUME_LIBRARY_DIR\n"
+    "The folder of gyrolume's decoding and model-reading libraries, for the build's own tests\n"
+    "(default: the module's folder).\n"
     ".TP\n.B NO_COLOR\n"
     "When set, the progress line on a terminal is not coloured.\n"
     ".TP\n.B TERM\n"
     "The progress line is redrawn in place only on a terminal whose\n.B TERM\nis set and is not\n.BR dumb ;\n"
     "anywhere else a few plain lines are printed instead.\n";
+
+// Each limit on what an input may cost, with the variable that raises it.
+std::string budget_entries() {
+    std::string text =
+        ".PP\nEach of the variables below sets a limit on what one input may cost, so that a hostile or\n"
+        "mistaken file is refused with a message naming the limit and its variable instead of exhausting\n"
+        "memory or time; a whole number, with K, M or G after it for 1024, 1024\\(ha2 or 1024\\(ha3 times it.\n";
+    for (const budgets::budget* each : budgets::all())
+        text += ".TP\n" + bold(each->variable) + "\nThe limit of " + literal(each->unit) + " for " + literal(each->what) +
+                " (default " + std::to_string(each->default_limit) + ").\n";
+    return text;
+}
 
 const char* const examples =
     ".SH EXAMPLES\n"
@@ -122,11 +139,20 @@ std::string manual_page(const std::vector<command_reference>& commands, const st
         page += ".TP\n.B " + std::to_string(int(code.code)) + "\n" + roff_text(code.meaning) + ": " +
                 roff_text(code.detail) + ".\n";
     page += environment;
+    page += budget_entries();
     page += ".SH FILES\n";
     page += ".TP\n" + italic(module_folder + "/Gyrolume10.so") + "\n"
             "The plug-in module, relative to the folder of the\n.B gyrolume\nexecutable.\n"
             ".TP\n" + italic(module_folder + "/libgyrolume_win32.so") + "\n"
-            "The few Windows calls the module makes, shared by the module and the program.\n";
+            "The few Windows calls the module makes, shared by the module and the program.\n"
+            ".TP\n" + italic(module_folder + "/libgyrolume_decoding.so") + "\n"
+            "Decoding with libavcodec, loaded only to decode frames of codecs other than Photo-JPEG and PNG.\n"
+            "Without it, or without the libavcodec, libavformat and libswscale packages it needs, such a\n"
+            "movie's page is refused with a message naming the packages; everything else works.\n"
+            ".TP\n" + italic(module_folder + "/libgyrolume_model_reading.so") + "\n"
+            "Model reading with assimp, loaded only to read a model file. Without it, or without the\n"
+            "assimp package, a capture of a model file fails with a message naming the package; a capture\n"
+            "of the built-in scene works.\n";
     return page + examples;
 }
 

@@ -7,11 +7,13 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include "budgets/budgets.h"
 #include "decoding/decoding_loader.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
+#include "quicktime/sample_places.h"
 #include "quicktime/sample_table.h"
-#include "viewer/object_nodes.h"
+#include "viewer/jpeg_frames.h"
 
 namespace viewer {
 namespace {
@@ -145,8 +147,8 @@ std::string encode_png(const decoding::picture& picture) {
     image.width = picture.width;
     image.height = picture.height;
     image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr)) return {};
+    // Written once into room for the worst case, rather than once more to learn the size.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string out(size, '\0');
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return {};
     out.resize(size);
@@ -165,8 +167,21 @@ std::string encode_jpeg(void* handle, const decoding::picture& picture) {
     return out;
 }
 
-std::string size_text(std::uint64_t bytes) {
-    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+// The frames of a page are bounded by the page's budget, shared by its tracks.
+std::string over_page_budget(std::uint64_t budget, const std::string& as = "") {
+    return "its frames make more than " +
+           (budget % (1 << 20) == 0 ? std::to_string(budget >> 20) + " MiB" : std::to_string(budget) + " bytes") + as +
+           " (" + budgets::view_page_frame_bytes.variable + " raises the limit)";
+}
+
+// A frame's decoded size is checked before its decoder allocates it: four bytes a pixel.
+std::int64_t max_frame_pixels() { return std::int64_t(budgets::limit(budgets::view_frame_bytes) / 4); }
+
+std::string frame_size_refusal(std::int64_t width, std::int64_t height) {
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (width > 0 && height > 0 && bytes <= budgets::limit(budgets::view_frame_bytes)) return "";
+    return "a frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels decodes to " +
+           budgets::over(budgets::view_frame_bytes, bytes);
 }
 
 // Each sample's composition time offset, from the 'ctts' table; all zero without one.
@@ -191,7 +206,7 @@ std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& tab
 
 // Decodes every sample in order and encodes each picture; frames come back in presentation order.
 quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
-                                         const std::vector<sample_place>& places, four_char_code codec,
+                                         const std::vector<quicktime::sample_place>& places, four_char_code codec,
                                          const decoding::library& decoders, std::uint64_t budget, bool as_png) {
     const decoding::codec_about about = decoders.about(codec);
     const std::string label = codec_label(codec, about);
@@ -201,6 +216,9 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
     setup->keep_alpha = as_png;
+    if (std::string refusal = frame_size_refusal(setup->width, setup->height); !refusal.empty())
+        return quicktime::unsupported(0, refusal);
+    setup->max_pixels = max_frame_pixels();
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
     if (!jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
     std::string failure;
@@ -248,8 +266,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
             return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " + failure);
     }
     if (total > budget)
-        return quicktime::unsupported(0, "its frames make more than " + size_text(budget) + " as " +
-                                                 (as_png ? "PNG" : "JPEG") + " pictures");
+        return quicktime::unsupported(0, over_page_budget(budget, as_png ? " as PNG pictures" : " as JPEG pictures"));
     if (encoded.size() < places.size())
         return invalid_data(places[encoded.size()].offset,
                             "frame " + std::to_string(encoded.size()) + ", compressed with " + label +
@@ -272,14 +289,14 @@ std::string decoder_name(four_char_code codec) {
     if (std::string kept = kept_codec_decoder(codec); !kept.empty()) return kept;
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
-    if (!decoders) return "unknown: " + failure;
+    if (!decoders) return "unknown: the decoding library cannot be loaded";
     const decoding::codec_about about = decoders->about(codec);
     return about.name.empty() ? std::string() : about.name + " (" + about.long_name + ")";
 }
 
 quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget) {
-    auto places = sample_places(track, file.size());
+    auto places = quicktime::sample_places(track, file.size());
     if (!places) return places.failure();
     const auto& descriptions = track.content.samples.descriptions;
     if (descriptions.empty() || descriptions.front().size() < 8)
@@ -292,14 +309,25 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
             return quicktime::unsupported(0, "track " + std::to_string(track.id) +
                                                      " mixes frames of several codecs");
     }
+    // Photo-JPEG and PNG as they have always been shown; the other JPEG-based codecs when every
+    // frame is a picture that browsers decode.
     const char* browser_type = codec == make_code("jpeg") ? "image/jpeg" : codec == make_code("png ") ? "image/png" : nullptr;
+    if (!browser_type && jpeg_based(codec) && format.size() >= 36) {
+        const int width = int(quicktime::read_big_endian(format.data() + 32, 2));
+        const int height = int(quicktime::read_big_endian(format.data() + 34, 2));
+        const bool whole = std::all_of(places->begin(), places->end(), [&](const quicktime::sample_place& place) {
+            return browser_decodes_jpeg({reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, width,
+                                        height);
+        });
+        if (whole) browser_type = "image/jpeg";
+    }
     if (browser_type) {
         page_frames out;
         std::uint64_t total = 0;
-        for (const sample_place& place : *places) {
+        for (const quicktime::sample_place& place : *places) {
             total += place.size;
             if (total > budget)
-                return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
+                return quicktime::unsupported(0, over_page_budget(budget));
             out.frames.push_back(
                     {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }
@@ -308,8 +336,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
     if (!decoders)
-        return quicktime::unsupported(0, "its frames are compressed with '" + quicktime::code_text(codec) +
-                                                 "', and decoding them needs " + failure);
+        return quicktime::unsupported(0, "decoding its frames, compressed with '" + quicktime::code_text(codec) +
+                                                 "', needs the decoding library: " + failure);
     if (decoders->about(codec).lossless) {
         auto png = transcode(track, file, *places, codec, *decoders, budget, true);
         if (png || png.failure().what != quicktime::error::kind::unsupported) return png;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <set>
 
+#include "budgets/budgets.h"
+#include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
 #include "host/model/vertex_normals.h"
@@ -84,6 +86,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
+    check_model_claims(path, std::uint64_t(status.st_size));
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
@@ -100,9 +103,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     mesh->materials.push_back(material{});  // for meshes whose material index is out of range
     std::size_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
-    if (triangles > max_model_triangles)
-        throw model_error(path + ": " + std::to_string(triangles) + " triangles, more than the " +
-                          std::to_string(max_model_triangles) + " this host renders");
+    if (triangles > budgets::limit(budgets::model_triangles))
+        throw model_error(path + ": " + budgets::over(budgets::model_triangles, triangles));
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& source = *scene->mMeshes[m];
         if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !source.mVertices) continue;

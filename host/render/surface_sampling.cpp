@@ -11,11 +11,11 @@ namespace {
 // The footprint's level of detail of a texture at the weights w, from the steps of the
 // coordinates to the next sample across and down.
 float footprint_lod(const surface_triangle& t, const texture& image, const float w[3], float sx, float sy, float footprint) {
-    texture_coordinate uv = blend_uv(t, w);
+    texture_coordinate uv = blend_corners(t, w, &surface_corner::uv);
     float across[3], down[3];
     corner_weights(t, sx + footprint, sy, across);
     corner_weights(t, sx, sy + footprint, down);
-    texture_coordinate uv_x = blend_uv(t, across), uv_y = blend_uv(t, down);
+    texture_coordinate uv_x = blend_corners(t, across, &surface_corner::uv), uv_y = blend_corners(t, down, &surface_corner::uv);
     return texture_lod(image, uv_x.u - uv.u, uv_x.v - uv.v, uv_y.u - uv.u, uv_y.v - uv.v);
 }
 
@@ -44,11 +44,11 @@ vec3 mapped_normal(const surface_triangle& t, const material& m, vec3 normal, te
 }  // namespace
 
 rgba surface_colour(const surface_triangle& t, const float w[3], float sx, float sy, float footprint) {
-    vec3 colour = t.corner[0].colour * w[0] + t.corner[1].colour * w[1] + t.corner[2].colour * w[2];
+    vec3 colour = blend_corners(t, w, &surface_corner::colour);
     const material& m = *t.surface;
     rgba out{colour.x, colour.y, colour.z, m.base_alpha};
     if (!m.base_texture) return out;
-    texture_coordinate uv = blend_uv(t, w);
+    texture_coordinate uv = blend_corners(t, w, &surface_corner::uv);
     rgba texel = sample_trilinear(*m.base_texture, uv, footprint_lod(t, *m.base_texture, w, sx, sy, footprint), m.wrap_u, m.wrap_v);
     return {out.r * texel.r, out.g * texel.g, out.b * texel.b, out.a * texel.a};
 }
@@ -65,17 +65,17 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     corner_weights(t, sx, sy, w);
     const material& m = *t.surface;
     rgba base = surface_colour(t, w, sx, sy, footprint);
-    vec3 world = t.corner[0].world * w[0] + t.corner[1].world * w[1] + t.corner[2].world * w[2];
+    vec3 world = blend_corners(t, w, &surface_corner::world);
     // Interpolated normals are shorter than 1 between the corners: renormalised.
-    vec3 normal = unit(t.corner[0].normal * w[0] + t.corner[1].normal * w[1] + t.corner[2].normal * w[2]);
+    vec3 normal = unit(blend_corners(t, w, &surface_corner::normal));
     vec3 to_viewer = frame.perspective ? unit(frame.view.eye - world) : -frame.view.forward;
     // Light the side that faces the viewer: models disagree on winding.
     if (dot(normal, to_viewer) < 0) normal = -normal;
     surface_point point{{base.r, base.g, base.b}, normal, to_viewer,
-                        t.corner[0].occlusion * w[0] + t.corner[1].occlusion * w[1] + t.corner[2].occlusion * w[2],
+                        blend_corners(t, w, &surface_corner::occlusion),
                         m.emissive};
     if (m.normal_texture.image || m.occlusion_texture.image || m.emissive_texture.image) {
-        const texture_coordinate uv = blend_uv(t, w);
+        const texture_coordinate uv = blend_corners(t, w, &surface_corner::uv);
         if (m.normal_texture.image) {
             const float lod = footprint_lod(t, *m.normal_texture.image, w, sx, sy, footprint);
             point.normal = mapped_normal(t, m, normal, uv, lod);

@@ -22,8 +22,6 @@ struct texture {
     std::vector<texture_level> levels;  // level 0 full size, each next one half, down to 1 × 1
 };
 
-// More texels than this are refused: the chain of a 4096 × 4096 texture takes 180 MB.
-constexpr std::int64_t max_texture_texels = 4096 * 4096;
 
 // What a texture's 8-bit values mean: colour in sRGB (base colour, emission), or data taken
 // as they are, 0..255 for 0..1 (normals, occlusion).

@@ -24,8 +24,8 @@ void composite_transparent_band(const std::vector<triangle_chunk<surface_triangl
         if (!t.surface->alpha_blend) return;
         const float x[3] = {t.x[0] * to_pixels, t.x[1] * to_pixels, t.x[2] * to_pixels};
         const float y[3] = {t.y[0] * to_pixels, t.y[1] * to_pixels, t.y[2] * to_pixels};
-        rasterize_triangle(x, y, image.width, row_begin, row_end, [&](int px, int py, float wa, float wb, float wc) {
-            const float z = wa * t.depth[0] + wb * t.depth[1] + wc * t.depth[2];
+        rasterize_triangle(x, y, image.width, row_begin, row_end, [&](int px, int py, const float w[3]) {
+            const float z = blend(w, t.depth[0], t.depth[1], t.depth[2]);
             // Behind the opaque surface at the pixel's centre sample: hidden.
             const int sx = px * s + s / 2, sy = py * s + s / 2;
             if (z <= samples.depth[std::size_t(sy - samples.y0) * samples.width + sx]) return;

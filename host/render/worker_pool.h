@@ -8,12 +8,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace host {
 
 class worker_pool {
 public:
+    // Starts as many of `workers` as the system lets it (a process or thread limit may refuse
+    // some or all of them); the pool runs with those, down to the caller alone.
     explicit worker_pool(int workers);
     ~worker_pool();
     worker_pool(const worker_pool&) = delete;
@@ -32,25 +35,17 @@ public:
     void post(std::function<void()> task);
 
     int worker_count() const;
-
-    // Runs steps one after another as one job: a step's tasks start only once every task of the
-    // steps before (or of the first starts_after of them) has finished. A thread that comes free early waits at the step's start
-    // rather than falling asleep between steps, so a short step costs no wake-up.
-    struct step {
-        int count;
-        std::function<void(int)> task;
-        // How many of the steps before must have finished first; -1: all of them. A task of a
-        // step that starts early may wait for the rest itself with wait_until.
-        int starts_after = -1;
-    };
-    void run_steps(const std::vector<step>& steps, int threads);
+    // The workers asked for that could not be started, and the system's reason ("" when none).
+    int refused_count() const;
+    const std::string& refusal() const;
 
     // Waits until `done` reaches `count`: spinning a few microseconds, then yielding (a yield
     // at once, on a busy machine, can hand the processor to another program for a whole
-    // time slice).
+    // time slice). Where tasks run in order on the caller, whatever one waits for is done.
     static void wait_until(const std::atomic<int>& done, int count);
 
-    // One worker fewer than the usable processors, started at first use.
+    // One worker fewer than the usable processors (at most the worker-thread budget), started
+    // at first use.
     static worker_pool& shared();
 
     struct state;

@@ -209,6 +209,28 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     EXPECT_TRUE(lqt.opened) << kept;
     EXPECT_GE(views, 1);
     EXPECT_EQ(lqt.frames, views);
+
+    // The command it prints makes the object movie of the whole grid from the views kept.
+    const std::string finish_at = "gyrolume capture: this finishes the object movie: gyrolume ";
+    place = run.err.find(finish_at);
+    ASSERT_NE(place, std::string::npos) << run.err;
+    std::string command = run.err.substr(place + finish_at.size());
+    command = command.substr(0, command.find('\n'));
+    EXPECT_EQ(command, "convert " + kept + " " + movie + " --rows 13 --columns 24");
+    // As a shell reads it.
+    std::string said_by_convert;
+    FILE* shell = popen((std::string(GYROLUME_EXECUTABLE) + " " + command + " 2>&1").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    for (int c; (c = std::fgetc(shell)) != EOF;) said_by_convert += char(c);
+    EXPECT_EQ(pclose(shell), 0) << said_by_convert;
+    EXPECT_NE(said_by_convert.find(std::to_string(312 - views) + " views are missing"), std::string::npos)
+            << said_by_convert;
+    libquicktime_view object = read_with_libquicktime(movie);
+    EXPECT_TRUE(object.object_movie);
+    EXPECT_EQ(object.columns, 24);
+    EXPECT_EQ(object.rows, 13);
+    EXPECT_EQ(object.frames, views);
+    std::remove(movie.c_str());
     std::remove(kept.c_str());
     rmdir(kept.substr(0, kept.rfind('/')).c_str());
     EXPECT_EQ(rmdir(temporary.c_str()), 0);
@@ -250,6 +272,30 @@ TEST(capture_command, the_movie_is_the_same_with_one_encoder_and_with_many) {
         std::string one_bytes = read_bytes(one), many_bytes = read_bytes(many);
         EXPECT_GT(one_bytes.size(), 24u * 100);
         EXPECT_TRUE(one_bytes == many_bytes) << one_bytes.size() << " and " << many_bytes.size() << " bytes";
+    }
+}
+
+TEST(capture_command, runs_with_the_threads_a_process_limit_allows_and_makes_the_same_movie) {
+    scratch_folder folder;
+    chmod(folder.path().c_str(), 0777);  // for the limited user
+    const std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48", "--verbose"};
+    const std::string free = folder.file("free.mov");
+    process_result unlimited = run_gyrolume(capture_args(free, grid));
+    ASSERT_EQ(unlimited.exit_code, 0) << unlimited.err;
+    EXPECT_EQ(unlimited.err.find("worker threads"), std::string::npos) << unlimited.err;
+    // The process alone, and the process with one worker (all it asks for on two processors).
+    for (int tasks : {1, 2}) {
+        SCOPED_TRACE(tasks);
+        const std::string movie = folder.file("limited" + std::to_string(tasks) + ".mov");
+        process_result limited = run_gyrolume_with_task_limit(capture_args(movie, grid), tasks);
+        ASSERT_EQ(limited.exit_code, 0) << limited.err;
+        if (tasks == 1) {
+            EXPECT_NE(limited.err.find(" worker threads could not be started (Resource temporarily unavailable); "
+                                       "working on this thread alone\n"),
+                      std::string::npos)
+                << limited.err;
+        }
+        EXPECT_TRUE(read_bytes(movie) == read_bytes(free));
     }
 }
 
@@ -346,7 +392,7 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
                    R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})");
         mkfifo(folder.file("pipe.obj").c_str(), 0600);
         mkfifo(folder.file("pipe.mov").c_str(), 0600);
-        symlink("/dev/null", folder.file("null.mov").c_str());
+        ASSERT_EQ(symlink("/dev/null", folder.file("null.mov").c_str()), 0);
         std::string temporary = folder.file("tmp");
         mkdir(temporary.c_str(), 0700);
         std::vector<std::pair<std::string, std::string>> options = {
@@ -393,6 +439,21 @@ TEST(capture_command, a_missing_texture_warns_once_and_the_movie_is_still_writte
     EXPECT_EQ(run.err.find("gone.png", first + warning.size()), std::string::npos) << "warned twice: " << run.err;
     EXPECT_TRUE(file_exists(movie));
     EXPECT_EQ(decode_with_ffmpeg(movie, 16, 12).frames.size(), 6u);
+}
+
+// Names from the file go to the terminal as text: a hostile model cannot retitle or clear it.
+TEST(capture_command, shows_escapes_from_the_model_as_text) {
+    scratch_folder folder;
+    write_text(folder.file("esc.mtl"), "newmtl \x1b]0;owned\x07\nKd 0 1 0\nmap_Kd t\x1b[2J.png\n");
+    write_text(folder.file("esc.obj"), "mtllib esc.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nusemtl \x1b]0;owned\x07\n"
+                                       "f 1/1 2/1 3/1\n");
+    process_result run = run_gyrolume({"capture", folder.file("esc.obj"), "-o", folder.file("esc.mov"), "--columns",
+                                       "2", "--rows", "3", "--size", "16x12"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warning: texture \"t\\x1b[2J.png\" of material \"\\x1b]0;owned\\x07\": "), std::string::npos)
+        << run.err;
 }
 
 }  // namespace
