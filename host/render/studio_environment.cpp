@@ -19,7 +19,7 @@ float smoothstep(float low, float high, float x) {
 // upwards (slightly cool, as daylight through a window), and the soft box, 35° across the
 // zenith, its edge a few degrees soft.
 vec3 radiance_at(float up) {
-    const vec3 floor = vec3{1.0f, 0.94f, 0.86f} * 0.05f;
+    const vec3 floor = vec3{1.0f, 0.94f, 0.86f} * 0.1f;
     const vec3 dome = vec3{0.96f, 1.0f, 1.06f} * (0.30f + 0.25f * std::max(up, 0.0f));
     const vec3 box{1.2f, 1.2f, 1.2f};
     vec3 v = floor + (dome - floor) * smoothstep(-0.12f, 0.06f, up);
