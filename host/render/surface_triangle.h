@@ -15,6 +15,7 @@ struct surface_corner {
     vec3 normal;  // unit, world space
     vec3 colour;  // base colour, linear light
     texture_coordinate uv;
+    float occlusion = 1;  // of the studio's light, 0..1
 };
 
 struct surface_triangle {

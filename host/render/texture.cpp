@@ -78,14 +78,16 @@ rgba sample_bilinear(const texture_level& level, texture_coordinate at, texture_
 
 }  // namespace
 
-texture make_texture(int width, int height, const std::uint8_t* rgba8) {
+texture make_texture(int width, int height, const std::uint8_t* rgba8, texel_values values) {
+    const bool colour = values == texel_values::srgb_colour;
     texture t;
     texture_level base;
     base.width = width;
     base.height = height;
     base.texels.resize(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        for (int c = 0; c < 3; ++c) base.texels[i * 4 + c] = to_unit16(srgb8_to_linear(rgba8[i * 4 + c]));
+        for (int c = 0; c < 3; ++c)
+            base.texels[i * 4 + c] = colour ? to_unit16(srgb8_to_linear(rgba8[i * 4 + c])) : std::uint16_t(rgba8[i * 4 + c] * 257);
         base.texels[i * 4 + 3] = std::uint16_t(rgba8[i * 4 + 3] * 257);
     }
     t.levels.push_back(std::move(base));
