@@ -69,9 +69,10 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
             error = std::error_code(errno, std::generic_category());
     }
     if (failed || error || stop_signal() != 0) {
-        const std::string cause = failed ? failed->reason : error.message();
+        // The file that failed, named within the folder, and the system's reason.
+        const std::string cause = failed ? failed->reason : "cannot write: " + error.message();
         fs::remove_all(partial, error);
-        if (stop_signal() == 0) return fail(folder.string(), "cannot write: " + cause);
+        if (stop_signal() == 0) return fail(folder.string(), cause);
     }
     return exit_success;
 }
