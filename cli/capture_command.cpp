@@ -101,11 +101,6 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The save dialog adds the default extension to a name without one; so does this.
 std::string with_extension(const std::string& path) {
     std::size_t name = path.rfind('/') + 1;
@@ -116,7 +111,7 @@ bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 // An output file may be written when its folder exists and it is new, or may be replaced.
 void check_output(const std::string& option, const std::string& path, bool force) {
-    std::string folder = folder_of(path);
+    std::string folder = quicktime::folder_of(path);
     struct stat status;
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw std::runtime_error(path + ": the folder " + folder + " does not exist");

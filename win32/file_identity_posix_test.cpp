@@ -27,10 +27,12 @@ TEST(same_file, compares_files_not_spellings) {
     folder.write("b.mov", "b");
     std::filesystem::create_directory(folder.path() / "sub");
     std::filesystem::create_symlink(folder.path(), folder.path() / "link");
+    std::filesystem::create_hard_link(folder.file("a.mov"), folder.file("c.mov"));
 
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("a.mov").c_str()));
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("sub/../a.mov").c_str()));
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("link/a.mov").c_str()));
+    EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("./c.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("a.mov").c_str(), folder.file("b.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("a.mov").c_str(), folder.file("missing.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("missing.mov").c_str(), folder.file("missing.mov").c_str()));
