@@ -306,6 +306,7 @@ struct special_file {
     std::string (*make)(const scratch_folder& folder);  // the special file's path
     const char* what;
 };
+void PrintTo(const special_file& c, std::ostream* out) { *out << c.name; }
 
 const special_file special_files[] = {
     {"fifo",

@@ -56,6 +56,7 @@ struct outside_case {
     const char* name;
     std::string (*url)(const movie_with_neighbours&);
 };
+void PrintTo(const outside_case& c, std::ostream* out) { *out << c.name; }
 
 const outside_case outside_cases[] = {
     {"absolute_url", [](const movie_with_neighbours& t) { return "file://" + t.real(t.folder / "secret"); }},

@@ -93,6 +93,7 @@ struct bad_object_sample {
     qtvr_forge::bytes obji;
     const char* reason;
 };
+void PrintTo(const bad_object_sample& c, std::ostream* out) { *out << c.name; }
 
 class object_nodes_refuse : public ::testing::TestWithParam<bad_object_sample> {};
 

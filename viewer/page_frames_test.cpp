@@ -78,6 +78,7 @@ struct codec_case {
     const char* ffmpeg_codec;  // ffmpeg's options after -c:v
     const char* type;          // what the page shows
 };
+void PrintTo(const codec_case& c, std::ostream* out) { *out << c.name; }
 
 class page_frames_of_codec : public ::testing::TestWithParam<codec_case> {};
 

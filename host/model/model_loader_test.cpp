@@ -149,6 +149,7 @@ struct outside_buffer {
     const char* name;
     std::string (*uri)(const fs::path& root);
 };
+void PrintTo(const outside_buffer& c, std::ostream* out) { *out << c.name; }
 
 class model_outside_reference : public model_references, public ::testing::WithParamInterface<outside_buffer> {};
 
