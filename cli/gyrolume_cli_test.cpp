@@ -15,8 +15,8 @@
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/movie_test_support.h"
-#include "quicktime/test_files.h"
+#include "tests/support/movie_test_support.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 

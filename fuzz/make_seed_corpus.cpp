@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/linear_movie_writer.h"
+#include "tests/support/atom_forge.h"
 #include "viewer/qtvr_forge.h"
 
 namespace {

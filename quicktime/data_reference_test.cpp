@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "quicktime/file.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

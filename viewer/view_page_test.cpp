@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "quicktime/atom_forge.h"
-#include "quicktime/test_files.h"
+#include "tests/support/atom_forge.h"
+#include "tests/support/test_files.h"
 #include "viewer/qtvr_forge.h"
 
 namespace viewer {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/stand_in_test_folder.h"
 #include "win32/file_identity.h"
-#include "win32/stand_in_test_folder.h"
 
 TEST(create_new_file, makes_an_empty_file_only_where_none_is) {
     stand_in_test_folder folder;

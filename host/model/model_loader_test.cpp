@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/movie_output/frame_encoding.h"
 #include "host/model/model_loader.h"
+#include "host/movie_output/frame_encoding.h"
 #include "host/render/rasterizer.h"
 #include "host/render/vector_math.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 #include "viewer/object_nodes.h"
 #include "viewer/qtvr_forge.h"
 
