@@ -8,7 +8,7 @@
 
 #include "quicktime/linear_movie_writer.h"
 #include "tests/support/atom_forge.h"
-#include "viewer/qtvr_forge.h"
+#include "tests/support/qtvr_forge.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "quicktime/movie_file_reader.h"
-#include "viewer/qtvr_forge.h"
+#include "tests/support/qtvr_forge.h"
 
 namespace viewer {
 namespace {

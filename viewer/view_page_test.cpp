@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/support/atom_forge.h"
+#include "tests/support/qtvr_forge.h"
 #include "tests/support/test_files.h"
-#include "viewer/qtvr_forge.h"
 
 namespace viewer {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "quicktime/movie_file_reader.h"
+#include "tests/support/qtvr_forge.h"
 #include "tests/support/test_files.h"
 #include "viewer/object_nodes.h"
-#include "viewer/qtvr_forge.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {
