@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+
+#include "budgets/budgets.h"
 #include <vector>
 
 #include "cli/open_in_browser.h"
@@ -25,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
-constexpr std::uintmax_t max_movie_bytes = 256u << 20;
 
 int fail(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "gyrolume view: %s: %s\n", path.c_str(), what.c_str());
@@ -82,9 +83,8 @@ int run_view(const view_options& options) {
     if (!opened) return fail(options.movie, "cannot read: " + opened.failure().reason);
     auto size = opened->size();
     if (!size) return fail(options.movie, "cannot read: " + size.failure().reason);
-    if (*size > max_movie_bytes)
-        return fail(options.movie, std::to_string(*size >> 20) + " MiB is too large to embed in a page (at most " +
-                                       std::to_string(max_movie_bytes >> 20) + " MiB)");
+    if (*size > budgets::limit(budgets::view_movie_bytes))
+        return fail(options.movie, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size));
     const bool web = !options.web.empty();
     const fs::path output = web ? fs::path(options.web)
                                 : options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
