@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "quicktime/linear_movie_writer.h"
-#include "tests/support/atom_forge.h"
 #include "tests/support/qtvr_forge.h"
 
 namespace {
