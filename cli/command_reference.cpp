@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/model/model_loader.h"
+#include "host/model/model_reading.h"
 
 namespace gyrolume_cli {
 
@@ -52,7 +52,7 @@ std::vector<command_reference> describe_command_line(const CLI::App& app) {
 }
 
 std::vector<std::string> extensions_of(const std::string& value) {
-    if (value == "MODEL") return host::model_extensions();
+    if (value == "MODEL") return host::readable_model_extensions();
     if (value == "MOVIE") return {"mov", "qt"};
     if (value == "PNG") return {"png"};
     if (value == "HTML") return {"html", "htm"};

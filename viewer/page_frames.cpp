@@ -289,7 +289,7 @@ std::string decoder_name(four_char_code codec) {
     if (std::string kept = kept_codec_decoder(codec); !kept.empty()) return kept;
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
-    if (!decoders) return "unknown: " + failure;
+    if (!decoders) return "unknown: the decoding library cannot be loaded";
     const decoding::codec_about about = decoders->about(codec);
     return about.name.empty() ? std::string() : about.name + " (" + about.long_name + ")";
 }
@@ -336,8 +336,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
     if (!decoders)
-        return quicktime::unsupported(0, "its frames are compressed with '" + quicktime::code_text(codec) +
-                                                 "', and decoding them needs " + failure);
+        return quicktime::unsupported(0, "decoding its frames, compressed with '" + quicktime::code_text(codec) +
+                                                 "', needs the decoding library: " + failure);
     if (decoders->about(codec).lossless) {
         auto png = transcode(track, file, *places, codec, *decoders, budget, true);
         if (png || png.failure().what != quicktime::error::kind::unsupported) return png;

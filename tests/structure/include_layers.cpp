@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "quicktime/file.h"
+
 namespace structure {
 
 namespace fs = std::filesystem;
@@ -38,13 +40,7 @@ std::vector<std::string> cells(const std::string& line) {
     return out;
 }
 
-// The folder of a path inside the tree, with its separator: "host/model/x.h" -> "host/model/".
-std::string folder_of_path(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The quoted includes of a source file.
+// The includes of a source file, as written between their quotes or angle brackets.
 std::vector<std::string> includes_of(const fs::path& file) {
     std::vector<std::string> found;
     std::ifstream in(file);
@@ -54,8 +50,9 @@ std::vector<std::string> includes_of(const fs::path& file) {
         if (hash == std::string::npos || line[hash] != '#') continue;
         const std::size_t word = line.find_first_not_of(" \t", hash + 1);
         if (word == std::string::npos || line.compare(word, 7, "include") != 0) continue;
-        const std::size_t open = line.find('"', word + 7);
-        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        const std::size_t open = line.find_first_of("\"<", word + 7);
+        if (open == std::string::npos) continue;
+        const std::size_t close = line.find(line[open] == '<' ? '>' : '"', open + 1);
         if (close != std::string::npos) found.push_back(line.substr(open + 1, close - open - 1));
     }
     return found;
@@ -122,7 +119,7 @@ std::vector<std::string> layer_faults(const fs::path& root, const architecture_t
     std::set<std::pair<std::size_t, std::string>> used;  // (row, what it lists) that some file includes
 
     for (const std::string& file : source_files(root)) {
-        const std::string folder = folder_of_path(file);
+        const std::string folder = quicktime::folder_part(file);
         if (folder.empty() || unconstrained(folder)) continue;
         const auto own = row_of.find(folder);
         if (own == row_of.end()) {
@@ -132,9 +129,11 @@ std::vector<std::string> layer_faults(const fs::path& root, const architecture_t
         const table_row& row = table.rows[own->second];
         const bool test = ends_with(file, "_test.cpp");
         for (const std::string& included : includes_of(root / file)) {
+            if (!test && (starts_with(included, "gtest/") || starts_with(included, "gmock/")))
+                faults.insert(file + ": a test helper in a folder of code; test helpers go in tests/support/");
             const std::size_t slash = included.find('/');
             if (slash == std::string::npos || !fs::is_directory(root / included.substr(0, slash))) continue;
-            const std::string target = folder_of_path(included);
+            const std::string target = quicktime::folder_part(included);
             if (target == folder) continue;
             bool allowed = false;
             // Only the module's own files make a listed dependency true; its tests may go further.

@@ -2,7 +2,8 @@
 // Holds the source tree to the README's architecture table: the table names every folder of
 // code and, in its last column, what each may include; a folder depends only on folders below
 // its own row. The table may name a single file where a folder takes one header from a folder
-// above it. Tests (x_test.cpp) may include tests/ and anything at or below their own row.
+// above it. Tests (x_test.cpp) may include tests/ and anything at or below their own row; test
+// helpers (files that include GoogleTest) live in tests/ only.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ architecture_table read_architecture_table(const std::string& readme);
 
 // What breaks the rules in the tree at root, one line each, in a stable order: folders of code
 // without a row, rows without a folder, includes the table does not allow, dependencies listed
-// on or above the folder's own row, and dependencies listed that nothing includes.
+// on or above the folder's own row, dependencies listed that nothing includes, and test helpers
+// outside tests/.
 std::vector<std::string> layer_faults(const std::filesystem::path& root, const architecture_table& table);
 
 }  // namespace structure

@@ -69,7 +69,7 @@ void write_layered_tree(const fs::path& root) {
     write_text(root / "app/main.cpp", "#include \"app/options.h\"\n#include \"lib/rooms/room.h\"\n#include <vector>\n");
     write_text(root / "app/options.h", "#pragma once\n#include \"base/types.h\"\n");
     write_text(root / "lib/library.cpp", "#include \"base/types.h\"\n#include \"third_party.h\"\n");
-    write_text(root / "lib/library_test.cpp", "#include \"tests/helpers.h\"\n#include \"lib/rooms/room.h\"\n");
+    write_text(root / "lib/library_test.cpp", "#include <gtest/gtest.h>\n#include \"tests/helpers.h\"\n#include \"lib/rooms/room.h\"\n");
     write_text(root / "lib/rooms/room.h", "#pragma once\n");
     write_text(root / "base/types.h", "#pragma once\n");
     write_text(root / "tests/helpers.h", "#include \"app/options.h\"\n");
@@ -87,11 +87,13 @@ TEST(layer_faults, name_each_include_and_row_that_breaks_the_table) {
     scratch_folder folder;
     const fs::path root = folder.path();
     write_layered_tree(root);
-    // An edge upward, one that skips the table, a test reaching up, and a folder with no row.
+    // An edge upward, one that skips the table, a test reaching up, a folder with no row and a
+    // test helper beside the code.
     write_text(root / "base/types.h", "#pragma once\n#include \"lib/rooms/room.h\"\n");
     write_text(root / "lib/library.cpp", "#include \"base/types.h\"\n#include \"app/options.h\"\n");
     write_text(root / "lib/rooms/room_test.cpp", "#include \"lib/library.h\"\n");
     write_text(root / "extra/extra.cpp", "#include \"base/types.h\"\n");
+    write_text(root / "lib/forge.h", "#pragma once\n#include <gtest/gtest.h>\n");
     const std::string table =
         changed(changed(small_table, "beneath all | nothing of ours", "beneath all | `lib/rooms/`, `lib/gone.h`"),
                 "`lib/`, `base/` |", "`lib/`, `base/`, `missing/` |");
@@ -103,6 +105,7 @@ TEST(layer_faults, name_each_include_and_row_that_breaks_the_table) {
                   "base/ lists lib/gone.h, which none of its files includes",
                   "base/ lists lib/rooms/, which is not below its row",
                   "extra/: a folder of code without a row in the table",
+                  "lib/forge.h: a test helper in a folder of code; test helpers go in tests/support/",
                   "lib/library.cpp includes app/options.h: the row of lib/ does not list app/",
                   "lib/rooms/room_test.cpp includes lib/library.h: the row of lib/rooms/ does not list lib/",
               }));
