@@ -43,6 +43,10 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
     const float slope_c = -slope_a - slope_b;
+    // The edges' corners in locals, which the visitor's stores cannot alias, so that they stay
+    // in registers across the samples.
+    float from_x[3], from_y[3], to_x[3], to_y[3];
+    for (int e = 0; e < 3; ++e) from_x[e] = x[from[e]], from_y[e] = y[from[e]], to_x[e] = x[to[e]], to_y[e] = y[to[e]];
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
         const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
@@ -57,12 +61,19 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
         narrow(wb0, slope_b);
         narrow(1 - wa0 - wb0, slope_c);
         if (!(low <= high)) continue;
+        // The rows' differences, as edge_function takes them: the same operations in the same
+        // order, so the neighbour's function is still exactly the negation.
+        float dy_from[3], dy_to[3];
+        for (int e = 0; e < 3; ++e) dy_from[e] = from_y[e] - sy, dy_to[e] = to_y[e] - sy;
         for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
             const float sx = sample_x + 0.5f;
             // Positive inside, the edges run in the positive winding.
-            const float e[3] = {edge(from[0], to[0], sx, sy), edge(from[1], to[1], sx, sy), edge(from[2], to[2], sx, sy)};
+            float e[3];
             bool inside = true;
-            for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
+            for (int k = 0; k < 3; ++k) {
+                e[k] = (from_x[k] - sx) * dy_to[k] - dy_from[k] * (to_x[k] - sx);
+                inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
+            }
             if (!inside) continue;
             const float w[3] = {e[0] * scale, e[1] * scale, e[2] * scale};
             visit(sample_x, sample_y, w);
