@@ -538,5 +538,17 @@ TEST(model_materials, keeps_the_decoded_textures_within_their_budget) {
     EXPECT_LT(run.peak_bytes, std::uint64_t(256) << 20);
 }
 
+// The model library drops a reference this long without a word; the loader says so instead.
+TEST(model_materials, warns_of_a_texture_reference_too_long_for_the_model_library) {
+    fixture_folder folder;
+    const std::string reference = std::string(1496, 'x') + ".png";
+    folder.write("quad.mtl", "newmtl surface\nKd 0 1 0\nmap_Kd " + reference + "\r\n");
+    std::vector<std::string> warnings;
+    load_model(folder.write("quad.obj", obj_quad("quad.mtl")), collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "texture \"" + std::string(40, 'x') + "...\" of material \"surface\": its reference of 1500 "
+                           "bytes is longer than the 1023 the model library keeps; the material's colour is used instead");
+}
+
 }  // namespace
 }  // namespace host
