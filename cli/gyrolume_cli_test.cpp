@@ -118,7 +118,9 @@ TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decod
     const std::string user = std::to_string(60000 + getpid() % 5000);
     const std::string as_limited_user =
         geteuid() == 0 ? "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " : "";
-    const auto viewed = run_command(as_limited_user + "prlimit --nproc=1 " +
+    // LeakSanitizer's exit scan needs a thread of its own, which the limit refuses.
+    const auto viewed = run_command("LSAN_OPTIONS=detect_leaks=0 ASAN_OPTIONS=detect_leaks=0 " + as_limited_user +
+                                    "prlimit --nproc=1 " +
                                     gyrolume("view " + shell_quoted(movie) + " -o " + shell_quoted(page)));
     EXPECT_EQ(viewed.exit_code, 0) << viewed.output;
     EXPECT_NE(quicktime_testing::read_bytes(page).size(), 0u);

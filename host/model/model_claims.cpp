@@ -44,10 +44,13 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     constexpr std::size_t max_header = 1 << 16;
     std::string header;
     bool ended = false;
+    std::size_t line_start = 0;
     for (int letter; !ended && header.size() < max_header && (letter = std::fgetc(in)) != EOF;) {
         header += char(letter);
-        ended = (header.size() >= 11 && header.compare(header.size() - 11, 11, "end_header\n") == 0) ||
-                (header.size() >= 12 && header.compare(header.size() - 12, 12, "end_header\r\n") == 0);
+        if (letter != '\n') continue;
+        const std::string line = header.substr(line_start, header.size() - 1 - line_start);
+        ended = line == "end_header" || line == "end_header\r";
+        line_start = header.size();
     }
     // The model library looks for the end of a header it never finds for ever.
     if (!ended)

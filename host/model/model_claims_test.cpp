@@ -80,7 +80,8 @@ const claim_case claim_cases[] = {
      "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n0\n",
      "cannot read the model: line 4 of its PLY header is not one PLY has"},
     {"ply_header_without_its_end", "open.ply",
-     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\nproperty list uchar int v\nend_heade\n",
+     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\nproperty list uchar int v\n"
+     "not_end_header\nend_heade\n",
      "cannot read the model: its PLY header has no end_header line in its first 65536 bytes"},
     {"ply_header_line_of_no_kind", "odd.ply",
      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty list uchar int vertex_i x\nend_header\n",
