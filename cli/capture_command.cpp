@@ -21,6 +21,7 @@
 #include "cli/output_claim.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "host/render/ambient_occlusion.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
@@ -162,6 +163,12 @@ int capture(const checked_capture& checked, const capture_job& job) {
     if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
+    {
+        // Once for all views: the model does not change while the camera turns round it.
+        const auto start = std::chrono::steady_clock::now();
+        host::add_ambient_occlusion(*model);
+        outcome.occlusion_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),

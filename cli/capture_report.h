@@ -22,6 +22,7 @@ struct capture_outcome {
     std::string framing;  // the model's size and the camera's distance, in words
     host::host_statistics statistics;
     double run_seconds = 0;
+    double occlusion_seconds = 0;  // the model's ambient occlusion, made once before the views
 };
 
 // Says how the capture of job ended, once the object movie the module wrote into the claim is

@@ -135,7 +135,9 @@ handler attach_view(CLI::App& app) {
             app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)")
                     ->type_name("HTML");
     CLI::Option* web = app.add_option(
-            "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame")
+            "--web", options->web,
+            "write a folder for a static web server (or the disk) instead: index.html, the player, movie.json "
+            "for embedding it in other pages, one file per frame")
                                ->type_name("FOLDER")
                                ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);

@@ -238,10 +238,17 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
                     {"@movie@", [&](const page_writer& p) { return p(description); }},
                     {"@frames@",
                      [&](const page_writer& p) {
-                         for (const page_frame& frame : movie.frames)
-                             if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
-                                 !p(base64_encode(frame.bytes)) || !p("</script>\n"))
+                         for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+                             // The initial view's bytes stand once in the page, in its image.
+                             if (first && i == *first) {
+                                 if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\" "
+                                        "data-in-first-view></script>\n"))
+                                     return false;
+                             } else if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
+                                        !p(base64_encode(movie.frames[i].bytes)) || !p("</script>\n")) {
                                  return false;
+                             }
+                         }
                          return true;
                      }},
                     {"@scripts@", [&](const page_writer& p) { return p(scripts); }},
