@@ -10,9 +10,9 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "budgets/budgets.h"
-#include <vector>
 
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
