@@ -44,7 +44,9 @@ output_claim::output_claim(const std::string& output) : output_(output) {
     ::close(fd);
 }
 
-output_claim::~output_claim() {
+output_claim::~output_claim() { clean(); }
+
+void output_claim::clean() {
     if (DIR* folder = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string file = folder_ + "/" + entry->d_name;
@@ -76,7 +78,7 @@ void output_claim::place(bool replace) {
 
 void output_claim::discard() {
     keep_ = false;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    clean();
 }
 
 }  // namespace gyrolume_cli

@@ -10,14 +10,15 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "budgets/budgets.h"
-#include <vector>
 
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "quicktime/file.h"
+#include "quicktime/outside_text.h"
 #include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 // A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
 
 int fail(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "gyrolume view: %s: %s\n", path.c_str(), what.c_str());
+    std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(path + ": " + what).c_str());
     return exit_failure;
 }
 
@@ -92,7 +93,7 @@ int run_view(const view_options& options) {
                                 : options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
     if (!web) {
         if (std::string refusal = output_refusal(output.string()); !refusal.empty()) {
-            std::fprintf(stderr, "gyrolume view: %s\n", refusal.c_str());
+            std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
             return exit_failure;
         }
         if (!clashing_files({{"page", output.string()}}, {{"movie", options.movie}}).empty())
@@ -110,7 +111,7 @@ int run_view(const view_options& options) {
     if (!view) {
         quicktime::error failure = view.failure();
         failure.path = options.movie;
-        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::describe(failure).c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(quicktime::describe(failure)).c_str());
         return exit_failure;
     }
 

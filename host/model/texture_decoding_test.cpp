@@ -71,6 +71,12 @@ TEST(texture_decoding, refuses_a_png_whose_data_inflates_beyond_its_header) {
     EXPECT_LT(run.seconds, 10.0);
 }
 
+TEST(texture_decoding, refuses_a_png_chunk_that_claims_more_than_the_file_has) {
+    png_forge::bytes png = png_forge::png(64, 4, png_forge::deflated(png_forge::bytes(4 * 257, 0)));
+    png[33] = 0x70;  // the image data chunk's length, after the signature and the header: now 1.8 GB and more
+    EXPECT_EQ(failure_of(png).rfind("cannot decode the image: its chunk at byte 33 claims ", 0), 0u) << failure_of(png);
+}
+
 TEST(texture_decoding, names_the_size_of_a_png_too_large_to_decode) {
     const png_forge::bytes huge = png_forge::png(60000, 60000, png_forge::deflated(png_forge::bytes(100, 0)));
     EXPECT_EQ(failure_of(huge), "60000 x 60000 texels, more than the limit of 16777216 texels for one texture "
