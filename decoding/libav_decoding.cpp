@@ -331,6 +331,7 @@ const library the_library = {library_version, about, open_stream, decode_still, 
 }  // namespace
 }  // namespace decoding
 
-extern "C" __attribute__((visibility("default"))) const decoding::library* gyrolume_decoding_library() {
+// Typed as the loader calls it, whatever library it loads.
+extern "C" __attribute__((visibility("default"))) const void* gyrolume_decoding_library() {
     return &decoding::the_library;
 }

@@ -19,8 +19,9 @@ struct private_library {
 // them; otherwise where the install puts them relative to the executable.
 std::string private_library_folder();
 
-// Loads the library once per process and calls its entry, which returns what it serves; null,
-// with `failure` naming the file, the reason and the packages, when it cannot be loaded.
+// Loads the library once per process and calls its entry, `const void* entry()`, which returns
+// the address of what it serves; null, with `failure` naming the file, the reason and the
+// packages, when it cannot be loaded.
 const void* load_private_library(const private_library& library, std::string& failure);
 
 }  // namespace loading
