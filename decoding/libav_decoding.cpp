@@ -331,6 +331,7 @@ const library the_library = {library_version, about, open_stream, decode_still, 
 }  // namespace
 }  // namespace decoding
 
-extern "C" __attribute__((visibility("default"))) const decoding::library* gyrolume_decoding_library() {
+// Typed as the loader calls it, which cannot know the type it serves.
+extern "C" __attribute__((visibility("default"))) const void* gyrolume_decoding_library() {
     return &decoding::the_library;
 }
