@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/model/model_loader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/render/rasterizer.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
@@ -150,6 +150,7 @@ struct outside_buffer {
     const char* name;
     std::string (*uri)(const fs::path& root);
 };
+void PrintTo(const outside_buffer& c, std::ostream* out) { *out << c.name; }
 
 class model_outside_reference : public model_references, public ::testing::WithParamInterface<outside_buffer> {};
 

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "host/model/png_forge.h"
 #include "host/model/png_inflation.h"
 #include "host/movie_output/frame_encoding.h"
 #include "host/render/srgb.h"
-#include "quicktime/test_files.h"
+#include "tests/support/png_forge.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {

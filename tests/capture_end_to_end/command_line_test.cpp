@@ -259,6 +259,7 @@ struct stopping_signals {
     const char* name;
     std::vector<int> signals;
 };
+void PrintTo(const stopping_signals& c, std::ostream* out) { *out << c.name; }
 
 class capture_stopped : public ::testing::TestWithParam<stopping_signals> {};
 
