@@ -81,7 +81,11 @@ int run(convert_arguments& a) {
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
-        return make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
+        signal_watch signals(first_interrupt::stops);
+        const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
+        // The partial files are gone by now.
+        if (int signal = stop_signal()) end_by_signal(signal);
+        return code;
     }
     if (picture_options_given(a.pictures) || a.force)
         return usage("--codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, not a movie");

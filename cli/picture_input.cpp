@@ -191,15 +191,13 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     };
     callbacks.keep_going = [] { return stop_signal() == 0; };
 
-    signal_watch signals(first_interrupt::stops);
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const quicktime::status failed =
             photos::write_photo_movie(*files, output, std::get<photos::photo_movie_options>(options), callbacks);
     quicktime::use_system_layer(previous);
-    // Every partial file is gone by now.
-    if (int signal = stop_signal()) end_by_signal(signal);
     if (!failed) return exit_success;
+    if (stop_signal() != 0) return exit_failure;
     std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::describe(*failed).c_str());
     return exit_failure;
 }

@@ -27,8 +27,9 @@ bool are_pictures(const std::vector<std::string>& inputs);
 bool picture_options_given(const picture_arguments& arguments);
 
 // Makes the object movie at output from the inputs (one folder or picture files), whole or not
-// at all; a refusal, a warning and every fault go to stderr after "gyrolume COMMAND: ". Returns
-// an exit code; a signal ends the process by that signal once the partial files are gone.
+// at all; a refusal, a warning and every fault go to stderr after "gyrolume COMMAND: ". Runs
+// under the caller's signal_watch: after a signal it returns exit_failure with its own partial
+// files gone, and the caller ends by that signal. Returns an exit code.
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                        int rows, int columns, const picture_arguments& arguments);
 
