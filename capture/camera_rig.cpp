@@ -4,6 +4,8 @@
 #include "capture/capture_run.h"
 #include "capture/geometry.h"
 
+namespace capture {
+
 namespace {
 
 constexpr std::int32_t rig_camera_mode = 2;
@@ -118,3 +120,5 @@ void tear_down_rig(host_scene* scene, const capture_run& run) {
     scene->end_scene_change(0);
     // Leaving scope releases the camera, then the rendering interface.
 }
+
+}  // namespace capture

@@ -3,6 +3,8 @@
 #include "boundary/host_services.h"
 #include "capture/capture_run.h"
 
+namespace capture {
+
 // Places "CameraL" (and "CameraR" in stereo) straight above the current camera's target,
 // gathers them into the part "Container" and, when the light follows, turns the distant
 // light for the rig's start position. Opens the scene-change bracket.
@@ -13,3 +15,5 @@ void start_movie_output(host_scene* scene, const char* temp_movie_path, capture_
 
 // Closes the movie output and restores image size, camera, light and scene.
 void tear_down_rig(host_scene* scene, const capture_run& run);
+
+}  // namespace capture

@@ -8,6 +8,8 @@
 #include "capture/geometry.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 using strings = std::vector<std::string>;
@@ -176,3 +178,5 @@ TEST_F(camera_rig_test, a_tear_down_after_a_cancel_restores_what_a_complete_run_
         }
     }
 }
+
+}  // namespace capture

@@ -8,6 +8,8 @@
 #include "boundary/vector_types.h"
 #include "win32/windows_api.h"
 
+namespace capture {
+
 struct capture_params {
     std::int32_t columns = 0;
     std::int32_t rows = 0;  // after halving for the upper hemisphere
@@ -38,3 +40,5 @@ struct capture_run {
     capture_params params;
     capture_state state;
 };
+
+}  // namespace capture

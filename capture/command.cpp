@@ -14,6 +14,8 @@
 #include "capture/view_rendering.h"
 #include "win32/windows_api.h"
 
+namespace capture {
+
 namespace {
 
 // The handles of the seven items read back.
@@ -122,3 +124,5 @@ std::optional<capture_run> run_capture_command(host_scene* scene, const object_m
         DeleteFileA(temp_movie_path);
     return run;
 }
+
+}  // namespace capture

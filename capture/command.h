@@ -8,6 +8,8 @@
 #include "boundary/host_services.h"
 #include "capture/capture_run.h"
 
+namespace capture {
+
 // Makes the object movie at output_path from the temporary movie, a grid of rows by columns
 // views; true when it was written.
 using object_movie_writer = std::function<bool(const char* temporary_path, const char* output_path,
@@ -16,3 +18,5 @@ using object_movie_writer = std::function<bool(const char* temporary_path, const
 // Runs the command on the host's scene, converting with write_object_movie. Answers the run
 // as it ended, or nothing when the user declined a dialog. Host exceptions pass on.
 std::optional<capture_run> run_capture_command(host_scene* scene, const object_movie_writer& write_object_movie);
+
+}  // namespace capture

@@ -10,6 +10,8 @@
 #include "capture/command.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 struct configuration {
@@ -119,3 +121,5 @@ TEST_F(capture_test, a_writer_that_throws_leaves_the_temporary_movie_and_gives_e
     EXPECT_EQ(calls_after(host, "rendering.close_movie_output").back(), "dialog.Release");
     EXPECT_LT(first_call_index(host, "progress.Release"), first_call_index(host, "dialog.Release"));
 }
+
+}  // namespace capture

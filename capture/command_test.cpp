@@ -6,6 +6,8 @@
 #include "capture/command.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 using run_test = capture_test;
@@ -270,3 +272,5 @@ TEST_F(run_test, the_eye_of_camera_l_orbits_row_by_row_and_column_by_column) {
         }
     }
 }
+
+}  // namespace capture

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace capture {
+
 namespace {
 
 float stored(double value) { return static_cast<float>(value); }
@@ -96,3 +98,5 @@ mat4 pivot_rotation(vec3 pivot, vec3 axis, float angle) {
     const mat4 q = matrix_product(translation_matrix({-pivot.x, -pivot.y, -pivot.z}), r);
     return matrix_product(q, translation_matrix(pivot));
 }
+
+}  // namespace capture

@@ -4,6 +4,8 @@
 
 #include "boundary/vector_types.h"
 
+namespace capture {
+
 // The float value of pi divided by 180 in double precision, which is slightly larger than the
 // double nearest to pi/180. Every angle is held in degrees and turned into radians with it.
 constexpr double deg_to_rad = 0.017453293005625408;
@@ -18,3 +20,5 @@ mat4 pivot_rotation(vec3 pivot, vec3 axis, float angle);
 
 mat4 identity_matrix();
 mat4 translation_matrix(vec3 v);
+
+}  // namespace capture

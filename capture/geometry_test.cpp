@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+namespace capture {
+
 namespace {
 
 constexpr float float_pi = 3.14159265358979323846f;
@@ -188,3 +190,5 @@ TEST(pivot_rotation, the_three_quarter_turns_of_the_capture) {
         expect_near(image, c.to, 1e-7f);
     }
 }
+
+}  // namespace capture

@@ -3,4 +3,8 @@
 // handed to the save dialog.
 #include "win32/windows_api.h"
 
+namespace capture {
+
 extern HINSTANCE module_instance;
+
+}  // namespace capture

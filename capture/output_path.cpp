@@ -8,6 +8,8 @@
 #include "win32/file_identity.h"
 #include "win32/windows_api.h"
 
+namespace capture {
+
 static_assert(path_buffer_size == MAX_PATH, "a path buffer holds any path the system hands over");
 static_assert(sizeof(void*) != 4 || offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
               "the structure up to lpTemplateName is 76 bytes on 32-bit Windows");
@@ -81,3 +83,5 @@ void ask_output_path(char* output_path, char* temp_movie_path) {
         temp_movie_path[0] = '\0';
     }
 }
+
+}  // namespace capture

@@ -9,6 +9,8 @@
 #include "capture/module_instance.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 class output_path_test : public capture_test {
@@ -133,3 +135,5 @@ TEST_F(output_path_test, without_a_valid_temporary_path_the_run_ends_as_after_a_
     }
     EXPECT_FALSE(file_exists(output.file("orbit.mov")));
 }
+
+}  // namespace capture

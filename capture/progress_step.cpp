@@ -8,6 +8,8 @@
 #include "capture/capture_run.h"
 #include "win32/windows_api.h"
 
+namespace capture {
+
 namespace {
 
 // The estimate truncated toward zero; one too large for an int shows as the largest.
@@ -41,3 +43,5 @@ bool step_progress(host_progress* progress, capture_run& run) {
         return false;
     }
 }
+
+}  // namespace capture

@@ -10,6 +10,8 @@
 #include "capture/capture_run.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 class progress_step_test : public capture_test {
@@ -96,3 +98,5 @@ TEST_F(progress_step_test, any_exception_in_the_step_is_a_cancel) {
     EXPECT_TRUE(step_progress(progress.get(), capture));
     EXPECT_EQ(host.steps, 2);  // the failing call threw before it counted
 }
+
+}  // namespace capture

@@ -4,6 +4,8 @@
 #include "capture/capture_run.h"
 #include "capture/geometry.h"
 
+namespace capture {
+
 namespace {
 
 // Index of the camera object created last: presets come first, then objects by creation.
@@ -74,3 +76,5 @@ void render_view(host_scene* scene, const capture_run& run) {
         render_mono(scene);
     }
 }
+
+}  // namespace capture

@@ -3,4 +3,8 @@
 #include "boundary/host_services.h"
 #include "capture/capture_run.h"
 
+namespace capture {
+
 void render_view(host_scene* scene, const capture_run& run);
+
+}  // namespace capture

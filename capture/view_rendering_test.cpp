@@ -7,6 +7,8 @@
 #include "capture/command.h"
 #include "tests/recording_host/capture_fixture.h"
 
+namespace capture {
+
 namespace {
 
 using view_rendering_test = capture_test;
@@ -128,3 +130,5 @@ TEST_F(view_rendering_test, the_light_of_view_r_c_is_tilted_r_rows_then_turned_c
     }
     EXPECT_EQ(directions.back().arguments[0], recording::text(vec3{0.48f, -0.6f, -0.64f}));
 }
+
+}  // namespace capture

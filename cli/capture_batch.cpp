@@ -1,7 +1,5 @@
 #include "cli/capture_batch.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <map>
 
@@ -22,11 +20,6 @@ std::string in_folder(const std::string& folder, const std::string& file) {
 }
 
 }  // namespace
-
-bool names_folder(const std::string& path) {
-    struct stat status;
-    return !path.empty() && (path.back() == '/' || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
-}
 
 std::vector<capture_job> plan_batch(const std::vector<std::string>& models, const std::string& movie_folder,
                                     const std::string& sheet_folder) {

@@ -19,9 +19,6 @@ struct batch_usage_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Whether `-o` (or `--sheet`) names a folder: it ends in a slash or is one.
-bool names_folder(const std::string& path);
-
 // FOLDER/NAME.mov for each model (and FOLDER/NAME.png in the sheet folder, if any), NAME being
 // the model's file name without its extension. Throws batch_usage_error when two models would
 // write the same movie.

@@ -59,7 +59,8 @@ int run_convert(const convert_arguments& a) {
     signal_watch signals(first_interrupt::stops);
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
-    const conversion_outcome outcome = write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+    const qtvr::conversion_outcome outcome =
+        qtvr::write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
     quicktime::use_system_layer(previous);
     // The writer has removed its partial files by now.
     if (int signal = stop_signal()) end_by_signal(signal);
@@ -109,7 +110,7 @@ handler attach_convert(CLI::App& app) {
                    "a linear movie whose frames are the views, row by row, then the object movie to write (an "
                    "existing file is replaced); or picture files, or one folder of them, taken in the natural order "
                    "of their names")
-        ->type_name("MOVIE OUTPUT | PICTURE... | FOLDER")
+        ->type_name("MOVIE | PICTURE... | FOLDER")
         ->required();
     app.add_option("-o,--output", arguments->output, "the object movie to write")->type_name("MOVIE");
     app.add_option("--rows", arguments->rows, "rows of the grid of views (for pictures, default 1)")

@@ -24,8 +24,9 @@ int run_info(const info_arguments& a) {
         std::fprintf(stderr, "gyrolume info: %s\n", quicktime::describe(m.failure()).c_str());
         return exit_failure;
     }
+    const qtvr::dump_format format = a.json ? qtvr::dump_format::json : qtvr::dump_format::text;
     // Each video track's codec also by the name of libavcodec's decoder, which gyrolume view uses.
-    std::string text = dump_movie(*m, a.movie, a.json ? dump_format::json : dump_format::text, viewer::decoder_name);
+    std::string text = qtvr::dump_movie(*m, a.movie, format, viewer::decoder_name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exit_success;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "quicktime/file.h"
+#include "quicktime/partial_file.h"
 
 namespace gyrolume_cli {
 
@@ -20,6 +21,40 @@ std::string identity(const std::string& path) {
 }
 
 }  // namespace
+
+std::string folder_of(const std::string& path) {
+    std::string folder = quicktime::folder_part(path);
+    if (folder.empty()) return ".";
+    return folder.size() == 1 ? folder : folder.substr(0, folder.size() - 1);
+}
+
+std::string with_extension(const std::string& path) {
+    std::size_t name = quicktime::folder_part(path).size();
+    return path.find('.', name) == std::string::npos ? path + ".mov" : path;
+}
+
+bool names_folder(const std::string& path) {
+    struct stat status;
+    return !path.empty() && (path.back() == '/' || (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
+}
+
+bool output_exists(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string output_write_refusal(const std::string& path) {
+    auto probe = quicktime::partial_file::create(path);
+    return probe ? "" : quicktime::describe(probe.failure());
+}
+
+std::string output_folder_refusal(const std::string& path) {
+    const std::string folder = folder_of(path);
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return path + ": the folder " + folder + " does not exist";
+    return "";
+}
 
 std::string output_refusal(const std::string& path) {
     const std::string what = quicktime::not_regular_file(path);

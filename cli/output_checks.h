@@ -5,6 +5,25 @@
 
 namespace gyrolume_cli {
 
+// The folder a path's file is in: "." for a bare name, "/" for one at the root.
+std::string folder_of(const std::string& path);
+
+// The save dialog adds the default extension to a name without one; so does this.
+std::string with_extension(const std::string& path);
+
+// Whether an output option (-o, --sheet) names a folder: it ends in a slash or is one.
+bool names_folder(const std::string& path);
+
+// Whether anything is at path, a link followed to what it names.
+bool output_exists(const std::string& path);
+
+// Why no file can be made at path, in the system's words, found by making one under a name of
+// its own beside path and removing it again; empty when one can.
+std::string output_write_refusal(const std::string& path);
+
+// Why no output can go to path because of its folder ("the folder F does not exist"), or empty.
+std::string output_folder_refusal(const std::string& path);
+
 // Why path cannot be an output, or empty when it can: an output goes to a new file that is
 // renamed into place, so an existing FIFO, device, socket or folder there is refused rather
 // than replaced (or, for a FIFO, waited on).

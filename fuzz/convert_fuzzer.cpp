@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 4), std::streamsize(size - 4));
     }
-    bool written = write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written();
+    bool written = qtvr::write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written();
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         (void)entry;

@@ -1,6 +1,6 @@
 #include "host/camera_orientation.h"
 
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
 
 namespace host {
 

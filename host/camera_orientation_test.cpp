@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
 
 namespace host {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "host/srgb.h"
-#include "host/vector_math.h"
+#include "host/render/srgb.h"
+#include "host/render/vector_math.h"
 
 namespace host {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/framing.h"
-#include "host/rasterizer.h"
-#include "host/vector_math.h"
+#include "host/render/framing.h"
+#include "host/render/rasterizer.h"
+#include "host/render/vector_math.h"
 
 namespace host {
 namespace {

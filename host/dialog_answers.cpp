@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/shift_jis.h"
+#include "host/host_error.h"
 
 namespace host {
 

@@ -1,4 +1,5 @@
 #include "host/dialog_answers.h"
+#include "host/host_error.h"
 
 #include <gtest/gtest.h>
 

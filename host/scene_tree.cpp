@@ -4,7 +4,8 @@
 #include <functional>
 
 #include "host/camera_orientation.h"
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
+#include "host/host_error.h"
 
 namespace host {
 

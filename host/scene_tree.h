@@ -5,44 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "boundary/vector_types.h"
-#include "host/material.h"
-#include "host/texture.h"
+#include "host/render/camera_view.h"
+#include "host/render/triangle_mesh.h"
 
 namespace host {
 
-// A failure of a host operation; it reaches the module as an exception.
-struct host_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct triangle_mesh {
-    std::vector<vec3> positions;
-    std::vector<vec3> normals;  // one per position, or none: each triangle is flat
-    std::vector<vec3> colours;  // one per position, linear light 0..1, or none: white
-    std::vector<texture_coordinate> texture_coordinates;  // one per position, or none
-    std::vector<std::array<std::uint32_t, 3>> triangles;
-    std::vector<material> materials;              // none: one matte material for all
-    std::vector<std::uint32_t> triangle_materials;  // one per triangle into materials, or none: the first
-};
-
 enum class shape_kind { part, camera, mesh };
-
-// How a camera projects: the mode the module asks for is perspective; anything else is a
-// parallel projection, which is what a new camera object starts with.
-constexpr std::int32_t perspective_mode = 2;
-constexpr std::int32_t parallel_mode = 0;
-
-// A camera as the renderer sees it, in world coordinates.
-struct camera_view {
-    vec3 eye, target, up;
-    float zoom;
-    std::int32_t mode;
-};
 
 using shape_id = int;
 constexpr shape_id no_shape = -1;

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
+#include "host/host_error.h"
 
 namespace host {
 namespace {

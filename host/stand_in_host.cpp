@@ -9,7 +9,8 @@
 #include <unordered_map>
 
 #include "host/camera_orientation.h"
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
+#include "host/host_error.h"
 
 namespace host {
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "boundary/host_services.h"
-#include "host/image_buffer.h"
-#include "host/rasterizer.h"
+#include "host/movie_output/movie_sink.h"
+#include "host/render/image_buffer.h"
+#include "host/render/rasterizer.h"
 #include "host/scene_tree.h"
+#include "host/host_error.h"
 
 namespace host {
 
@@ -45,19 +47,6 @@ struct dialog_content {
 };
 // Fills in the answers; true when the user confirms.
 using dialog_responder = std::function<bool(dialog_content&)>;
-
-// Where the frames of a movie output go.
-class movie_sink {
-public:
-    virtual ~movie_sink() = default;
-    // The sink may keep the frame until it has encoded it: the host changes no frame it has
-    // handed over, and renders into other memory meanwhile.
-    virtual void add_frame(std::shared_ptr<const image_buffer> frame) = 0;
-    // Completes the file; a sink destroyed without it leaves no complete movie.
-    virtual void finish() = 0;
-};
-using movie_sink_factory =
-    std::function<std::unique_ptr<movie_sink>(const std::string& path, std::int32_t width, std::int32_t height)>;
 
 // What the user sees of a progress dialog.
 class progress_display {

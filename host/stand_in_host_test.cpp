@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "boundary/counted_ref.h"
+#include "host/host_error.h"
 
 namespace host {
 namespace {

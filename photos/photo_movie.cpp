@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "photos/picture_codec_libav.h"
+#include "photos/other_formats.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
 #include "quicktime/data_reference.h"
@@ -221,7 +221,7 @@ quicktime::status photo_run::write() {
     description.duration = video.duration;
     description.tracks.push_back(std::move(video));
 
-    const object_view_ranges& ranges = options_.ranges;
+    const qtvr::object_view_ranges& ranges = options_.ranges;
     const auto [row, column] = options_.initial
                                    ? nearest_view(ranges, options_.rows, options_.columns, options_.initial->first,
                                                   options_.initial->second)
@@ -236,8 +236,8 @@ quicktime::status photo_run::write() {
 
     // The linear movie is this run's own: its references name the pictures wherever they are.
     quicktime::allow_outside_references(true);
-    const conversion_outcome outcome =
-            write_object_movie(linear->path.c_str(), output_.c_str(), options_.rows, options_.columns, ranges);
+    const qtvr::conversion_outcome outcome =
+            qtvr::write_object_movie(linear->path.c_str(), output_.c_str(), options_.rows, options_.columns, ranges);
     quicktime::allow_outside_references(false);
     if (outcome.written()) return std::nullopt;
     return quicktime::error{quicktime::error::kind::io,
@@ -248,7 +248,7 @@ quicktime::status photo_run::write() {
 
 }  // namespace
 
-std::pair<int, int> nearest_view(const object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
+std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
                                  float tilt) {
     int row = 0, column = 0;
     if (rows > 1) {

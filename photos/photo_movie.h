@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_encoding.h"
+#include "host/movie_output/frame_encoding.h"
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/error.h"
 
@@ -24,7 +24,7 @@ struct photo_movie_options {
     int quality = 90;                         // of JPEG frames encoded here
     std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly
     bool fit = false;                         // scale every picture to the first one's size
-    object_view_ranges ranges{0.0f, 360.0f, 0.0f, 0.0f};
+    qtvr::object_view_ranges ranges{0.0f, 360.0f, 0.0f, 0.0f};
     std::optional<std::pair<float, float>> initial;  // pan, tilt; nothing: the first column of the row nearest eye level
 };
 
@@ -35,7 +35,7 @@ struct photo_movie_callbacks {
 };
 
 // The view (row, column) nearest pan and tilt on the grid the ranges span.
-std::pair<int, int> nearest_view(const object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
+std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
                                  float tilt);
 
 // Writes the object movie at output, whole or not at all, or answers why not; the error names

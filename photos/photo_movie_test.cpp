@@ -51,10 +51,10 @@ protected:
         });
         return out;
     }
-    navg_record record() {
+    qtvr::navg_record record() {
         auto m = quicktime::read_movie_file(output);
         for (const auto& item : m->items)
-            if (item.type == quicktime::codes::NAVG) return *read_navg_record(item.payload);
+            if (item.type == quicktime::codes::NAVG) return *qtvr::read_navg_record(item.payload);
         ADD_FAILURE() << "no record";
         return {};
     }
@@ -101,15 +101,15 @@ TEST_F(photo_movie, records_a_one_row_spin_at_eye_level) {
     ASSERT_FALSE(write(pictures({baseline_jpeg(16, 16, 0), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2),
                                  baseline_jpeg(16, 16, 3)}),
                        grid(1, 4)));
-    const navg_record r = record();
+    const qtvr::navg_record r = record();
     EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(r.columns, 4);
-    EXPECT_EQ(degrees_of(r.start_pan), 0.0);
-    EXPECT_EQ(degrees_of(r.end_pan), 360.0);
-    EXPECT_EQ(degrees_of(r.start_tilt), 0.0);
-    EXPECT_EQ(degrees_of(r.end_tilt), 0.0);
-    EXPECT_EQ(degrees_of(r.initial_tilt), 0.0);
-    EXPECT_EQ(degrees_of(r.initial_pan), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.start_pan), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_pan), 360.0);
+    EXPECT_EQ(qtvr::degrees_of(r.start_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_pan), 0.0);
 }
 
 TEST_F(photo_movie, takes_the_ranges_and_the_nearest_view_to_the_initial_one) {
@@ -119,20 +119,20 @@ TEST_F(photo_movie, takes_the_ranges_and_the_nearest_view_to_the_initial_one) {
     options.ranges = {-60.0f, 60.0f, 30.0f, -30.0f};
     options.initial = std::make_pair(55.0f, -1.0f);
     ASSERT_FALSE(write(pictures(files), options));
-    const navg_record r = record();
-    EXPECT_EQ(degrees_of(r.start_pan), -60.0);
-    EXPECT_EQ(degrees_of(r.end_pan), 60.0);
-    EXPECT_EQ(degrees_of(r.start_tilt), 30.0);
-    EXPECT_EQ(degrees_of(r.end_tilt), -30.0);
+    const qtvr::navg_record r = record();
+    EXPECT_EQ(qtvr::degrees_of(r.start_pan), -60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_pan), 60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.start_tilt), 30.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_tilt), -30.0);
     // The last column of the middle row.
-    EXPECT_EQ(degrees_of(r.initial_pan), 60.0);
-    EXPECT_EQ(degrees_of(r.initial_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_pan), 60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_tilt), 0.0);
     auto m = quicktime::read_movie_file(output);
     EXPECT_EQ(m->current_time, 5u * std::uint32_t(r.frame_duration));
 }
 
 TEST(nearest_view, wraps_a_full_turn_and_clamps_a_part_of_one) {
-    const object_view_ranges full{0, 360, 0, 0}, part{-90, 90, 60, 0};
+    const qtvr::object_view_ranges full{0, 360, 0, 0}, part{-90, 90, 60, 0};
     EXPECT_EQ(photos::nearest_view(full, 1, 36, 355, 0), std::make_pair(0, 0));
     EXPECT_EQ(photos::nearest_view(full, 1, 36, -10, 0), std::make_pair(0, 35));
     EXPECT_EQ(photos::nearest_view(full, 1, 36, 725, 0), std::make_pair(0, 1));

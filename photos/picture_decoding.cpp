@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "photos/picture_codec_libav.h"
+#include "photos/other_formats.h"
 #include "photos/picture_limits.h"
 
 namespace photos {
@@ -69,7 +69,7 @@ quicktime::result<rgb_picture> decode_picture(const byte_source& source, const p
     switch (facts.format) {
         case picture_format::jpeg: return decode_jpeg(source, bytes, facts);
         case picture_format::png: return decode_png(source, bytes, facts);
-        default: return decode_with_libav(bytes, facts.format, source.path);
+        default: return decode_other_format(bytes, source.path);
     }
 }
 

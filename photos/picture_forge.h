@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_encoding.h"
+#include "host/movie_output/frame_encoding.h"
 #include "quicktime/atom_forge.h"
 
 namespace photos_forge {

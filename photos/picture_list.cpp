@@ -49,10 +49,15 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
+const std::vector<std::string>& picture_extensions() {
+    static const std::vector<std::string> extensions = {"jpg", "jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "bmp"};
+    return extensions;
+}
+
 bool has_picture_extension(const std::string& name) {
-    static const char* const extensions[] = {".jpg", ".jpeg", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".bmp"};
     const std::string extension = lower(fs::path(name).extension().string());
-    return std::any_of(std::begin(extensions), std::end(extensions), [&](const char* e) { return extension == e; });
+    return std::any_of(picture_extensions().begin(), picture_extensions().end(),
+                       [&](const std::string& e) { return extension == "." + e; });
 }
 
 quicktime::result<picture_list> list_folder(const std::string& folder) {

@@ -12,8 +12,9 @@ namespace photos {
 // tie of equal numbers ("7" and "007") goes to the shorter run, so the order is total.
 bool natural_less(const std::string& a, const std::string& b);
 
-// Whether a name's extension is one of a picture's: .jpg, .jpeg, .png, .webp, .tif, .tiff,
-// .heic, .heif, .bmp, in any case.
+// The extensions of picture files, without the dot: jpg, jpeg, png, webp, tif, tiff, heic, heif, bmp.
+const std::vector<std::string>& picture_extensions();
+// Whether a name's extension is one of them, in any case.
 bool has_picture_extension(const std::string& name);
 
 struct picture_list {

@@ -6,6 +6,7 @@
 #include "boundary/version.h"
 #include "plugin/main_component.h"
 
+namespace plugin {
 namespace {
 
 bool serves(const IID* interface_id, std::int32_t index) {
@@ -18,7 +19,9 @@ constexpr const char description_text[] =
     "\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93";
 
 }  // namespace
+}  // namespace plugin
 
+// The entry points keep the names the host looks up, outside any namespace.
 extern "C" {
 
 std::int32_t GYROLUME_EXPORT_CALL has_interface(const IID* interface_id, std::int32_t) {
@@ -26,12 +29,12 @@ std::int32_t GYROLUME_EXPORT_CALL has_interface(const IID* interface_id, std::in
 }
 
 const char* GYROLUME_EXPORT_CALL get_name(const IID* interface_id, std::int32_t index, IUnknown*, std::int32_t) {
-    return serves(interface_id, index) ? "Gyrolume ..." : nullptr;
+    return plugin::serves(interface_id, index) ? "Gyrolume ..." : nullptr;
 }
 
 uuid_record* GYROLUME_EXPORT_CALL get_uuid(uuid_record* out, const IID* interface_id, std::int32_t index,
                                            std::int32_t) {
-    if (serves(interface_id, index)) {
+    if (plugin::serves(interface_id, index)) {
         *out = component_uuid();
     } else {
         std::memset(out->bytes, 0, sizeof out->bytes);
@@ -41,8 +44,8 @@ uuid_record* GYROLUME_EXPORT_CALL get_uuid(uuid_record* out, const IID* interfac
 
 void GYROLUME_EXPORT_CALL create_interface(const IID* interface_id, std::int32_t index,
                                            plugin_interface** component, std::int32_t, std::int32_t) {
-    if (!serves(interface_id, index)) return;
-    main_component* created = new (std::nothrow) main_component;
+    if (!plugin::serves(interface_id, index)) return;
+    plugin::main_component* created = new (std::nothrow) plugin::main_component;
     if (created == nullptr) return;
     created->AddRef();
     *component = created;
@@ -57,7 +60,7 @@ plugin_info* GYROLUME_EXPORT_CALL get_info(plugin_info* out, std::int32_t, std::
     out->base_name = "Gyrolume10";
     out->unknown_text_1 = "NORVANE";
     out->unknown_text_2 = "NORVANE";
-    out->description = description_text;
+    out->description = plugin::description_text;
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace plugin {
+
 namespace {
 
 IID differing_in_last_byte() {
@@ -100,3 +102,5 @@ TEST(exports, text_encoding_is_shift_jis_and_the_module_is_not_resident) {
 }
 
 }  // namespace
+
+}  // namespace plugin

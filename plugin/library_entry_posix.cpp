@@ -4,13 +4,17 @@
 
 #include "capture/module_instance.h"
 
+namespace plugin {
+
 namespace {
 
 __attribute__((constructor)) void keep_module_instance() {
     Dl_info info;
     if (dladdr(reinterpret_cast<void*>(&keep_module_instance), &info) != 0) {
-        module_instance = static_cast<HINSTANCE>(info.dli_fbase);
+        capture::module_instance = static_cast<HINSTANCE>(info.dli_fbase);
     }
 }
 
 }  // namespace
+
+}  // namespace plugin

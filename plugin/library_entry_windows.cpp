@@ -2,6 +2,6 @@
 #include "capture/module_instance.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) module_instance = instance;
+    if (reason == DLL_PROCESS_ATTACH) capture::module_instance = instance;
     return TRUE;
 }

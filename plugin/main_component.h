@@ -3,6 +3,8 @@
 // It holds nothing but its table and the count; the host owns it through that count.
 #include "boundary/plugin_interface.h"
 
+namespace plugin {
+
 class main_component final : public plugin_interface {
 public:
     main_component() = default;
@@ -16,3 +18,5 @@ public:
 private:
     ~main_component() = default;
 };
+
+}  // namespace plugin

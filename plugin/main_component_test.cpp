@@ -27,6 +27,7 @@ void operator delete(void* memory, std::size_t) noexcept {
     operator delete(memory);
 }
 
+namespace plugin {
 namespace {
 
 plugin_interface* create_component() {
@@ -99,3 +100,4 @@ TEST(main_component, is_valid_answers_true) {
 }
 
 }  // namespace
+}  // namespace plugin

@@ -1,3 +1,4 @@
+// Members of the boundary's own class, so outside the plug-in's namespace like its declaration.
 #include "boundary/plugin_interface.h"
 
 #include <cstring>

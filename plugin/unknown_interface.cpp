@@ -1,3 +1,4 @@
+// Members of the boundary's own class, so outside the plug-in's namespace like its declaration.
 #include "boundary/unknown_interface.h"
 
 HRESULT STDMETHODCALLTYPE unknown_interface::QueryInterface(REFIID, void**) {

@@ -5,6 +5,8 @@
 #include "boundary/version.h"
 #include "boundary/version_note.h"
 
+namespace plugin {
+
 namespace {
 
 constexpr std::size_t padded(std::size_t size) { return (size + 3) / 4 * 4; }
@@ -25,3 +27,5 @@ struct version_note {
 __attribute__((section(".note.gyrolume.version"), used, aligned(4))) constexpr version_note note{};
 
 }  // namespace
+
+}  // namespace plugin

@@ -7,6 +7,8 @@
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
 
+namespace qtvr {
+
 namespace {
 
 using namespace quicktime;
@@ -164,3 +166,5 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
     }
     return out.str();
 }
+
+}  // namespace qtvr

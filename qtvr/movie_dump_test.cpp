@@ -5,6 +5,8 @@
 #include "quicktime/atom_forge.h"
 #include "quicktime/movie_file_reader.h"
 
+namespace qtvr {
+
 namespace {
 
 using namespace quicktime_forge;
@@ -29,3 +31,5 @@ TEST(movie_dump, is_the_same_for_a_movie_round_tripped_through_its_movie_atom) {
 }
 
 }  // namespace
+
+}  // namespace qtvr

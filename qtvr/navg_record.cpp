@@ -4,6 +4,8 @@
 
 #include "quicktime/big_endian.h"
 
+namespace qtvr {
+
 namespace {
 
 // Each field's offset and width, in the record's order.
@@ -72,3 +74,5 @@ std::optional<std::pair<int, int>> initial_view(const navg_record& r) {
     int row = tilt_step == 0 ? 0 : int(std::lround((start_tilt - degrees_of(r.initial_tilt)) / tilt_step));
     return std::make_pair(row, column);
 }
+
+}  // namespace qtvr

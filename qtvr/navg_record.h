@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace qtvr {
+
 constexpr std::size_t navg_record_size = 48;
 
 struct navg_record {
@@ -44,3 +46,5 @@ double degrees_of(std::int32_t fixed);
 // The view the record's initial pan and tilt fall on, as (row, column); nothing for a grid
 // without columns or rows.
 std::optional<std::pair<int, int>> initial_view(const navg_record& record);
+
+}  // namespace qtvr

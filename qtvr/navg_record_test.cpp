@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace qtvr {
+
 namespace {
 
 TEST(navg_record, reads_back_every_field_it_writes_signed_values_included) {
@@ -60,3 +62,5 @@ TEST(navg_record, initial_view_finds_the_row_and_column_of_the_initial_angles) {
 }
 
 }  // namespace
+
+}  // namespace qtvr

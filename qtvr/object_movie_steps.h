@@ -7,6 +7,8 @@
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/movie_toolbox.h"
 
+namespace qtvr {
+
 // Writer's own result codes besides QuickTime's.
 constexpr OSErr writer_param_error = paramErr;               // no video track, no movie
 constexpr OSErr writer_no_user_data = userDataItemNotFound;  // the new movie has no user data
@@ -35,3 +37,5 @@ navg_record object_movie_record(object_grid grid, TimeValue frame_duration, floa
 // The intermediate file's name as the format rule gives it: the output's last letter
 // replaced by '@' when it is 't', otherwise by 't'.
 void intermediate_name(FSSpec& spec);
+
+}  // namespace qtvr

@@ -14,6 +14,8 @@
 #include "quicktime/free_file.h"
 #include "win32/windows_api.h"
 
+namespace qtvr {
+
 namespace {
 
 namespace codes = quicktime::codes;
@@ -230,3 +232,5 @@ conversion_outcome write_object_movie(const char* temporary_path, const char* ou
     MessageBeep(0);
     return outcome;
 }
+
+}  // namespace qtvr

@@ -5,6 +5,8 @@
 
 #include "quicktime/movie_toolbox_types.h"
 
+namespace qtvr {
+
 // How one conversion ended: QuickTime's result code and, on failure, the step that failed and why.
 struct conversion_outcome {
     OSErr code = noErr;
@@ -33,3 +35,5 @@ constexpr object_view_ranges orbit_view_ranges{};
 // in place.
 conversion_outcome write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
                                       std::int16_t columns, const object_view_ranges& ranges = orbit_view_ranges);
+
+}  // namespace qtvr

@@ -16,6 +16,8 @@
 #include "quicktime/test_files.h"
 #include "win32/stand_in_control.h"
 
+namespace qtvr {
+
 namespace {
 
 using quicktime_testing::failing_system_layer;
@@ -373,3 +375,5 @@ TEST_F(writer_test, a_missing_temporary_movie_gives_file_not_found) {
 }
 
 }  // namespace
+
+}  // namespace qtvr

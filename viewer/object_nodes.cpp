@@ -141,10 +141,10 @@ void place_frames(view_node& node, const quicktime::track& images, double start,
 }
 
 quicktime::result<object_grid> read_navg(const quicktime::raw_atom& item) {
-    const auto record = read_navg_record(item.payload);
+    const auto record = qtvr::read_navg_record(item.payload);
     if (!record)
         return invalid_data(0, "the object-movie record ('NAVG') has " + std::to_string(item.payload.size()) +
-                                   " bytes, " + std::to_string(navg_record_size) + " needed");
+                                   " bytes, " + std::to_string(qtvr::navg_record_size) + " needed");
     object_grid g;
     g.kind = "QuickTime VR 1.0 object movie";
     g.version = record->version;
@@ -152,13 +152,13 @@ quicktime::result<object_grid> read_navg(const quicktime::raw_atom& item) {
     g.rows = record->rows;
     g.loop_size = record->loop_size;
     g.movie_type = record->movie_type;
-    g.field_of_view = degrees_of(record->field_of_view);
-    g.start_pan = degrees_of(record->start_pan);
-    g.end_pan = degrees_of(record->end_pan);
-    g.start_tilt = degrees_of(record->start_tilt);
-    g.end_tilt = degrees_of(record->end_tilt);
-    g.initial_pan = degrees_of(record->initial_pan);
-    g.initial_tilt = degrees_of(record->initial_tilt);
+    g.field_of_view = qtvr::degrees_of(record->field_of_view);
+    g.start_pan = qtvr::degrees_of(record->start_pan);
+    g.end_pan = qtvr::degrees_of(record->end_pan);
+    g.start_tilt = qtvr::degrees_of(record->start_tilt);
+    g.end_tilt = qtvr::degrees_of(record->end_tilt);
+    g.initial_pan = qtvr::degrees_of(record->initial_pan);
+    g.initial_tilt = qtvr::degrees_of(record->initial_tilt);
     return g;
 }
 

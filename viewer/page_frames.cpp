@@ -7,14 +7,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
+#include "decoding/decoding_loader.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
@@ -31,46 +24,22 @@ constexpr int jpeg_quality = 92;
 // The sample description's fixed part: format, data reference, versions, sizes, name, depth, color table ID.
 constexpr std::size_t video_description_size = 86;
 
-// libavformat and libavcodec hold codes with their first letter in the lowest byte.
-unsigned libav_tag(four_char_code codec) {
-    return (codec >> 24) | ((codec >> 8) & 0xff00) | ((codec << 8) & 0xff0000) | (codec << 24);
+// The decoders of the two codecs whose frames go into a page as they are, named as libavcodec
+// names them without loading it: `gyrolume info` of such a movie needs no decoding library.
+std::string kept_codec_decoder(four_char_code codec) {
+    if (codec == make_code("jpeg")) return "mjpeg (MJPEG (Motion JPEG))";
+    if (codec == make_code("png ")) return "png (PNG (Portable Network Graphics) image)";
+    return {};
 }
 
-const AVCodec* decoder_for(four_char_code codec) {
-    // QuickTime's own codes first, then those of AVI that QuickTime movies carry too, as ffmpeg reads them.
-    const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tables, libav_tag(codec));
-    return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
-}
-
-std::string codec_label(four_char_code codec) {
+std::string codec_label(four_char_code codec, const decoding::codec_about& about) {
     std::string label = "'" + quicktime::code_text(codec) + "'";
-    if (const AVCodec* decoder = decoder_for(codec)) label += std::string(" (") + decoder->long_name + ")";
+    if (!about.name.empty()) label += " (" + about.long_name + ")";
     return label;
 }
 
-struct codec_context_free {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct frame_free {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct packet_free {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct sws_free {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct tj_free {
     void operator()(void* handle) const { tjDestroy(handle); }
-};
-
-// What a decoder needs from the sample description beyond the samples: the picture's size and
-// depth, the palette of a paletted picture, and the codec's own setup bytes.
-struct decoder_setup {
-    int width = 0, height = 0, depth = 0;
-    std::vector<std::uint32_t> palette;  // ARGB, as libavcodec takes it
-    std::vector<std::uint8_t> extradata;
 };
 
 // The classic 256-colour system palette that paletted frames without a colour table of their own use:
@@ -118,14 +87,17 @@ std::vector<std::uint8_t> esds_setup(const std::vector<std::uint8_t>& body) {
     return {body.begin() + std::ptrdiff_t(at), body.begin() + std::ptrdiff_t(at + length)};
 }
 
-quicktime::result<decoder_setup> read_setup(const std::vector<std::uint8_t>& description, four_char_code codec) {
+// What a decoder needs from the sample description beyond the samples: the picture's size and
+// depth, the palette of a paletted picture, and the codec's own setup bytes.
+quicktime::result<decoding::stream_setup> read_setup(const std::vector<std::uint8_t>& description, four_char_code codec) {
     if (description.size() < video_description_size)
         return invalid_data(0, "the video sample description has " + std::to_string(description.size()) +
                                    " bytes, " + std::to_string(video_description_size) + " needed");
     std::optional<quicktime::error> failure;
     quicktime::atom_reader in(description.data(), description.size(), 0, &failure);
     in.skip(32);
-    decoder_setup setup;
+    decoding::stream_setup setup;
+    setup.codec = codec;
     setup.width = in.u16();
     setup.height = in.u16();
     in.skip(82 - 36);
@@ -167,37 +139,7 @@ quicktime::result<decoder_setup> read_setup(const std::vector<std::uint8_t>& des
     return setup;
 }
 
-// The picture's pixels as 8-bit RGB, or RGBA where it has alpha and `keep_alpha` asks for it.
-struct rgb_picture {
-    int width = 0, height = 0, channels = 3;
-    std::vector<std::uint8_t> pixels;
-};
-
-class converter {
-public:
-    rgb_picture convert(const AVFrame& frame, bool keep_alpha) {
-        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
-        rgb_picture picture;
-        picture.width = frame.width;
-        picture.height = frame.height;
-        picture.channels = keep_alpha && format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) ? 4 : 3;
-        const AVPixelFormat target = picture.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-        // As ffmpeg converts by default, so that a page shows what ffmpeg shows.
-        context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height, AVPixelFormat(frame.format),
-                                            frame.width, frame.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!context_) return picture;
-        picture.pixels.resize(std::size_t(frame.width) * frame.height * picture.channels);
-        std::uint8_t* planes[4] = {picture.pixels.data()};
-        int strides[4] = {frame.width * picture.channels};
-        sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-        return picture;
-    }
-
-private:
-    std::unique_ptr<SwsContext, sws_free> context_;
-};
-
-std::string encode_png(const rgb_picture& picture) {
+std::string encode_png(const decoding::picture& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = picture.width;
@@ -212,7 +154,7 @@ std::string encode_png(const rgb_picture& picture) {
 }
 
 // Full chroma: the picture was converted to RGB once already, and halving its colour again shows.
-std::string encode_jpeg(void* handle, const rgb_picture& picture) {
+std::string encode_jpeg(void* handle, const decoding::picture& picture) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int failed = tjCompress2(handle, picture.pixels.data(), picture.width, 0, picture.height,
@@ -225,12 +167,6 @@ std::string encode_jpeg(void* handle, const rgb_picture& picture) {
 
 std::string size_text(std::uint64_t bytes) {
     return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-std::string av_reason(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 // Each sample's composition time offset, from the 'ctts' table; all zero without one.
@@ -253,42 +189,24 @@ std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& tab
     return offsets;
 }
 
-struct decoded_frame {
-    std::int64_t time = 0;  // presentation time, in media units
-    std::string bytes;
-};
-
 // Decodes every sample in order and encodes each picture; frames come back in presentation order.
 quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                          const std::vector<sample_place>& places, four_char_code codec,
-                                         std::uint64_t budget, bool as_png) {
-    const std::string label = codec_label(codec);
-    const AVCodec* decoder = decoder_for(codec);
-    if (!decoder)
+                                         const decoding::library& decoders, std::uint64_t budget, bool as_png) {
+    const decoding::codec_about about = decoders.about(codec);
+    const std::string label = codec_label(codec, about);
+    if (about.name.empty())
         return quicktime::unsupported(0, "its frames are compressed with " + label +
                                                  ", which neither a browser nor libavcodec decodes");
-    // Every fault comes back as a message of ours; libavcodec's own log would only repeat it.
-    av_log_set_level(AV_LOG_QUIET);
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
-    std::unique_ptr<AVCodecContext, codec_context_free> context(avcodec_alloc_context3(decoder));
-    std::unique_ptr<AVFrame, frame_free> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
+    setup->keep_alpha = as_png;
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
-    if (!context || !frame || !packet || !jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
-    context->codec_tag = libav_tag(codec);
-    context->width = setup->width;
-    context->height = setup->height;
-    context->bits_per_coded_sample = setup->depth;
-    context->thread_count = 0;
-    if (!setup->extradata.empty()) {
-        context->extradata = static_cast<std::uint8_t*>(av_mallocz(setup->extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!context->extradata) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
-        std::copy(setup->extradata.begin(), setup->extradata.end(), context->extradata);
-        context->extradata_size = int(setup->extradata.size());
-    }
-    if (const int code = avcodec_open2(context.get(), decoder, nullptr); code < 0)
-        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + av_reason(code));
+    if (!jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
+    std::string failure;
+    std::unique_ptr<decoding::stream_decoder> decoder = decoders.open_stream(*setup, failure);
+    if (!decoder)
+        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + failure);
 
     const std::vector<std::int64_t> offsets = composition_offsets(track.content.samples);
     std::vector<std::int64_t> decode_times;
@@ -296,66 +214,54 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     quicktime::for_each_sample_start(track.content.samples,
                                      [&](std::uint64_t time) { decode_times.push_back(std::int64_t(time)); });
 
-    converter pictures;
-    std::vector<decoded_frame> decoded;
-    std::uint64_t total = 0;
-    std::string fault;
-    auto receive = [&]() -> int {
-        for (;;) {
-            const int code = avcodec_receive_frame(context.get(), frame.get());
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return 0;
-            if (code < 0) return code;
-            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) return AVERROR_INVALIDDATA;
-            const rgb_picture picture = pictures.convert(*frame, as_png);
-            if (picture.pixels.empty()) return AVERROR(EINVAL);
-            std::string bytes = as_png ? encode_png(picture) : encode_jpeg(jpeg.get(), picture);
-            if (bytes.empty()) return AVERROR(ENOMEM);
-            total += bytes.size();
-            const std::int64_t shown = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                                                                       : std::int64_t(decoded.size());
-            decoded.push_back({shown, std::move(bytes)});
-            av_frame_unref(frame.get());
-        }
+    struct encoded_frame {
+        std::int64_t time = 0;  // presentation time, in media units
+        std::string bytes;
     };
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        packet->data = const_cast<std::uint8_t*>(file.data() + places[i].offset);
-        packet->size = int(places[i].size);
-        packet->dts = i < decode_times.size() ? decode_times[i] : std::int64_t(i);
-        packet->pts = packet->dts + (i < offsets.size() ? offsets[i] : 0);
-        if (i == 0 && !setup->palette.empty()) {
-            std::uint8_t* side = av_packet_new_side_data(packet.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
-            if (side) std::copy_n(reinterpret_cast<const std::uint8_t*>(setup->palette.data()),
-                                  std::min<std::size_t>(AVPALETTE_SIZE, setup->palette.size() * 4), side);
+    std::vector<encoded_frame> encoded;
+    std::uint64_t total = 0;
+    std::vector<decoding::timed_picture> pictures;
+    // Encodes the pictures decoded so far; false when one cannot be encoded.
+    auto encode = [&] {
+        for (decoding::timed_picture& p : pictures) {
+            std::string bytes = as_png ? encode_png(p.image) : encode_jpeg(jpeg.get(), p.image);
+            if (bytes.empty()) return false;
+            total += bytes.size();
+            encoded.push_back({p.time, std::move(bytes)});
         }
-        int code = avcodec_send_packet(context.get(), packet.get());
-        av_packet_free_side_data(packet.get());
-        if (code >= 0) code = receive();
-        if (code < 0)
+        pictures.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < places.size() && total <= budget; ++i) {
+        const std::int64_t decode_time = i < decode_times.size() ? decode_times[i] : std::int64_t(i);
+        failure = decoder->send(file.data() + places[i].offset, places[i].size, decode_time,
+                                decode_time + (i < offsets.size() ? offsets[i] : 0), pictures);
+        if (failure.empty() && !encode()) failure = "its picture cannot be encoded";
+        if (!failure.empty())
             return invalid_data(places[i].offset, "frame " + std::to_string(i) + ", compressed with " + label +
-                                                          ", cannot be decoded: " + av_reason(code));
-        if (total > budget) break;
+                                                          ", cannot be decoded: " + failure);
     }
     if (total <= budget) {
-        avcodec_send_packet(context.get(), nullptr);
-        if (const int code = receive(); code < 0)
-            return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " +
-                                           av_reason(code));
+        failure = decoder->finish(pictures);
+        if (failure.empty() && !encode()) failure = "its picture cannot be encoded";
+        if (!failure.empty())
+            return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " + failure);
     }
     if (total > budget)
         return quicktime::unsupported(0, "its frames make more than " + size_text(budget) + " as " +
                                                  (as_png ? "PNG" : "JPEG") + " pictures");
-    if (decoded.size() < places.size())
-        return invalid_data(places[decoded.size()].offset,
-                            "frame " + std::to_string(decoded.size()) + ", compressed with " + label +
-                                    ", cannot be decoded: " + std::to_string(places.size() - decoded.size()) +
+    if (encoded.size() < places.size())
+        return invalid_data(places[encoded.size()].offset,
+                            "frame " + std::to_string(encoded.size()) + ", compressed with " + label +
+                                    ", cannot be decoded: " + std::to_string(places.size() - encoded.size()) +
                                     " frames gave no picture");
-    std::stable_sort(decoded.begin(), decoded.end(),
-                     [](const decoded_frame& a, const decoded_frame& b) { return a.time < b.time; });
+    std::stable_sort(encoded.begin(), encoded.end(),
+                     [](const encoded_frame& a, const encoded_frame& b) { return a.time < b.time; });
     page_frames out;
     out.transcoded = true;
-    for (decoded_frame& d : decoded) {
-        auto encoded = std::make_shared<const std::string>(std::move(d.bytes));
-        out.frames.push_back({as_png ? "image/png" : "image/jpeg", *encoded, encoded});
+    for (encoded_frame& e : encoded) {
+        auto bytes = std::make_shared<const std::string>(std::move(e.bytes));
+        out.frames.push_back({as_png ? "image/png" : "image/jpeg", *bytes, bytes});
     }
     return out;
 }
@@ -363,8 +269,12 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
 }  // namespace
 
 std::string decoder_name(four_char_code codec) {
-    const AVCodec* decoder = decoder_for(codec);
-    return decoder ? std::string(decoder->name) + " (" + decoder->long_name + ")" : std::string();
+    if (std::string kept = kept_codec_decoder(codec); !kept.empty()) return kept;
+    std::string failure;
+    const decoding::library* decoders = decoding::load_library(failure);
+    if (!decoders) return "unknown: " + failure;
+    const decoding::codec_about about = decoders->about(codec);
+    return about.name.empty() ? std::string() : about.name + " (" + about.long_name + ")";
 }
 
 quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
@@ -395,14 +305,16 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
         }
         return out;
     }
-    const AVCodec* decoder = decoder_for(codec);
-    const AVCodecDescriptor* about = decoder ? avcodec_descriptor_get(decoder->id) : nullptr;
-    const bool lossless = about && (about->props & AV_CODEC_PROP_LOSSLESS) && !(about->props & AV_CODEC_PROP_LOSSY);
-    if (lossless) {
-        auto png = transcode(track, file, *places, codec, budget, true);
+    std::string failure;
+    const decoding::library* decoders = decoding::load_library(failure);
+    if (!decoders)
+        return quicktime::unsupported(0, "its frames are compressed with '" + quicktime::code_text(codec) +
+                                                 "', and decoding them needs " + failure);
+    if (decoders->about(codec).lossless) {
+        auto png = transcode(track, file, *places, codec, *decoders, budget, true);
         if (png || png.failure().what != quicktime::error::kind::unsupported) return png;
     }
-    return transcode(track, file, *places, codec, budget, false);
+    return transcode(track, file, *places, codec, *decoders, budget, false);
 }
 
 }  // namespace viewer

@@ -1,7 +1,8 @@
 #pragma once
 // A track's frames as a browser shows them: Photo-JPEG and PNG samples byte for byte; frames of
-// every other codec decoded with libavcodec, in order (a frame may need those before it), and
-// encoded as JPEG, or as PNG where the codec is lossless and the frames stay within the budget.
+// every other codec decoded by the decoding library (libavcodec), in order (a frame may need
+// those before it), and encoded as JPEG, or as PNG where the codec is lossless and the frames
+// stay within the budget.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
                                                 std::uint64_t budget);
 
 // libavcodec's name for a QuickTime video codec, e.g. "cinepak (Cinepak)"; empty when it has none.
+// Only codecs other than Photo-JPEG and PNG load the decoding library.
 std::string decoder_name(quicktime::four_char_code codec);
 
 }  // namespace viewer

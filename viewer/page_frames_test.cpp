@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoding/decoding_loader.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/test_files.h"
 
@@ -114,6 +115,14 @@ TEST(page_frames, names_decoders_as_libavcodec_does) {
     EXPECT_EQ(decoder_name(quicktime::make_code("cvid")), "cinepak (Cinepak)");
     EXPECT_EQ(decoder_name(quicktime::make_code("rle ")), "qtrle (QuickTime Animation (RLE) video)");
     EXPECT_EQ(decoder_name(quicktime::make_code("zzzz")), "");
+    // The two codecs named without loading libavcodec are named as libavcodec names them.
+    std::string failure;
+    const decoding::library* decoders = decoding::load_library(failure);
+    ASSERT_NE(decoders, nullptr) << failure;
+    for (const quicktime::four_char_code code : {quicktime::make_code("jpeg"), quicktime::make_code("png ")}) {
+        const decoding::codec_about about = decoders->about(code);
+        EXPECT_EQ(decoder_name(code), about.name + " (" + about.long_name + ")");
+    }
 }
 
 }  // namespace

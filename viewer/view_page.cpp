@@ -127,16 +127,16 @@ std::optional<std::size_t> initial_frame(const view_movie& movie) {
     std::size_t view = 0;
     if (node.grid) {
         // The view a QuickTime VR 1.0 record of the same grid opens at.
-        navg_record record;
+        qtvr::navg_record record;
         record.columns = std::int16_t(node.grid->columns);
         record.rows = std::int16_t(node.grid->rows);
-        record.start_pan = fixed_degrees(float(node.grid->start_pan));
-        record.end_pan = fixed_degrees(float(node.grid->end_pan));
-        record.start_tilt = fixed_degrees(float(node.grid->start_tilt));
-        record.end_tilt = fixed_degrees(float(node.grid->end_tilt));
-        record.initial_pan = fixed_degrees(float(node.grid->initial_pan));
-        record.initial_tilt = fixed_degrees(float(node.grid->initial_tilt));
-        const auto at = initial_view(record);
+        record.start_pan = qtvr::fixed_degrees(float(node.grid->start_pan));
+        record.end_pan = qtvr::fixed_degrees(float(node.grid->end_pan));
+        record.start_tilt = qtvr::fixed_degrees(float(node.grid->start_tilt));
+        record.end_tilt = qtvr::fixed_degrees(float(node.grid->end_tilt));
+        record.initial_pan = qtvr::fixed_degrees(float(node.grid->initial_pan));
+        record.initial_tilt = qtvr::fixed_degrees(float(node.grid->initial_tilt));
+        const auto at = qtvr::initial_view(record);
         if (!at) return std::nullopt;
         const int column = std::clamp(at->second, 0, node.grid->columns - 1);
         const int row = std::clamp(at->first, 0, node.grid->rows - 1);

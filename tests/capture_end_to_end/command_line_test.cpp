@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
 

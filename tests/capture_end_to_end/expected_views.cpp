@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "host/default_scene.h"
-#include "host/vector_math.h"
+#include "host/render/vector_math.h"
 
 namespace capture_test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/rasterizer.h"
+#include "host/render/rasterizer.h"
 
 namespace capture_test {
 

@@ -79,7 +79,7 @@ TEST_P(readers_test, the_object_movie_holds_the_same_frames_and_the_grid) {
     } else {
         libquicktime_movie(folder, temporary);
     }
-    const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), rows, columns);
+    const qtvr::conversion_outcome outcome = qtvr::write_object_movie(temporary.c_str(), output.c_str(), rows, columns);
     ASSERT_TRUE(outcome.written()) << outcome.failed_step << " " << outcome.code;
 
     // ffprobe: one video stream of the same codec and every frame.
@@ -134,7 +134,7 @@ TEST(readers, the_record_frame_duration_is_the_video_frame_duration_beside_sound
     ASSERT_EQ(run_command(ffmpeg_movie(temporary, "-map 1:a -map 0:v -c:v mjpeg -tag:v jpeg -c:a pcm_s16le "
                                                   "-video_track_timescale 600 -f mov")).exit_code,
               0);
-    ASSERT_TRUE(write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written());
+    ASSERT_TRUE(qtvr::write_object_movie(temporary.c_str(), output.c_str(), rows, columns).written());
     auto m = quicktime::read_movie_file(output);
     ASSERT_TRUE(m.ok());
     // Ten frames a second: 100 units of the movie's 1000.

@@ -86,7 +86,8 @@ public:
     // Runs the command as the component does, with the writer double; a run that gets past
     // the dialogs is kept in capture.
     void run_command(host_scene* scene) {
-        if (std::optional<capture_run> ended = run_capture_command(scene, writer_double::write)) capture = *ended;
+        if (std::optional<capture::capture_run> ended = capture::run_capture_command(scene, writer_double::write))
+            capture = *ended;
     }
 
     // The user at the save dialog types path (and agrees to replace an existing file).
@@ -119,7 +120,7 @@ public:
     std::size_t count_of(const std::string& name) const { return host.calls_named(name).size(); }
 
     // The run the steps of a test share, as the command hands it to them.
-    capture_run capture;
+    capture::capture_run capture;
     stand_in_test_folder temp;
     stand_in_test_folder output;
     recording::scene_model host;

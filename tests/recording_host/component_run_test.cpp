@@ -9,7 +9,7 @@ namespace {
 using component_run_test = capture_test;
 
 TEST_F(component_run_test, run_hands_the_scene_to_the_command) {
-    plugin_interface* component = new main_component;
+    plugin_interface* component = new plugin::main_component;
     component->AddRef();
     host.answers.confirm = false;
     component->run(7, host.scene(), 9);

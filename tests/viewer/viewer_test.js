@@ -26,6 +26,7 @@ require('../../viewer/object_controller.js');
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
 const nodes_writer = process.env.GYROLUME_QTVR_NODES_WRITER;
+const apple_video_writer = process.env.GYROLUME_APPLE_VIDEO_WRITER;
 const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
@@ -179,7 +180,7 @@ async function assert_pixels(page, movie, frame, tolerance, others) {
 }
 
 before(async () => {
-  assert.ok(lqt_writer && nodes_writer && gyrolume, 'run through ctest, which names the test programs');
+  assert.ok(lqt_writer && nodes_writer && apple_video_writer && gyrolume, 'run through ctest, which names the test programs');
   browser = await chromium.launch({ executablePath: chromium_path, headless: true });
 });
 
@@ -407,11 +408,13 @@ test('the player runs without a build step: viewer/index.html plays a file chose
 
 // Movies of every codec the old object movies used, and of the ones gyrolume convert takes today:
 // the page shows them through libavcodec, as JPEG (PNG for a lossless codec), at ffmpeg's pixels.
+// Each is made by ffmpeg from its arguments, or by a program of ours: Debian's Apple Video
+// encoder aborts at some sizes on some machines.
 const codec_cases = [
   ['Cinepak', ['-c:v', 'cinepak'], jpeg_tolerance],
   ['Sorenson Video', ['-c:v', 'svq1'], jpeg_tolerance],
   ['Apple Graphics', ['-c:v', 'smc'], jpeg_tolerance],
-  ['Apple Video', ['-c:v', 'rpza'], jpeg_tolerance],
+  ['Apple Video', (file) => run(apple_video_writer, [file, '12', '160', '120']), jpeg_tolerance],
   ['Animation (lossless, so shown as PNG)', ['-c:v', 'qtrle'], 0.5],
   ['Motion-JPEG A', ['-c:v', 'mjpeg', '-vtag', 'mjpa'], jpeg_tolerance],
   ['H.264 with every frame a key frame', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '1'], jpeg_tolerance],
@@ -419,10 +422,13 @@ const codec_cases = [
     jpeg_tolerance],
   ['ProRes 422', ['-c:v', 'prores_ks'], jpeg_tolerance],
 ];
-for (const [name, args, tolerance] of codec_cases) {
+for (const [name, make, tolerance] of codec_cases) {
   test(`an object movie of ${name} frames: the page opens at its initial view, turns, and shows ffmpeg's pixels`, async () => {
     const tag = name.replace(/[^A-Za-z0-9]+/g, '_');
-    const temporary = ffmpeg_movie(`codec_${tag}_temporary.mov`, ['-frames:v', '12', ...args, '-video_track_timescale', '600']);
+    const temporary_name = `codec_${tag}_temporary.mov`;
+    let temporary = movie_path(temporary_name);
+    if (typeof make === 'function') make(temporary);
+    else temporary = ffmpeg_movie(temporary_name, ['-frames:v', '12', ...make, '-video_track_timescale', '600']);
     const movie = movie_path(`codec_${tag}.mov`);
     run(gyrolume, ['convert', temporary, movie, '--rows', '3', '--columns', '4']);
     const { page, errors } = await open(movie);

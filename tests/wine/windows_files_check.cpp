@@ -111,7 +111,7 @@ int main() {
         }
         if (writer) check(!writer->finish(), "finish");
     }
-    check(write_object_movie(linear.c_str(), output.c_str(), 2, 3).written(), "write_object_movie");
+    check(qtvr::write_object_movie(linear.c_str(), output.c_str(), 2, 3).written(), "write_object_movie");
     auto m = quicktime::read_movie_file(output);
     check(m.ok() && m->tracks.size() == 1 && m->tracks[0].content.samples.sample_count == 6, "the object movie");
     check(!quicktime::file_exists(folder + "ball.mot"), "no intermediate left");

@@ -1,0 +1,148 @@
+#include "cli/capture_options.h"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/output_checks.h"
+#include "host/dialog_answers.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+// Beyond these a capture is a mistake rather than a wish.
+constexpr int max_grid_side = 1000;
+constexpr int max_frame_side = 8192;
+constexpr long long max_frame_pixels = 4096LL * 4096;
+
+std::optional<vec3> vector_option(const std::string& name, const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    float x, y, z;
+    char tail;
+    if (std::sscanf(text.c_str(), "%f,%f,%f%c", &x, &y, &z, &tail) != 3 || !std::isfinite(x) || !std::isfinite(y) ||
+        !std::isfinite(z))
+        throw usage_error(name + " " + text + ": expected three numbers X,Y,Z");
+    return vec3{x, y, z};
+}
+
+host_image_size size_option(const std::string& text, bool stereo) {
+    int width = 0, height = 0;
+    char tail;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) != 2)
+        throw usage_error("--size " + text + ": expected WIDTHxHEIGHT, such as 320x240");
+    if (width < 1 || height < 1) throw usage_error("--size " + text + ": width and height must be at least 1");
+    long long frame_width = stereo ? 2LL * width : width;
+    if (frame_width > max_frame_side || height > max_frame_side || frame_width * height > max_frame_pixels)
+        throw usage_error("--size " + text + ": a frame" + (stereo ? " (both eyes side by side)" : "") +
+                          " may be at most " + std::to_string(max_frame_side) + " pixels a side and " +
+                          std::to_string(max_frame_pixels) + " pixels in all");
+    return {width, height};
+}
+
+bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
+// One model into the movie -o names, or each of several into the folder -o names.
+std::vector<capture_job> plan_jobs(const capture_options& options, bool& batch) {
+    batch = names_folder(options.output) || options.models.size() > 1;
+    if (!batch) {
+        return {{options.models.empty() ? "" : options.models.front(), with_extension(options.output), options.sheet}};
+    }
+    if (options.models.empty()) throw usage_error("-o " + options.output + ": names a folder, not a file");
+    if (!names_folder(options.output))
+        throw usage_error("-o " + options.output + ": several models are captured into a folder, such as " +
+                          options.output + "/");
+    const bool sheet_file = !options.sheet.empty() && !names_folder(options.sheet);
+    if (sheet_file && options.models.size() > 1)
+        throw usage_error("--sheet " + options.sheet + ": several models' sheets go into a folder, such as " +
+                          options.sheet + "/");
+    try {
+        std::vector<capture_job> jobs = plan_batch(options.models, options.output, sheet_file ? "" : options.sheet);
+        if (sheet_file) jobs.front().sheet = options.sheet;
+        return jobs;
+    } catch (const batch_usage_error& error) {
+        throw usage_error(error.what());
+    }
+}
+
+}  // namespace
+
+checked_capture check_capture_options(const capture_options& options) {
+    checked_capture checked;
+    checked.options = options;
+    if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
+        throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
+    if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
+    if (options.zoom && !(*options.zoom > 0 && std::isfinite(*options.zoom)))
+        throw usage_error("--zoom must be a positive number");
+    if (options.quality < 1 || options.quality > 100) throw usage_error("--quality must be 1 to 100");
+    if (options.encoders < 0 || options.encoders > 256) throw usage_error("--encoders must be 0 to 256");
+    if (options.interactive && !on_terminal()) throw usage_error("--interactive needs a terminal");
+    checked.size = size_option(options.size, checked.stereo());
+    checked.eye = vector_option("--eye", options.eye);
+    checked.target = vector_option("--target", options.target);
+    checked.light = vector_option("--light", options.light);
+    checked.jobs = plan_jobs(options, checked.batch);
+    return checked;
+}
+
+void check_capture_outputs(const capture_job& job, bool force) {
+    std::vector<named_file> outputs = {{"-o", job.movie}};
+    if (!job.sheet.empty()) outputs.push_back({"--sheet", job.sheet});
+    if (std::string clash = clashing_files(outputs, {{"the model", job.model}}); !clash.empty())
+        throw usage_error(clash);
+    for (const named_file& output : outputs) {
+        if (std::string refusal = output_folder_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
+        if (output.path.back() == '/') throw usage_error(output.option + " " + output.path + ": names a folder, not a file");
+        if (std::string refusal = output_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
+        if (!output_exists(output.path) || force) continue;
+        if (on_terminal() && host::ask_yes_no(stdin, stderr, output.path + " exists. Replace it?")) continue;
+        throw std::runtime_error(output.path + ": exists; give --force to replace it");
+    }
+}
+
+void declare_capture_options(CLI::App& app, capture_options& options) {
+    app.add_option("MODEL", options.models,
+                   "model files (OBJ, PLY, STL, glTF, COLLADA, FBX, ...), captured one after another; none: the default scene")
+        ->type_name("MODEL");
+    app.add_option("-o,--output", options.output,
+                   "object movie to write (.mov added when there is no extension), or the folder that gets NAME.mov for "
+                   "each model NAME.*")
+        ->type_name("MOVIE")
+        ->required();
+    app.add_option("--columns", options.columns, "views around the object")->capture_default_str();
+    app.add_option("--rows", options.rows, "rows from the top view to the bottom view")->capture_default_str();
+    app.add_flag("--upper-hemisphere", options.upper_hemisphere, "capture only the rows from the top to the side");
+    app.add_flag("--light-follows", options.light_follows, "turn the distant light with the camera");
+    app.add_option("--stereo", options.stereo, "side-by-side stereo pairs for parallel or cross viewing")
+        ->check(CLI::IsMember({"parallel", "cross"}));
+    app.add_option("--parallax", options.parallax, "angle between the eyes of a stereo pair, degrees")->capture_default_str();
+    app.add_option("--size", options.size, "size of one view")->type_name("WIDTHxHEIGHT")->capture_default_str();
+    app.add_option("--eye", options.eye, "the user's camera eye (default: in front of the model)")->type_name("X,Y,Z");
+    app.add_option("--target", options.target, "the point the camera looks at and the orbit turns about")
+        ->type_name("X,Y,Z");
+    app.add_option("--zoom", options.zoom, "focal length in millimetres of a 35 mm camera (default 35)");
+    app.add_option("--light", options.light, "direction towards the distant light")->type_name("X,Y,Z");
+    app.add_option("--sheet", options.sheet,
+                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png")
+        ->type_name("PNG");
+    app.add_flag("--force", options.force, "replace existing output files (otherwise asked on a terminal, refused elsewhere)");
+    app.add_flag("--interactive", options.interactive, "ask the dialog's items on the terminal");
+    app.add_option("--module", options.module, "plug-in module to load (default: the Gyrolume10.so installed with gyrolume)")
+        ->type_name("MODULE");
+    app.add_option("--codec", options.codec, "frame encoding of the movie")
+        ->check(CLI::IsMember({"jpeg", "png"}))
+        ->capture_default_str();
+    app.add_option("--quality", options.quality, "JPEG quality, 1 to 100")->capture_default_str();
+    app.add_option("--encoders", options.encoders, "frames encoded at once (0: one per usable processor but one)")
+        ->capture_default_str();
+    app.add_flag("--timing", options.timing, "say where the time went: rendering, the module, the movie output");
+    app.add_flag("--allow-outside-references", options.allow_outside_references,
+                 "read files the model names outside its own folder (only for a model you trust)");
+    app.add_flag("--discard-on-abort", options.discard_on_abort,
+                 "on SIGTERM, SIGHUP or a second Ctrl-C, remove the views rendered so far rather than keep them");
+}
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,77 @@
+#include "cli/capture_report.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "cli/output_checks.h"
+#include "cli/signals.h"
+#include "cli/subcommand.h"
+#include "quicktime/file.h"
+
+namespace gyrolume_cli {
+
+void report_abort(int signal, int frames, const std::string& temporary_movie, const capture_session& session,
+                  bool discard) {
+    if (discard || temporary_movie.empty()) {
+        if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
+        session.remove_folder_if_empty();
+        std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
+                     signal_name(signal).c_str(), frames);
+    } else {
+        std::fprintf(stderr,
+                     "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
+                     "playable, in %s\n",
+                     signal_name(signal).c_str(), frames, temporary_movie.c_str());
+    }
+    end_by_signal(signal);
+}
+
+int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome) {
+    const capture_options& options = checked.options;
+    const int frames = outcome.statistics.frames;
+    if (outcome.temporary_movie.empty()) {
+        throw std::runtime_error("capture declined: nothing was written");
+    }
+    // The module deletes its temporary movie only once the object movie is made.
+    if (output_exists(outcome.temporary_movie) || !output_exists(job.movie)) {
+        // The module tells no one why; a file made where the movie should go shows the system's cause.
+        if (std::string refusal = output_write_refusal(job.movie); !refusal.empty())
+            std::fprintf(stderr, "gyrolume capture: %s\n", refusal.c_str());
+        throw std::runtime_error(job.movie + ": the object movie could not be written; the " +
+                                 std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
+    }
+    // The conversion was under way when the signal came: the object movie is whole.
+    if (int signal = stop_signal()) {
+        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
+                     signal_name(signal).c_str(), job.movie.c_str());
+        end_by_signal(signal);
+    }
+    if (frames > 0 && !outcome.any_view_shown) {
+        quicktime::remove_file(job.movie);
+        throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
+                                 ", and nothing of it came in front of the camera");
+    }
+    if (outcome.sheet) outcome.sheet->write(job.sheet);
+    const int rows = checked.captured_rows();
+    if (cancel_requested())
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", job.movie.c_str(), frames, rows,
+                    options.columns);
+    else
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", job.movie.c_str(), rows, options.columns,
+                    checked.frame_width(), checked.size.height, checked.stereo() ? " stereo pairs" : "");
+    if (outcome.sheet) std::printf("%s: contact sheet\n", job.sheet.c_str());
+    if (options.timing) {
+        // What is neither rendering nor movie output is the module's own work, with the
+        // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
+        const host::host_statistics& statistics = outcome.statistics;
+        const double seconds = outcome.run_seconds;
+        double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
+        std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
+                    "movie output %.3f s\n",
+                    frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
+    }
+    return exit_success;
+}
+
+}  // namespace gyrolume_cli

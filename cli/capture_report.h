@@ -1,0 +1,35 @@
+#pragma once
+// How a capture ended, said to the user: the movie and sheet made, a cancelled capture's views,
+// where the views are kept when no object movie came of them, and the timing.
+#include <memory>
+#include <string>
+
+#include "cli/capture_batch.h"
+#include "cli/capture_options.h"
+#include "cli/capture_session.h"
+#include "host/movie_output/contact_sheet.h"
+#include "host/stand_in_host.h"
+
+namespace gyrolume_cli {
+
+// What the run leaves for the report: the temporary movie's path (empty when the module never
+// opened one), the contact sheet, whether any view showed something, and the host's figures.
+struct capture_outcome {
+    std::string temporary_movie;
+    std::unique_ptr<host::contact_sheet> sheet;
+    bool any_view_shown = false;
+    std::string framing;  // the model's size and the camera's distance, in words
+    host::host_statistics statistics;
+    double run_seconds = 0;
+};
+
+// Says how the capture of job ended; throws when it made no object movie (declined, or failed
+// with the views kept). Answers the exit code.
+int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome);
+
+// SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
+// was converted. Says where the views are (or removes them), then ends by the signal.
+[[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie,
+                               const capture_session& session, bool discard);
+
+}  // namespace gyrolume_cli

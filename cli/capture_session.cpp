@@ -1,0 +1,70 @@
+#include "cli/capture_session.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "win32/stand_in_control.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+std::string make_run_folder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/gyrolume-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error(pattern + ": cannot make a temporary folder");
+    return pattern;
+}
+
+}  // namespace
+
+capture_session::capture_session(const std::string& output)
+    : signals_(first_interrupt::cancels), folder_(make_run_folder()) {
+    // In full: the dialog takes a relative name as one in the folder it last saved into, as
+    // Windows does, and a batch saves into it more than once.
+    const std::string path = std::filesystem::absolute(output).string();
+    if (const char* old = std::getenv("TMPDIR")) {
+        saved_tmpdir_ = old;
+        had_tmpdir_ = true;
+    }
+    setenv("TMPDIR", folder_.c_str(), 1);
+    win32_stand_in::set_save_dialog_handler([path](const win32_stand_in::save_dialog_request&) {
+        win32_stand_in::save_dialog_answer answer;
+        answer.result = win32_stand_in::save_dialog_answer::outcome::chosen;
+        answer.path = path;
+        answer.replace_existing = true;  // settled before the capture began
+        return answer;
+    });
+    win32_stand_in::set_beep_handler([](unsigned) {});
+}
+
+capture_session::~capture_session() {
+    win32_stand_in::set_beep_handler(nullptr);
+    win32_stand_in::set_save_dialog_handler(nullptr);
+    remove_folder_if_empty();
+    if (had_tmpdir_)
+        setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+void capture_session::remove_folder_if_empty() const {
+    if (DIR* folder = opendir(folder_.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            std::string file = folder_ + "/" + entry->d_name;
+            struct stat status;
+            if (entry->d_name[0] != '.' && stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                status.st_size == 0)
+                unlink(file.c_str());
+        }
+        closedir(folder);
+    }
+    rmdir(folder_.c_str());
+}
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,34 @@
+#pragma once
+// Reads a model file with assimp (OBJ, PLY, STL, glTF, COLLADA, FBX and the rest it knows)
+// into one triangle mesh in the file's own coordinates, with its materials and textures.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/render/triangle_mesh.h"
+
+namespace host {
+
+// "path: what is wrong".
+struct model_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// More than this is refused rather than rendered for hours or exhausting memory.
+constexpr std::size_t max_model_triangles = 20'000'000;
+
+struct model_load_options {
+    bool allow_outside_references = false;  // read files the model names outside its folder
+    // Told of each file the model names that is not read, and why, and of each texture that
+    // cannot be had (the material keeps its colour).
+    std::function<void(const std::string& warning)> warn;
+};
+
+std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});
+
+// The file name extensions of the formats the loader reads, lower case, without the dot.
+std::vector<std::string> model_extensions();
+
+}  // namespace host

@@ -1,0 +1,335 @@
+// Models with materials and textures, loaded and rendered: each texture source and each
+// material feature on a small fixture written here, seen head-on through the renderer.
+#include "host/model/model_materials.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "host/movie_output/frame_encoding.h"
+#include "host/model/model_loader.h"
+#include "host/render/rasterizer.h"
+#include "host/render/vector_math.h"
+#include "quicktime/test_files.h"
+
+namespace host {
+namespace {
+
+using texel = std::array<std::uint8_t, 4>;
+
+// The test's scratch folder, with textures/ in it.
+class fixture_folder {
+public:
+    fixture_folder() { std::filesystem::create_directories(scratch_.path() / "textures"); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(scratch_ / name, std::ios::binary) << bytes;
+        return scratch_ / name;
+    }
+
+private:
+    quicktime_testing::scratch_folder scratch_;
+};
+
+// Loading options that keep every warning.
+model_load_options collecting(std::vector<std::string>& warnings) {
+    model_load_options options;
+    options.warn = [&warnings](const std::string& w) { warnings.push_back(w); };
+    return options;
+}
+
+std::string as_string(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// 2 × 2 texels, rows top to bottom, as PNG.
+std::string png_of(const std::array<texel, 4>& texels) {
+    std::vector<std::uint8_t> rgb;
+    for (const texel& t : texels) rgb.insert(rgb.end(), t.begin(), t.begin() + 3);
+    return as_string(encode_png(rgb.data(), 2, 2));
+}
+
+// Uncompressed 32-bit TGA, rows top to bottom: the fixture for alpha.
+std::string tga_of(int width, int height, const std::vector<texel>& texels) {
+    std::string out(18, '\0');
+    out[2] = 2;  // true colour
+    out[12] = char(width & 255), out[13] = char(width >> 8);
+    out[14] = char(height & 255), out[15] = char(height >> 8);
+    out[16] = 32;
+    out[17] = 0x28;  // top-left origin, 8 alpha bits
+    for (const texel& t : texels) out += {char(t[2]), char(t[1]), char(t[0]), char(t[3])};
+    return out;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = std::uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= std::uint8_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= std::uint8_t(bytes[i + 2]);
+        out += alphabet[n >> 18 & 63];
+        out += alphabet[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? alphabet[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+// Red top left, green top right, blue bottom left, white bottom right: no turn or mirror of it
+// looks the same.
+const std::array<texel, 4> quadrants = {texel{255, 0, 0, 255}, texel{0, 255, 0, 255}, texel{0, 0, 255, 255},
+                                        texel{255, 255, 255, 255}};
+
+// A quad from (−1, −1) to (1, 1) facing +Z, in OBJ with its texture coordinates (v up).
+std::string obj_quad(const std::string& mtl) {
+    return "mtllib " + mtl + "\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+           "usemtl surface\nf 1/1/1 2/2/1 3/3/1 4/4/1\n";
+}
+
+// The same quad in glTF 2 (texture coordinates from the top left, v down), its geometry in a
+// data: URI buffer; `material` and `extra` (images, textures, samplers) are JSON.
+std::string gltf_geometry() {
+    std::string bin;
+    auto floats = [&](std::initializer_list<float> values) {
+        for (float v : values) bin.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    floats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});  // positions, 48 bytes
+    floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});       // normals, 48
+    floats({0, 1, 1, 1, 1, 0, 0, 0});                   // texture coordinates, 32
+    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) bin.append(reinterpret_cast<const char*>(&i), 2);  // 12
+    return bin;
+}
+
+std::string gltf_json(const std::string& buffers, const std::string& buffer_views_extra, const std::string& material,
+                      const std::string& extra) {
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2},"indices":3,"material":0}]}],)"
+           R"("accessors":[)"
+           R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
+           R"({"bufferView":1,"componentType":5126,"count":4,"type":"VEC3"},)"
+           R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC2"},)"
+           R"({"bufferView":3,"componentType":5123,"count":6,"type":"SCALAR"}],)"
+           R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":48},)"
+           R"({"buffer":0,"byteOffset":96,"byteLength":32},{"buffer":0,"byteOffset":128,"byteLength":12})" +
+           buffer_views_extra + "],\"buffers\":" + buffers + ",\"materials\":[" + material + "]" + extra + "}";
+}
+
+std::string gltf_data_buffers(const std::string& bin) {
+    return R"([{"byteLength":)" + std::to_string(bin.size()) + R"(,"uri":"data:application/octet-stream;base64,)" +
+           base64(bin) + "\"}]";
+}
+
+const std::string textured_material = R"({"name":"surface","pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0}})";
+
+std::string images_at(const std::string& uri) {
+    return R"(,"images":[{"uri":")" + uri + R"("}],"textures":[{"source":0}])";
+}
+
+// A binary glTF: the JSON chunk, then the geometry and the image in one binary chunk.
+std::string glb_with_image(const std::string& image) {
+    std::string bin = gltf_geometry();
+    std::size_t image_offset = bin.size();
+    bin += image;
+    while (bin.size() % 4) bin += '\0';
+    std::string json = gltf_json(R"([{"byteLength":)" + std::to_string(bin.size()) + "}]",
+                                 R"(,{"buffer":0,"byteOffset":)" + std::to_string(image_offset) + R"(,"byteLength":)" +
+                                     std::to_string(image.size()) + "}",
+                                 textured_material,
+                                 R"(,"images":[{"bufferView":4,"mimeType":"image/png"}],"textures":[{"source":0}])");
+    while (json.size() % 4) json += ' ';
+    auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + u32(2) + u32(std::uint32_t(12 + 8 + json.size() + 8 + bin.size())) + u32(std::uint32_t(json.size())) +
+           "JSON" + json + u32(std::uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
+}
+
+// The model seen head-on from +Z, lit head-on, 64 × 48; the quad spans x 12..52, y 4..44.
+image_buffer render_head_on(const std::shared_ptr<const triangle_mesh>& mesh) {
+    render_settings settings;
+    settings.supersampling = 1;
+    settings.threads = 2;
+    image_buffer image(64, 48, settings.background);
+    camera_view camera{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 100, perspective_mode};
+    render_meshes({{mesh, identity()}}, camera, {0, 0, 1}, settings, image, 0, 48);
+    return image;
+}
+
+// Which of the quadrants' colours a pixel shows: the strongest channels.
+std::string colour_name(const host_pixel& p) {
+    bool r = p.r > 0.5f * std::max({p.r, p.g, p.b}), g = p.g > 0.5f * std::max({p.r, p.g, p.b}),
+         b = p.b > 0.5f * std::max({p.r, p.g, p.b});
+    if (r && g && b) return "white";
+    if (r && !g && !b) return "red";
+    if (g && !r && !b) return "green";
+    if (b && !r && !g) return "blue";
+    return "mixed";
+}
+
+struct texture_case {
+    std::string name;
+    std::function<std::string(const fixture_folder&)> write_model;  // returns the model's path
+};
+
+class textured_quad : public ::testing::TestWithParam<texture_case> {};
+
+TEST_P(textured_quad, lands_the_right_way_round) {
+    fixture_folder folder;
+    std::vector<std::string> warnings;
+    auto mesh = load_model(GetParam().write_model(folder), collecting(warnings));
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+    image_buffer image = render_head_on(mesh);
+    EXPECT_EQ(colour_name(image.at(22, 14)), "red");
+    EXPECT_EQ(colour_name(image.at(42, 14)), "green");
+    EXPECT_EQ(colour_name(image.at(22, 34)), "blue");
+    EXPECT_EQ(colour_name(image.at(42, 34)), "white");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sources, textured_quad,
+    ::testing::Values(
+        texture_case{"obj_with_a_file_beside_it",
+                     [](const fixture_folder& f) {
+                         f.write("textures/quadrants.png", png_of(quadrants));
+                         f.write("quad.mtl", "newmtl surface\nKd 1 1 1\nmap_Kd textures\\quadrants.png\n");
+                         return f.write("quad.obj", obj_quad("quad.mtl"));
+                     }},
+        texture_case{"gltf_with_a_file_beside_it",
+                     [](const fixture_folder& f) {
+                         f.write("textures/quadrants.png", png_of(quadrants));
+                         return f.write("quad.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", textured_material,
+                                                               images_at("textures/quadrants.png")));
+                     }},
+        texture_case{"gltf_with_a_data_uri",
+                     [](const fixture_folder& f) {
+                         return f.write("quad.gltf",
+                                        gltf_json(gltf_data_buffers(gltf_geometry()), "", textured_material,
+                                                  images_at("data:image/png;base64," + base64(png_of(quadrants)))));
+                     }},
+        texture_case{"glb_with_the_texture_inside",
+                     [](const fixture_folder& f) { return f.write("quad.glb", glb_with_image(png_of(quadrants))); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(model_materials, the_base_colour_factor_tints_the_texture) {
+    fixture_folder folder;
+    const std::string white = png_of({texel{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
+    auto centre_with = [&](const std::string& factor) {
+        const std::string material = R"({"name":"tinted","pbrMetallicRoughness":{"baseColorFactor":)" + factor +
+                                     R"(,"baseColorTexture":{"index":0},"metallicFactor":0,"roughnessFactor":1}})";
+        return render_head_on(load_model(folder.write(
+            "tinted.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                     images_at("data:image/png;base64," + base64(white)))))).at(32, 24);
+    };
+    // Each channel is factor · k + d: the light scattered (k) plus the 4 % reflected (d) of a
+    // dielectric; the untinted quad and the tint's red channel give k and d.
+    host_pixel plain = centre_with("[1,1,1,1]"), tinted = centre_with("[0.1,0.8,0.2,1]");
+    float k = (plain.r - tinted.r) / 0.9f, d = plain.r - k;
+    EXPECT_GT(k, 0.5f);
+    EXPECT_NEAR(tinted.g, 0.8f * k + d, 0.01f);
+    EXPECT_NEAR(tinted.b, 0.2f * k + d, 0.01f);
+}
+
+TEST(model_materials, an_alpha_mask_cuts_the_surface_out) {
+    fixture_folder folder;
+    // Left half transparent, right half opaque: the left shows the background.
+    std::vector<texel> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) texels.push_back(x < 2 ? texel{200, 200, 200, 0} : texel{200, 200, 200, 255});
+    folder.write("cut.tga", tga_of(4, 4, texels));
+    for (std::string mode : {"MASK", "OPAQUE"}) {
+        const std::string material = R"({"name":"leaf","alphaMode":")" + mode +
+                                     R"(","alphaCutoff":0.5,"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0}})";
+        auto mesh = load_model(
+            folder.write("leaf.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, images_at("cut.tga"))));
+        image_buffer image = render_head_on(mesh);
+        render_settings defaults;
+        EXPECT_EQ(image.at(20, 24).r == defaults.background.r, mode == "MASK") << mode;
+        EXPECT_GT(image.at(44, 24).r, 0.3f) << mode;
+    }
+}
+
+TEST(model_materials, reads_the_highlight_of_either_kind_of_material) {
+    fixture_folder folder;
+    const std::string material =
+        R"({"name":"metal","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1],"metallicFactor":0.75,"roughnessFactor":0.25}})";
+    auto gltf = load_model(folder.write("metal.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, "")));
+    ASSERT_FALSE(gltf->materials.empty());
+    EXPECT_TRUE(gltf->materials[0].metallic_roughness);
+    EXPECT_FLOAT_EQ(gltf->materials[0].metallic, 0.75f);
+    EXPECT_FLOAT_EQ(gltf->materials[0].roughness, 0.25f);
+
+    folder.write("shiny.mtl", "newmtl surface\nKd 1 1 1\nKs 0.5 0.25 0.125\nNs 80\n");
+    auto obj = load_model(folder.write("shiny.obj", obj_quad("shiny.mtl")));
+    ASSERT_FALSE(obj->triangle_materials.empty());
+    const host::material& shiny = obj->materials[obj->triangle_materials[0]];
+    EXPECT_EQ(shiny.name, "surface");
+    EXPECT_FALSE(shiny.metallic_roughness);
+    EXPECT_FLOAT_EQ(shiny.specular.y, 0.25f);
+    EXPECT_FLOAT_EQ(shiny.shininess, 80);
+}
+
+struct refused_case {
+    std::string name, map, reason;
+};
+class refused_texture : public ::testing::TestWithParam<refused_case> {};
+
+TEST_P(refused_texture, warns_once_naming_texture_and_material_and_keeps_the_colour) {
+    fixture_folder folder;
+    folder.write("not-an-image.png", "this is text");
+    // Two materials with the same texture: one warning.
+    folder.write("quad.mtl", "newmtl surface\nKd 0 1 0\nmap_Kd " + GetParam().map + "\nnewmtl other\nKd 0 1 0\nmap_Kd " +
+                                 GetParam().map + "\n");
+    std::vector<std::string> warnings;
+    auto mesh = load_model(folder.write("quad.obj", obj_quad("quad.mtl") + "usemtl other\nf 1/1/1 2/2/1 3/3/1\n"),
+                           collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("texture \"" + GetParam().map + "\" of material \"surface\": ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(GetParam().reason), std::string::npos) << warnings[0];
+    image_buffer image = render_head_on(mesh);
+    EXPECT_EQ(colour_name(image.at(32, 24)), "green");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    textures, refused_texture,
+    ::testing::Values(refused_case{"missing", "nowhere.png", "No such file or directory"},
+                      refused_case{"undecodable", "not-an-image.png", "cannot decode the image"},
+                      refused_case{"remote", "https://example.com/t.png", "only local files and data: URIs are followed"},
+                      refused_case{"a_folder", "textures", "not a regular file"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(model_materials, a_texture_outside_the_models_folder_is_read_only_when_allowed) {
+    fixture_folder folder;
+    folder.write("textures/quadrants.png", png_of(quadrants));
+    // The model sits in textures/ and names its texture through the folder above.
+    folder.write("textures/quad.mtl", "newmtl surface\nKd 1 1 1\nmap_Kd ../textures/../textures/quadrants.png\n");
+    folder.write("elsewhere.png", png_of(quadrants));
+    folder.write("textures/out.mtl", "newmtl surface\nKd 1 1 1\nmap_Kd ../elsewhere.png\n");
+    std::vector<std::string> warnings;
+    load_model(folder.write("textures/quad.obj", obj_quad("quad.mtl")), collecting(warnings));
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+    const std::string outside = folder.write("textures/out.obj", obj_quad("out.mtl"));
+    auto refused = load_model(outside, collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("of material \"surface\": not read: "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("outside the model's folder"), std::string::npos) << warnings[0];
+    EXPECT_EQ(colour_name(render_head_on(refused).at(22, 14)), "white");
+    model_load_options allowed = collecting(warnings);
+    allowed.allow_outside_references = true;
+    EXPECT_EQ(colour_name(render_head_on(load_model(outside, allowed)).at(22, 14)), "red");
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(model_materials, refuses_a_texture_larger_than_the_host_accepts) {
+    fixture_folder folder;
+    // A header that claims 8192 × 8192 texels; the texels themselves are never read.
+    std::string huge = tga_of(1, 1, {texel{0, 0, 0, 255}});
+    huge[12] = 0, huge[13] = 0x20, huge[14] = 0, huge[15] = 0x20;
+    folder.write("huge.tga", huge);
+    folder.write("quad.mtl", "newmtl surface\nKd 0 1 0\nmap_Kd huge.tga\n");
+    std::vector<std::string> warnings;
+    load_model(folder.write("quad.obj", obj_quad("quad.mtl")), collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("8192 x 8192 texels, more than the 16777216 this host accepts"), std::string::npos)
+        << warnings[0];
+}
+
+}  // namespace
+}  // namespace host

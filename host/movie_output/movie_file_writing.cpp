@@ -1,0 +1,35 @@
+#include "host/movie_output/movie_file_writing.h"
+#include "host/host_error.h"
+
+#include <vector>
+
+namespace host {
+
+quicktime::linear_movie_writer open_movie_file(const std::string& path, std::int32_t width, std::int32_t height,
+                                               const movie_output_settings& settings) {
+    if (width < 1 || height < 1 || width > 0xffff || height > 0xffff)
+        throw host_error(path + ": a movie cannot be " + std::to_string(width) + "x" + std::to_string(height));
+    quicktime::linear_movie_format format;
+    bool png = settings.encoding.codec == frame_codec::png;
+    format.codec = png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
+    format.compressor_name = png ? "PNG" : "Photo - JPEG";
+    format.width = std::uint16_t(width);
+    format.height = std::uint16_t(height);
+    format.time_scale = settings.time_scale;
+    auto writer = quicktime::linear_movie_writer::create(path, format);
+    if (!writer) throw host_error(quicktime::describe(writer.failure()));
+    return std::move(*writer);
+}
+
+void write_frame(quicktime::linear_movie_writer& writer, const image_buffer& frame,
+                 const movie_output_settings& settings) {
+    std::vector<std::uint8_t> sample = encode_frame(frame, settings.encoding);
+    if (quicktime::status failed = writer.append_sample(sample.data(), sample.size(), settings.frame_duration))
+        throw host_error(quicktime::describe(*failed));
+}
+
+void finish_movie_file(quicktime::linear_movie_writer& writer) {
+    if (quicktime::status failed = writer.finish(0)) throw host_error(quicktime::describe(*failed));
+}
+
+}  // namespace host

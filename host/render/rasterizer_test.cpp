@@ -1,0 +1,298 @@
+#include "host/render/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "host/render/srgb.h"
+#include "host/render/vector_math.h"
+
+namespace host {
+namespace {
+
+// A flat square of side 2·half facing +Z at depth z, in one colour.
+std::shared_ptr<triangle_mesh> square(float half, float z, vec3 colour, float cx = 0, float cy = 0) {
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->positions = {{cx - half, cy - half, z}, {cx + half, cy - half, z}, {cx + half, cy + half, z}, {cx - half, cy + half, z}};
+    mesh->normals.assign(4, {0, 0, 1});
+    mesh->colours.assign(4, colour);
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}};
+    return mesh;
+}
+
+const camera_view front{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+
+render_settings plain(int threads = 1) {
+    render_settings settings;
+    settings.ambient = 0;
+    settings.diffuse = 1;
+    settings.supersampling = 1;
+    settings.threads = threads;
+    return settings;
+}
+
+image_buffer render(const std::vector<placed_mesh>& meshes, const camera_view& camera, vec3 light,
+                    const render_settings& settings, int w = 64, int h = 48) {
+    image_buffer image(w, h, settings.background);
+    render_meshes(meshes, camera, light, settings, image, 0, h);
+    return image;
+}
+
+TEST(rasterizer, nearer_surfaces_hide_farther_ones_in_either_order) {
+    auto red = square(1, 0, {1, 0, 0});
+    auto green = square(1, 2, {0, 1, 0});  // nearer the camera
+    for (auto order : {std::vector<placed_mesh>{{red, identity()}, {green, identity()}},
+                       std::vector<placed_mesh>{{green, identity()}, {red, identity()}}}) {
+        image_buffer image = render(order, front, {0, 0, 1}, plain());
+        EXPECT_FLOAT_EQ(image.at(32, 24).g, 1);
+        EXPECT_FLOAT_EQ(image.at(32, 24).r, 0);
+    }
+}
+
+TEST(rasterizer, perspective_maps_the_film_height_onto_the_image) {
+    // At distance 10 with zoom 35 the image's half height spans 10 · 12 / 35 = 3.43 units.
+    auto mesh = square(1, 0, {1, 1, 1}, 0, 10 * 12.0f / 35 * 0.5f);  // centred at a quarter height up
+    image_buffer image = render({{mesh, identity()}}, front, {0, 0, 1}, plain(), 64, 48);
+    // The square's centre lands 12 rows above the middle.
+    EXPECT_GT(image.at(32, 12).r, 0.9f);
+    EXPECT_LT(image.at(32, 40).r, 0.5f);
+}
+
+TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_ambient) {
+    auto mesh = square(3, 0, {1, 1, 1});
+    render_settings settings = plain();
+    settings.ambient = 0.2f;
+    settings.diffuse = 0.8f;
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, 1}, settings).at(32, 24).r, 1.0f, 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 1, 1}, settings).at(32, 24).r, 0.2f + 0.8f * std::sqrt(0.5f), 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, 0.2f, 1e-5);
+}
+
+TEST(rasterizer, interpolates_vertex_colours) {
+    auto mesh = square(3, 0, {0, 0, 0});
+    mesh->colours = {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};  // red below, blue above
+    image_buffer image = render({{mesh, identity()}}, front, {0, 0, 1}, plain());
+    EXPECT_GT(image.at(32, 40).r, image.at(32, 40).b);
+    EXPECT_GT(image.at(32, 8).b, image.at(32, 8).r);
+    EXPECT_NEAR(image.at(32, 24).r, 0.5f, 0.05f);
+}
+
+TEST(rasterizer, anti_aliasing_blends_edges) {
+    auto mesh = square(1.07f, 0, {1, 1, 1});  // edges between pixel boundaries
+    render_settings settings = plain();
+    settings.supersampling = 4;
+    image_buffer image = render({{mesh, identity()}}, front, {0, 0, 1}, settings);
+    int partial = 0;
+    for (const host_pixel& p : image.pixels) partial += p.r > 0.3f && p.r < 0.9f;
+    EXPECT_GT(partial, 10);
+}
+
+TEST(rasterizer, threads_give_the_same_image) {
+    auto mesh = square(2, 0, {0.3f, 0.6f, 0.9f});
+    image_buffer one = render({{mesh, identity()}}, front, {0, 1, 1}, plain(1), 100, 77);
+    image_buffer many = render({{mesh, identity()}}, front, {0, 1, 1}, plain(7), 100, 77);
+    for (std::size_t i = 0; i < one.pixels.size(); ++i) {
+        ASSERT_EQ(one.pixels[i].r, many.pixels[i].r) << i;
+        ASSERT_EQ(one.pixels[i].b, many.pixels[i].b) << i;
+    }
+}
+
+TEST(rasterizer, renders_only_the_rows_asked) {
+    auto mesh = square(3, 0, {1, 1, 1});
+    host_pixel marker{0.5f, 0.25f, 0.125f};
+    image_buffer image(64, 48, marker);
+    render_meshes({{mesh, identity()}}, front, {0, 0, 1}, plain(), image, 20, 2);
+    EXPECT_EQ(image.at(32, 19).g, marker.g);
+    EXPECT_GT(image.at(32, 20).g, 0.9f);
+    EXPECT_GT(image.at(32, 21).g, 0.9f);
+    EXPECT_EQ(image.at(32, 22).g, marker.g);
+}
+
+TEST(rasterizer, clips_what_reaches_behind_the_camera_and_skips_bad_triangles) {
+    auto mesh = std::make_shared<triangle_mesh>();
+    // A floor from far ahead to behind the eye.
+    mesh->positions = {{-5, -1, -20}, {5, -1, -20}, {5, -1, 20}, {-5, -1, 20}, {0, 0, 0}};
+    mesh->colours.assign(5, {1, 1, 1});
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}, {0, 0, 1}, {0, 1, 99}};
+    image_buffer image = render({{mesh, identity()}}, front, {0, 1, 0}, plain());
+    EXPECT_GT(image.at(32, 47).r, 0.9f);  // the floor just below the eye
+    EXPECT_LT(image.at(32, 2).r, 0.5f);   // above the horizon: background
+}
+
+TEST(rasterizer, parallel_projection_keeps_size_with_depth) {
+    camera_view parallel = front;
+    parallel.mode = parallel_mode;
+    auto near_square = square(1, 4, {1, 1, 1});
+    auto far_square = square(1, -20, {1, 1, 1});
+    auto width = [&](std::shared_ptr<triangle_mesh> mesh) {
+        image_buffer image = render({{mesh, identity()}}, parallel, {0, 0, 1}, plain());
+        int count = 0;
+        for (int x = 0; x < image.width; ++x) count += image.at(x, 24).r > 0.5f;
+        return count;
+    };
+    EXPECT_EQ(width(near_square), width(far_square));
+    EXPECT_GT(width(near_square), 0);
+}
+
+// A floor y = 0 from x, z = −size to size, facing up, its texture coordinates running over
+// `repeats` copies of the texture along each side.
+std::shared_ptr<triangle_mesh> floor_of(float size, float repeats, std::shared_ptr<const texture> t) {
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->positions = {{-size, 0, size}, {size, 0, size}, {size, 0, -size}, {-size, 0, -size}};
+    mesh->normals.assign(4, {0, 1, 0});
+    mesh->texture_coordinates = {{0, 0}, {repeats, 0}, {repeats, repeats}, {0, repeats}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}};
+    mesh->materials.resize(1);
+    mesh->materials[0].base_texture = std::move(t);
+    return mesh;
+}
+
+std::shared_ptr<const texture> texture_of(int side, std::function<std::uint8_t(int, int)> grey) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t g = grey(x, y);
+            rgba.insert(rgba.end(), {g, g, g, 255});
+        }
+    return std::make_shared<const texture>(make_texture(side, side, rgba.data()));
+}
+
+TEST(rasterizer, a_fine_checker_at_a_grazing_angle_averages_to_its_mean_grey) {
+    // Black and white texels, one texel a square; 64 copies across a floor seen nearly edge-on.
+    auto checker = floor_of(20, 64, texture_of(64, [](int x, int y) { return (x + y) % 2 ? 255 : 0; }));
+    // The same floor in the checker's mean in linear light, a uniform grey.
+    float mean = (srgb8_to_linear(0) + srgb8_to_linear(255)) / 2;
+    auto grey = floor_of(20, 64, texture_of(1, [&](int, int) { return linear_to_srgb8(mean); }));
+    camera_view low{{0, 0.6f, 12}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    render_settings settings;
+    settings.shadows = false;
+    image_buffer a = render({{checker, identity()}}, low, {0, 1, 0}, settings, 96, 64);
+    image_buffer b = render({{grey, identity()}}, low, {0, 1, 0}, settings, 96, 64);
+    // Below the horizon, on the floor: every pixel within a few percent of the grey, none
+    // flickering to black or white.
+    int compared = 0;
+    for (int y = 34; y < 64; ++y)
+        for (int x = 8; x < 88; ++x) {
+            ASSERT_NEAR(a.at(x, y).r, b.at(x, y).r, 0.06f * b.at(x, y).r + 0.004f) << x << "," << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 2000);
+}
+
+TEST(rasterizer, a_mid_grey_texture_lit_head_on_gives_its_srgb_value) {
+    // sRGB 128 → linear 0.2158; lit by the key light head-on plus the sky light at the horizon.
+    auto quad = square(3, 0, {1, 1, 1});
+    quad->texture_coordinates = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    quad->materials.resize(1);
+    quad->materials[0].base_texture = texture_of(4, [](int, int) { return 128; });
+    render_settings settings;
+    image_buffer image = render({{quad, identity()}}, front, {0, 0, 1}, settings);
+    double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4) * (settings.diffuse + settings.ambient);
+    double encoded = 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    std::vector<std::uint8_t> bytes = to_rgb8(image);
+    std::size_t centre = (24 * 64 + 32) * 3;
+    EXPECT_NEAR(bytes[centre], encoded * 255, 1.0);
+    EXPECT_NEAR(bytes[centre + 1], encoded * 255, 1.0);
+}
+
+std::shared_ptr<triangle_mesh> sphere(vec3 colour, int rows = 24, int columns = 48) {
+    auto mesh = std::make_shared<triangle_mesh>();
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            float phi = 3.14159265f * i / rows, theta = 2 * 3.14159265f * j / columns;
+            vec3 p{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+            mesh->positions.push_back(p);
+            mesh->normals.push_back(p);
+            mesh->colours.push_back(colour);
+        }
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            std::uint32_t a = i * (columns + 1) + j, b = a + 1, c = a + columns + 1, d = c + 1;
+            mesh->triangles.push_back({a, b, d});
+            mesh->triangles.push_back({a, d, c});
+        }
+    return mesh;
+}
+
+TEST(rasterizer, the_side_away_from_the_key_light_keeps_its_hue) {
+    // A red sphere lit from behind: its near side gets only the sky light.
+    auto ball = sphere({0.8f, 0.05f, 0.05f});
+    std::vector<std::uint8_t> bytes = to_rgb8(render({{ball, identity()}}, front, {0, 0.3f, -1}, render_settings{}));
+    std::size_t centre = (24 * 64 + 32) * 3;
+    int r = bytes[centre], g = bytes[centre + 1], b = bytes[centre + 2];
+    EXPECT_GT(r, 90) << "near black";
+    EXPECT_GT(r, 2 * g) << "greyed";
+    EXPECT_GT(r, 2 * b) << "greyed";
+    // And the form shows: the upper half, facing the sky, is brighter than the lower.
+    std::size_t above = (20 * 64 + 32) * 3, below = (28 * 64 + 32) * 3;  // the sphere spans rows 17 to 31
+    EXPECT_GT(bytes[above], bytes[below] + 8);
+}
+
+// A 1 × 1 × 1 box standing on a floor at the origin; the light low from +X.
+struct box_on_floor {
+    std::shared_ptr<triangle_mesh> floor = floor_of(4, 1, nullptr);
+    std::shared_ptr<triangle_mesh> box = std::make_shared<triangle_mesh>();
+    box_on_floor() {
+        floor->materials.clear();
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                vec3 n{0, 0, 0}, a{0, 0, 0}, b{0, 0, 0};
+                (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = side;
+                (axis == 0 ? a.y : axis == 1 ? a.z : a.x) = 0.5f;
+                (axis == 0 ? b.z : axis == 1 ? b.x : b.y) = 0.5f;
+                vec3 c = vec3{0, 0.5f, 0} + n * 0.5f;
+                std::uint32_t base = std::uint32_t(box->positions.size());
+                for (vec3 p : {c - a - b, c + a - b, c + a + b, c - a + b}) {
+                    box->positions.push_back(p);
+                    box->normals.push_back(n);
+                    box->colours.push_back({1, 1, 1});
+                }
+                box->triangles.push_back({base, base + 1, base + 2});
+                box->triangles.push_back({base, base + 2, base + 3});
+            }
+    }
+};
+
+TEST(rasterizer, a_box_on_a_floor_shadows_the_floor_behind_it_as_seen_from_the_light) {
+    box_on_floor scene;
+    const vec3 light{1, 0.8f, 0};
+    camera_view above{{0, 12, 0.01f}, {0, 0, 0}, {0, 0, -1}, 35, perspective_mode};
+    render_settings settings;
+    settings.supersampling = 1;
+    auto view = [&](bool shadows) {
+        settings.shadows = shadows;
+        return render({{scene.floor, identity()}, {scene.box, identity()}}, above, light, settings, 96, 96);
+    };
+    image_buffer lit = view(false), shadowed = view(true);
+    // Seen from above, x grows to the right: the floor at x = −1.2 lies behind the box from
+    // the light (whose rays fall 0.8 per 1 across, so the shadow reaches x = −1.25), x = +1.2
+    // before it, and z = ±1.2 beside it.
+    auto pixel = [](float x, float z) { return std::pair<int, int>{48 + int(std::lround(x * 14)), 48 + int(std::lround(z * 14))}; };
+    auto [bx, by] = pixel(-1.0f, 0);
+    EXPECT_LT(shadowed.at(bx, by).r, 0.6f * lit.at(bx, by).r) << "no shadow behind the box";
+    // The shadow meets the box: no gap between the box and its shadow (peter-panning).
+    auto [nx, ny] = pixel(-0.6f, 0);
+    EXPECT_LT(shadowed.at(nx, ny).r, 0.6f * lit.at(nx, ny).r) << "the shadow leaves the box";
+    // The floor in the light and beside the box, and the box's lit top, are as bright as
+    // without shadows: no acne.
+    for (auto [x, z] : {std::pair<float, float>{1.5f, 0}, {0, 1.5f}, {0, -1.5f}, {2.5f, 2.5f}, {0.0f, 0.0f}}) {
+        auto [px, py] = pixel(x, z);
+        EXPECT_NEAR(shadowed.at(px, py).r, lit.at(px, py).r, 0.01f * lit.at(px, py).r) << x << "," << z;
+    }
+}
+
+TEST(rasterizer, threads_give_the_same_image_with_shadows_and_textures) {
+    box_on_floor scene;
+    scene.floor = floor_of(4, 8, texture_of(16, [](int x, int y) { return std::uint8_t((x * 16 + y * 7) % 256); }));
+    camera_view oblique{{5, 4, 6}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    render_settings settings;
+    settings.threads = 1;
+    image_buffer one = render({{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 2, 0.5f}, settings, 80, 60);
+    settings.threads = 5;
+    image_buffer many = render({{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 2, 0.5f}, settings, 80, 60);
+    for (std::size_t i = 0; i < one.pixels.size(); ++i) ASSERT_EQ(one.pixels[i].g, many.pixels[i].g) << i;
+}
+
+}  // namespace
+}  // namespace host

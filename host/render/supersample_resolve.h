@@ -1,0 +1,15 @@
+#pragma once
+// The supersample resolve: each output pixel is the mean of its s × s samples. Where they all
+// show one triangle, that triangle is shaded once at the pixel's centre with the pixel's
+// footprint (as multisampling does); at an edge each sample is shaded on its own.
+#include "host/render/image_buffer.h"
+#include "host/render/surface_sampling.h"
+#include "host/render/visibility.h"
+
+namespace host {
+
+// Output rows [row_begin, row_end), whose samples the band holds.
+void resolve_band(const sample_band& band, int supersampling, const frame_lighting& frame, host_pixel background,
+                  image_buffer& image, int row_begin, int row_end);
+
+}  // namespace host

@@ -1,0 +1,29 @@
+#pragma once
+// What a surface looks like at one raster point: its base colour and alpha there (texture
+// sampled at the level of detail of the raster's footprint), and the light it sends back.
+#include "host/render/shadow_map.h"
+#include "host/render/surface_triangle.h"
+#include "host/render/render_settings.h"
+
+namespace host {
+
+// What every point of one frame is shaded with.
+struct frame_lighting {
+    view_basis view;
+    bool perspective;
+    vec3 towards_light;  // unit
+    const shadow_map* shadows;  // none: nothing is shadowed
+    const render_settings* settings;
+};
+
+// The base colour (rgb) and alpha at raster point (sx, sy) of a triangle, the texture filtered
+// over `footprint` raster samples along each axis.
+rgba surface_colour(const surface_triangle& t, const float weights[3], float sx, float sy, float footprint);
+
+// Whether an alpha-masked surface is there at the raster point (always, for other materials).
+bool surface_present(const surface_triangle& t, float sx, float sy);
+
+// The light the surface sends towards the viewer from raster point (sx, sy).
+vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame);
+
+}  // namespace host

@@ -1,0 +1,26 @@
+#pragma once
+// gyrolume's own shared libraries that stand between a command and a large outside library
+// (libavcodec's stack, assimp): each is loaded the first time a command needs it, by its path in
+// gyrolume's private folder, so that the commands which never need it never map what it links.
+#include <string>
+
+namespace loading {
+
+// What to load: the library's file name, its one exported entry, and the Debian packages that
+// provide what it links, named when it cannot be loaded.
+struct private_library {
+    const char* file;
+    const char* entry;
+    const char* packages;
+};
+
+// The folder of gyrolume's private libraries: $GYROLUME_LIBRARY_DIR when set (the build's own
+// tests); otherwise beside the running executable when the module is there, as the build leaves
+// them; otherwise where the install puts them relative to the executable.
+std::string private_library_folder();
+
+// Loads the library once per process and calls its entry, which returns what it serves; null,
+// with `failure` naming the file, the reason and the packages, when it cannot be loaded.
+const void* load_private_library(const private_library& library, std::string& failure);
+
+}  // namespace loading
