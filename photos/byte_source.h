@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,31 @@ struct byte_source {
     }
 };
 
+// Reads through a window of 64 KiB: the parsers read a few bytes at a time, and a picture's
+// headers mostly lie in its first window.
 inline byte_source file_source(const quicktime::file& opened, std::uint64_t size) {
-    const quicktime::file* from = &opened;
-    return byte_source{opened.path(), size, [from](std::uint64_t offset, void* buffer, std::size_t count) {
-                           return from->read_at(offset, buffer, count);
+    struct window {
+        const quicktime::file* from = nullptr;
+        std::uint64_t size = 0, start = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto shared = std::make_shared<window>();
+    shared->from = &opened;
+    shared->size = size;
+    return byte_source{opened.path(), size, [shared](std::uint64_t offset, void* buffer, std::size_t count) {
+                           window& w = *shared;
+                           constexpr std::size_t window_size = 64 << 10;
+                           if (count > window_size) return w.from->read_at(offset, buffer, count);
+                           if (offset < w.start || offset + count > w.start + w.bytes.size()) {
+                               w.start = offset;
+                               w.bytes.resize(std::size_t(std::min<std::uint64_t>(window_size, w.size - offset)));
+                               if (auto failed = w.from->read_at(offset, w.bytes.data(), w.bytes.size())) {
+                                   w.bytes.clear();
+                                   return quicktime::status(failed);
+                               }
+                           }
+                           std::memcpy(buffer, w.bytes.data() + (offset - w.start), count);
+                           return quicktime::status{};
                        }};
 }
 
