@@ -26,6 +26,8 @@
 #include "host/stand_in_host.h"
 #include "host/terminal_progress.h"
 #include "host/render/vector_math.h"
+#include "host/render/worker_pool.h"
+#include "quicktime/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -110,13 +112,26 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     return setup;
 }
 
+// The worker threads the system refused, said once however many models are captured.
+void say_refused_workers() {
+    static bool said = false;
+    const host::worker_pool& pool = host::worker_pool::shared();
+    if (said || pool.refused_count() == 0) return;
+    said = true;
+    const int asked = pool.worker_count() + pool.refused_count();
+    std::fprintf(stderr, "gyrolume capture: %d of %d worker threads could not be started (%s); working on %s\n",
+                 pool.refused_count(), asked, pool.refusal().c_str(),
+                 pool.worker_count() == 0 ? "this thread alone"
+                                          : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
+}
+
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
     check_capture_outputs(job, options.force);
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model =
         job.model.empty() ? host::make_default_scene() : host::load_model(job.model, loading);
@@ -125,12 +140,13 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const host::camera_view user = user_camera(checked, extent);
     if (std::string fault = host::framing_fault(extent, user, checked.size); !fault.empty())
         throw std::runtime_error("every view would be empty: " + fault);
+    if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
-                 job.model.empty() ? "the default scene" : job.model.c_str());
+                 job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
     {
         capture_session session(job.movie);
         host::stand_in_host host(setup);
@@ -154,14 +170,14 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, st
         return capture(checked, job);
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
         return int(exit_usage);
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
-    std::fprintf(stderr, "gyrolume capture: %s\n", failure.c_str());
+    std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
     return int(exit_failure);
 }
 
@@ -170,7 +186,7 @@ int capture_all(const capture_options& options) {
     try {
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", error.what());
+        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     if (!checked.batch) {

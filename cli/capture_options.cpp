@@ -84,6 +84,9 @@ checked_capture check_capture_options(const capture_options& options) {
     checked.eye = vector_option("--eye", options.eye);
     checked.target = vector_option("--target", options.target);
     checked.light = vector_option("--light", options.light);
+    // No direction at all would light nothing and cast no shadow.
+    if (checked.light && checked.light->x == 0 && checked.light->y == 0 && checked.light->z == 0)
+        throw usage_error("--light " + options.light + ": a direction cannot be zero");
     checked.jobs = plan_jobs(options, checked.batch);
     return checked;
 }
@@ -138,6 +141,8 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--quality", options.quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_option("--encoders", options.encoders, "frames encoded at once (0: one per usable processor but one)")
         ->capture_default_str();
+    app.add_flag("--verbose", options.verbose,
+                 "say what the capture runs with when it is less than asked (worker threads the system refused)");
     app.add_flag("--timing", options.timing, "say where the time went: rendering, the module, the movie output");
     app.add_flag("--allow-outside-references", options.allow_outside_references,
                  "read files the model names outside its own folder (only for a model you trust)");

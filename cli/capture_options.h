@@ -28,7 +28,7 @@ struct capture_options {
     std::string eye, target, light;
     std::optional<double> zoom;
     std::string sheet;
-    bool force = false, interactive = false, timing = false;
+    bool force = false, interactive = false, timing = false, verbose = false;
     std::string module;
     std::string codec = "jpeg";
     int quality = 90;

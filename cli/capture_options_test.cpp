@@ -73,6 +73,7 @@ const bad_command_line bad_command_lines[] = {
     {"eye_of_two_numbers", {"-o", "m.mov", "--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z"},
     {"target_with_a_tail", {"-o", "m.mov", "--target", "1,2,3,4"}, "--target 1,2,3,4: expected three numbers X,Y,Z"},
     {"light_infinite", {"-o", "m.mov", "--light", "1,inf,0"}, "--light 1,inf,0: expected three numbers X,Y,Z"},
+    {"light_of_no_direction", {"-o", "m.mov", "--light", "0,-0,0"}, "--light 0,-0,0: a direction cannot be zero"},
     {"folder_without_models", {"-o", "FOLDER/out/"}, "-o FOLDER/out/: names a folder, not a file"},
     {"several_models_into_a_file", {"FOLDER/a.obj", "FOLDER/b.obj", "-o", "m.mov"},
      "-o m.mov: several models are captured into a folder, such as m.mov/"},

@@ -106,6 +106,24 @@ TEST(gyrolume_info, names_each_video_codec_by_its_code_and_by_libavcodec) {
     }
 }
 
+// A user who may run only the process itself and no thread besides (a root user is never
+// limited, so the test takes one of its own).
+TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decoders_threads) {
+    scratch_folder folder;
+    chmod(folder.path().c_str(), 0777);
+    const std::string movie = folder / "h264.mov", page = folder / "h264.html";
+    const auto made = run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 6 -c:v libx264 "
+                                  "-an " + shell_quoted(movie) + " 2>&1");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::string user = std::to_string(60000 + getpid() % 5000);
+    const std::string as_limited_user =
+        geteuid() == 0 ? "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " : "";
+    const auto viewed = run_command(as_limited_user + "prlimit --nproc=1 " +
+                                    gyrolume("view " + shell_quoted(movie) + " -o " + shell_quoted(page)));
+    EXPECT_EQ(viewed.exit_code, 0) << viewed.output;
+    EXPECT_NE(quicktime_testing::read_bytes(page).size(), 0u);
+}
+
 TEST(gyrolume_info, reports_a_damaged_movie_and_where) {
     scratch_folder folder;
     quicktime_testing::write_bytes(folder / "bad.mov", {0, 0, 0, 4, 'm', 'o', 'o', 'v'});

@@ -1,5 +1,7 @@
 #include "cli/manual_page.h"
 
+#include "budgets/budgets.h"
+
 #include "cli/command_line.h"
 
 namespace gyrolume_cli {
@@ -73,6 +75,18 @@ const char* const environment =
     "The progress line is redrawn in place only on a terminal whose\n.B TERM\nis set and is not\n.BR dumb ;\n"
     "anywhere else a few plain lines are printed instead.\n";
 
+// Each limit on what an input may cost, with the variable that raises it.
+std::string budget_entries() {
+    std::string text =
+        ".PP\nEach of the variables below sets a limit on what one input may cost, so that a hostile or\n"
+        "mistaken file is refused with a message naming the limit and its variable instead of exhausting\n"
+        "memory or time; a whole number, with K, M or G after it for 1024, 1024\\(ha2 or 1024\\(ha3 times it.\n";
+    for (const budgets::budget* each : budgets::all())
+        text += ".TP\n" + bold(each->variable) + "\nThe limit of " + literal(each->unit) + " for " + literal(each->what) +
+                " (default " + std::to_string(each->default_limit) + ").\n";
+    return text;
+}
+
 const char* const examples =
     ".SH EXAMPLES\n"
     "Capture a model at the default 24 columns by 13 rows, with a contact sheet of every view:\n"
@@ -122,6 +136,7 @@ std::string manual_page(const std::vector<command_reference>& commands, const st
         page += ".TP\n.B " + std::to_string(int(code.code)) + "\n" + roff_text(code.meaning) + ": " +
                 roff_text(code.detail) + ".\n";
     page += environment;
+    page += budget_entries();
     page += ".SH FILES\n";
     page += ".TP\n" + italic(module_folder + "/Gyrolume10.so") + "\n"
             "The plug-in module, relative to the folder of the\n.B gyrolume\nexecutable.\n"

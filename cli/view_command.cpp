@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+
+#include "budgets/budgets.h"
 #include <vector>
 
 #include "cli/open_in_browser.h"
@@ -26,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
-constexpr std::uintmax_t max_movie_bytes = 256u << 20;
 
 int fail(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "gyrolume view: %s: %s\n", path.c_str(), what.c_str());
@@ -101,9 +102,8 @@ std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& pat
     if (!opened) return fail(path, "cannot read: " + opened.failure().reason), std::nullopt;
     auto size = opened->size();
     if (!size) return fail(path, "cannot read: " + size.failure().reason), std::nullopt;
-    if (*size > max_movie_bytes)
-        return fail(path, std::to_string(*size >> 20) + " MiB is too large to embed in a page (at most " +
-                              std::to_string(max_movie_bytes >> 20) + " MiB)"),
+    if (*size > budgets::limit(budgets::view_movie_bytes))
+        return fail(path, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size)),
                std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
     if (quicktime::status failed = opened->read_at(0, bytes.data(), bytes.size()))

@@ -31,6 +31,7 @@ struct stream_setup {
     std::vector<std::uint32_t> palette;  // ARGB, for paletted pictures; empty otherwise
     std::vector<std::uint8_t> extradata;  // the codec's own setup bytes
     bool keep_alpha = false;  // RGBA where the pictures have alpha; RGB otherwise
+    std::int64_t max_pixels = 0;  // a frame of more is refused before it is allocated; 0: libavcodec's own limit
 };
 
 struct timed_picture {

@@ -104,22 +104,14 @@ public:
         av_log_set_level(AV_LOG_QUIET);
         const AVCodec* decoder = decoder_for(setup.codec);
         if (!decoder) return "no decoder takes the codec";
-        context_.reset(avcodec_alloc_context3(decoder));
         frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
-        if (!context_ || !frame_ || !packet_) return "out of memory";
-        context_->codec_tag = libav_tag(setup.codec);
-        context_->width = setup.width;
-        context_->height = setup.height;
-        context_->bits_per_coded_sample = setup.depth;
-        context_->thread_count = 0;
-        if (!setup.extradata.empty()) {
-            context_->extradata = static_cast<std::uint8_t*>(av_mallocz(setup.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-            if (!context_->extradata) return "out of memory";
-            std::copy(setup.extradata.begin(), setup.extradata.end(), context_->extradata);
-            context_->extradata_size = int(setup.extradata.size());
-        }
-        if (const int code = avcodec_open2(context_.get(), decoder, nullptr); code < 0) return reason(code);
+        if (!frame_ || !packet_) return "out of memory";
+        // threads 0: as many as libavcodec chooses.
+        int code = open_context(decoder, setup, 0);
+        // A process or thread limit refuses the decoder's threads: it decodes on the caller's instead.
+        if (code == AVERROR(EAGAIN)) code = open_context(decoder, setup, 1);
+        if (code < 0) return reason(code);
         palette_ = setup.palette;
         keep_alpha_ = setup.keep_alpha;
         return {};
@@ -153,6 +145,24 @@ public:
     }
 
 private:
+    int open_context(const AVCodec* decoder, const stream_setup& setup, int threads) {
+        context_.reset(avcodec_alloc_context3(decoder));
+        if (!context_) return AVERROR(ENOMEM);
+        context_->codec_tag = libav_tag(setup.codec);
+        context_->width = setup.width;
+        context_->height = setup.height;
+        context_->bits_per_coded_sample = setup.depth;
+        context_->thread_count = threads;
+        if (setup.max_pixels > 0) context_->max_pixels = setup.max_pixels;
+        if (!setup.extradata.empty()) {
+            context_->extradata = static_cast<std::uint8_t*>(av_mallocz(setup.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!context_->extradata) return AVERROR(ENOMEM);
+            std::copy(setup.extradata.begin(), setup.extradata.end(), context_->extradata);
+            context_->extradata_size = int(setup.extradata.size());
+        }
+        return avcodec_open2(context_.get(), decoder, nullptr);
+    }
+
     int receive(std::vector<timed_picture>& out) {
         for (;;) {
             const int code = avcodec_receive_frame(context_.get(), frame_.get());

@@ -1,9 +1,12 @@
 #include "qtvr/movie_dump.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
 #include "qtvr/navg_record.h"
+#include "quicktime/outside_text.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
 
@@ -15,23 +18,14 @@ using namespace quicktime;
 
 four_char_code code_at(const std::uint8_t* at) { return four_char_code(read_big_endian(at, 4)); }
 
+// Whole numbers (counts, times, durations) exactly; angles and other fractions to six digits.
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
+    char text[40];
+    if (value == double(std::int64_t(value)) && std::fabs(value) < 9.0e15)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%.6g", value);
     return text;
-}
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char letter : text) {
-        if (letter == '"' || letter == '\\') out += '\\', out += char(letter);
-        else if (letter < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", letter);
-            out += escaped;
-        } else out += char(letter);
-    }
-    return out + "\"";
 }
 
 // A list of named values that prints as "name value, ..." or as a JSON object.
@@ -49,7 +43,7 @@ public:
         std::string out;
         for (const auto& e : entries_) {
             if (!out.empty()) out += ", ";
-            out += e.name + " " + e.value;
+            out += e.name + " " + (e.is_text ? terminal_safe(e.value) : e.value);
         }
         return out;
     }
@@ -154,7 +148,7 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
         for (std::size_t i = 0; i < tracks.size(); ++i) out << "track " << i + 1 << ": " << tracks[i].as_text() << "\n";
         if (object) out << "object movie: " << object->as_text() << "\n";
         if (!record_problem.empty()) out << "object movie: " << record_problem << "\n";
-        if (controller) out << "controller type: " << *controller << "\n";
+        if (controller) out << "controller type: " << terminal_safe(*controller) << "\n";
     } else {
         out << "{\"movie\": " << header.as_json() << ", \"tracks\": [";
         for (std::size_t i = 0; i < tracks.size(); ++i) out << (i ? ", " : "") << tracks[i].as_json();

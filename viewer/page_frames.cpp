@@ -7,6 +7,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include "budgets/budgets.h"
 #include "decoding/decoding_loader.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
@@ -145,8 +146,8 @@ std::string encode_png(const decoding::picture& picture) {
     image.width = picture.width;
     image.height = picture.height;
     image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr)) return {};
+    // Written once into room for the worst case, rather than once more to learn the size.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string out(size, '\0');
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return {};
     out.resize(size);
@@ -165,8 +166,21 @@ std::string encode_jpeg(void* handle, const decoding::picture& picture) {
     return out;
 }
 
-std::string size_text(std::uint64_t bytes) {
-    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+// The frames of a page are bounded by the page's budget, shared by its tracks.
+std::string over_page_budget(std::uint64_t budget, const std::string& as = "") {
+    return "its frames make more than " +
+           (budget % (1 << 20) == 0 ? std::to_string(budget >> 20) + " MiB" : std::to_string(budget) + " bytes") + as +
+           " (" + budgets::view_page_frame_bytes.variable + " raises the limit)";
+}
+
+// A frame's decoded size is checked before its decoder allocates it: four bytes a pixel.
+std::int64_t max_frame_pixels() { return std::int64_t(budgets::limit(budgets::view_frame_bytes) / 4); }
+
+std::string frame_size_refusal(std::int64_t width, std::int64_t height) {
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (width > 0 && height > 0 && bytes <= budgets::limit(budgets::view_frame_bytes)) return "";
+    return "a frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels decodes to " +
+           budgets::over(budgets::view_frame_bytes, bytes);
 }
 
 // Each sample's composition time offset, from the 'ctts' table; all zero without one.
@@ -201,6 +215,9 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
     setup->keep_alpha = as_png;
+    if (std::string refusal = frame_size_refusal(setup->width, setup->height); !refusal.empty())
+        return quicktime::unsupported(0, refusal);
+    setup->max_pixels = max_frame_pixels();
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
     if (!jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
     std::string failure;
@@ -248,8 +265,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
             return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " + failure);
     }
     if (total > budget)
-        return quicktime::unsupported(0, "its frames make more than " + size_text(budget) + " as " +
-                                                 (as_png ? "PNG" : "JPEG") + " pictures");
+        return quicktime::unsupported(0, over_page_budget(budget, as_png ? " as PNG pictures" : " as JPEG pictures"));
     if (encoded.size() < places.size())
         return invalid_data(places[encoded.size()].offset,
                             "frame " + std::to_string(encoded.size()) + ", compressed with " + label +
@@ -299,7 +315,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
         for (const sample_place& place : *places) {
             total += place.size;
             if (total > budget)
-                return quicktime::unsupported(0, "its frames make more than " + size_text(budget));
+                return quicktime::unsupported(0, over_page_budget(budget));
             out.frames.push_back(
                     {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }

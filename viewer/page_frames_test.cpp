@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoding/decoding_loader.h"
+#include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/test_files.h"
 
@@ -71,7 +72,28 @@ TEST(page_frames, shows_a_lossy_codec_as_jpeg_and_refuses_frames_beyond_the_budg
     EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
     auto refused = frames_of(file, 100);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.failure().reason, "its frames make more than 100 bytes as JPEG pictures");
+    EXPECT_EQ(refused.failure().reason, "its frames make more than 100 bytes as JPEG pictures (GYROLUME_VIEW_PAGE_BYTES raises the limit)");
+}
+
+// A small 'rle ' movie whose sample description claims a huge frame: refused before its decoder
+// allocates the frame, however little the samples are.
+TEST(page_frames, refuses_a_frame_whose_decoded_size_is_beyond_the_budget_before_decoding) {
+    scratch_folder folder;
+    quicktime::linear_movie_format format;
+    format.codec = quicktime::make_code("rle ");
+    format.width = 16000;
+    format.height = 16000;
+    const std::string path = folder / "claim.mov";
+    auto writer = quicktime::linear_movie_writer::create(path, format);
+    ASSERT_TRUE(writer.ok());
+    const std::vector<std::uint8_t> sample = {0, 0, 0, 8, 0, 0};  // a header that changes no line
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(writer->append_sample(sample.data(), sample.size(), 60));
+    ASSERT_FALSE(writer->finish(0));
+    auto refused = frames_of(quicktime_testing::read_bytes(path), 256 << 20);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().reason,
+              "a frame of 16000 x 16000 pixels decodes to 1024000000 bytes, more than the limit of 67108864 bytes for "
+              "one decoded frame (GYROLUME_VIEW_FRAME_BYTES raises it)");
 }
 
 struct codec_case {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "budgets/budgets.h"
 #include "qtvr/navg_record.h"
 #include "quicktime/movie_file_reader.h"
 #include "viewer/viewer_assets.h"
@@ -204,12 +205,13 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
     // Each image track's frames once, however many nodes show them.
     std::vector<std::pair<const quicktime::track*, std::size_t>> tracks;
     std::uint64_t used = 0;  // bytes of the frames so far
+    const std::uint64_t page_budget = budgets::limit(budgets::view_page_frame_bytes);
     for (const view_node& node : nodes->nodes) {
         std::size_t first = 0;
         if (node.images) {
             auto known = std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.first == node.images; });
             if (known == tracks.end()) {
-                auto frames = read_page_frames(*node.images, bytes, max_page_frame_bytes - std::min(used, max_page_frame_bytes));
+                auto frames = read_page_frames(*node.images, bytes, page_budget - std::min(used, page_budget));
                 if (!frames) return frames.failure();
                 tracks.emplace_back(node.images, out.frames.size());
                 known = tracks.end() - 1;

@@ -16,9 +16,6 @@
 
 namespace viewer {
 
-// The frames of a page can hold as much as a movie that can be embedded.
-constexpr std::uint64_t max_page_frame_bytes = std::uint64_t(256) << 20;
-
 // What a page shows of a movie: its nodes, each with its run of the frames.
 struct view_movie {
     view_nodes nodes;

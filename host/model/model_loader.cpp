@@ -13,8 +13,11 @@
 #include <cstring>
 #include <set>
 
+#include "budgets/budgets.h"
+#include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
+#include "host/model/vertex_normals.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -75,10 +78,6 @@ void check_binary_gltf(const std::string& path, std::uint64_t file_size) {
         throw model_error(path + ": cannot read the model: " + fault + ", and the file has " + std::to_string(file_size));
 }
 
-// Normals that a file lacks are made smooth across edges up to this angle and kept sharp at
-// steeper ones, so that a sphere is round and a box stays a box.
-constexpr float crease_degrees = 60;
-
 }  // namespace
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options) {
@@ -87,15 +86,15 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
+    check_model_claims(path, std::uint64_t(status.st_size));
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
-    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, crease_degrees);
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                       aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
+                                                       aiProcess_PreTransformVertices |
                                                        aiProcess_SortByPType);
     if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
@@ -104,9 +103,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     mesh->materials.push_back(material{});  // for meshes whose material index is out of range
     std::size_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
-    if (triangles > max_model_triangles)
-        throw model_error(path + ": " + std::to_string(triangles) + " triangles, more than the " +
-                          std::to_string(max_model_triangles) + " this host renders");
+    if (triangles > budgets::limit(budgets::model_triangles))
+        throw model_error(path + ": " + budgets::over(budgets::model_triangles, triangles));
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& source = *scene->mMeshes[m];
         if (!(source.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !source.mVertices) continue;
@@ -137,6 +135,9 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
         }
     }
     if (mesh->triangles.empty()) throw model_error(path + ": the model has no triangles");
+    // Normals the file lacks, in part or in whole, or gives as zero or NaN (assimp's own
+    // generator passes over a mesh that has some).
+    mend_vertex_normals(*mesh);
     return mesh;
 }
 

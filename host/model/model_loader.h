@@ -16,9 +16,6 @@ struct model_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// More than this is refused rather than rendered for hours or exhausting memory.
-constexpr std::size_t max_model_triangles = 20'000'000;
-
 struct model_load_options {
     bool allow_outside_references = false;  // read files the model names outside its folder
     // Told of each file the model names that is not read, and why, and of each texture that

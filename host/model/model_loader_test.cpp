@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host/render/rasterizer.h"
 #include "quicktime/test_files.h"
 
 namespace host {
@@ -209,6 +210,54 @@ TEST_F(model_references, refuses_a_binary_gltf_whose_chunks_claim_more_than_the_
     std::ofstream(glb, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
     EXPECT_EQ(message_of(glb.string()),
               glb.string() + ": cannot read the model: the chunk at 12 claims 4294967280 bytes, and the file has 22");
+}
+
+// Scenes seen through the renderer: what the loaded normals do to the picture.
+float luma(const host_pixel& p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; }
+
+image_buffer render_from(const std::shared_ptr<const triangle_mesh>& mesh, const camera_view& camera, vec3 light,
+                         int size = 96) {
+    render_settings settings;
+    settings.threads = 2;
+    image_buffer image(size, size, settings.background);
+    render_meshes({{mesh, identity()}}, camera, light, settings, image, 0, size);
+    return image;
+}
+
+const char* cube_corners = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n";
+
+TEST(model_loader, a_box_without_normals_on_a_floor_with_them_is_lit_like_the_floor) {
+    // One mesh: a floor with a normal on each vertex, a box on it with none (in one OBJ group,
+    // so that assimp hands over zero normals for the box).
+    std::string scene = write_file("mixed.obj",
+                                   std::string("v -3 0 -3\nv 3 0 -3\nv 3 0 3\nv -3 0 3\nvn 0 1 0\n") +
+                                       "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
+                                       "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
+                                       "f 1//1 4//1 3//1 2//1\n"
+                                       "f 5 8 7 6\nf 9 10 11 12\nf 5 6 10 9\nf 8 12 11 7\nf 5 9 12 8\nf 6 7 11 10\n");
+    auto mesh = load_model(scene);
+    // Seen from above, lit from above: the lid and the floor both face the light.
+    const camera_view above{{0, 10, 0.01f}, {0, 0, 0}, {0, 0, -1}, 60, perspective_mode};
+    image_buffer image = render_from(mesh, above, {0.2f, 1, 0.1f});
+    const float lid = luma(image.at(48, 48)), floor = luma(image.at(8, 8));
+    EXPECT_GT(floor, 0.1f);
+    EXPECT_NEAR(lid, floor, 0.1f * floor) << "lid " << lid << ", floor " << floor;
+}
+
+TEST(model_loader, a_cube_with_and_without_file_normals_gives_the_same_picture) {
+    std::string faces = "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
+    std::string bare = write_file("bare.obj", std::string(cube_corners) + faces);
+    std::string with = write_file("with.obj", std::string(cube_corners) +
+                                                  "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 0 1 0\nvn -1 0 0\nvn 1 0 0\n"
+                                                  "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 2//3 6//3 5//3\n"
+                                                  "f 4//4 8//4 7//4 3//4\nf 1//5 5//5 8//5 4//5\nf 2//6 3//6 7//6 6//6\n");
+    const camera_view corner{{3.5f, 2.8f, 3.1f}, {0.5f, 0.5f, 0.5f}, {0, 1, 0}, 40, perspective_mode};
+    image_buffer a = render_from(load_model(bare), corner, {0.3f, 1, 0.6f});
+    image_buffer b = render_from(load_model(with), corner, {0.3f, 1, 0.6f});
+    float largest = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) largest = std::max(largest, std::abs(luma(a.at(x, y)) - luma(b.at(x, y))));
+    EXPECT_LT(largest, 1e-3f);
 }
 
 }  // namespace

@@ -327,7 +327,8 @@ TEST(model_materials, refuses_a_texture_larger_than_the_host_accepts) {
     std::vector<std::string> warnings;
     load_model(folder.write("quad.obj", obj_quad("quad.mtl")), collecting(warnings));
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("8192 x 8192 texels, more than the 16777216 this host accepts"), std::string::npos)
+    EXPECT_NE(warnings[0].find("8192 x 8192 texels, more than the limit of 16777216 texels for one texture "
+                           "(GYROLUME_TEXTURE_TEXELS raises it)"), std::string::npos)
         << warnings[0];
 }
 

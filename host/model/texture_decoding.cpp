@@ -6,15 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "budgets/budgets.h"
+
 namespace host {
 
 namespace {
 
 void check_size(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0) throw texture_error("the image is empty");
-    if (width * height > max_texture_texels)
-        throw texture_error(std::to_string(width) + " x " + std::to_string(height) + " texels, more than the " +
-                            std::to_string(max_texture_texels) + " this host accepts");
+    if (std::uint64_t(width * height) > budgets::limit(budgets::texture_texels))
+        throw texture_error(std::to_string(width) + " x " + std::to_string(height) + " texels, " +
+                            budgets::over(budgets::texture_texels));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace host {
 
-// Throws texture_error when the bytes do not decode or hold more than max_texture_texels.
+// Throws texture_error when the bytes do not decode or hold more texels than the budget.
 texture decode_texture(const std::uint8_t* bytes, std::size_t size);
 
 // Texels in the order blue, green, red, alpha, rows top to bottom.

@@ -1,5 +1,7 @@
 #include "host/model/texture_reference.h"
 
+#include "budgets/budgets.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,8 +79,8 @@ texture_source resolve_texture_reference(const std::string& model_folder, const 
     if (reference.compare(0, 5, "data:") == 0) {
         std::size_t comma = reference.find(',');
         if (comma == std::string::npos) throw texture_error("the data: URI has no data");
-        if (reference.size() - comma > std::size_t(max_texture_file_bytes) / 3 * 4)
-            throw texture_error("the data: URI holds more than " + std::to_string(max_texture_file_bytes) + " bytes");
+        if (reference.size() - comma > budgets::limit(budgets::texture_file_bytes) / 3 * 4)
+            throw texture_error("the data: URI holds " + budgets::over(budgets::texture_file_bytes));
         bool base64 = comma >= 7 && reference.compare(comma - 7, 7, ";base64") == 0;
         return {{}, base64 ? decode_base64(reference, comma + 1) : decode_percent(reference, comma + 1)};
     }
@@ -103,9 +105,8 @@ std::vector<std::uint8_t> read_texture_source(const texture_source& source) {
     struct stat status;
     if (fstat(fd, &status) != 0) throw texture_error(std::strerror(errno));
     if (!S_ISREG(status.st_mode)) throw texture_error("not a regular file");
-    if (status.st_size > max_texture_file_bytes)
-        throw texture_error(std::to_string(status.st_size) + " bytes, more than the " +
-                            std::to_string(max_texture_file_bytes) + " this host reads");
+    if (std::uint64_t(status.st_size) > budgets::limit(budgets::texture_file_bytes))
+        throw texture_error(budgets::over(budgets::texture_file_bytes, std::uint64_t(status.st_size)));
     std::vector<std::uint8_t> bytes(std::size_t(status.st_size));
     std::size_t done = 0;
     while (done < bytes.size()) {

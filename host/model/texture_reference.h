@@ -15,9 +15,6 @@ struct texture_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Larger encoded textures are refused before they are read.
-constexpr std::int64_t max_texture_file_bytes = 256 << 20;
-
 // The file a reference names, or the reference's own bytes; exactly one is set.
 struct texture_source {
     std::string file;

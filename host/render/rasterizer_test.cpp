@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/render/srgb.h"
+#include "host/render/triangle_raster.h"
 #include "host/render/vector_math.h"
 
 namespace host {
@@ -292,6 +293,54 @@ TEST(rasterizer, threads_give_the_same_image_with_shadows_and_textures) {
     settings.threads = 5;
     image_buffer many = render({{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 2, 0.5f}, settings, 80, 60);
     for (std::size_t i = 0; i < one.pixels.size(); ++i) ASSERT_EQ(one.pixels[i].g, many.pixels[i].g) << i;
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Two triangles sharing an edge, in many placements: every sample centre of the quad they make
+// is covered exactly once, so that no line of gaps (nor of doubles) runs along the edge.
+TEST(rasterizer, triangles_sharing_an_edge_cover_each_sample_once) {
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) / 4294967296.0f; };
+    constexpr int side = 1024;  // as large as an HD frame's raster, where rounding bites
+    std::vector<int> hits(std::size_t(side) * side);
+    int seams = 0;
+    for (int round = 0; round < 300; ++round) {
+        // A convex quad a b c d split along a–c, either winding, anywhere on the raster.
+        const float r = 3 + (round % 3 == 0 ? 300 : 30) * next();
+        const float cx = r + (side - 2 * r) * next(), cy = r + (side - 2 * r) * next(), turn = 6.2832f * next();
+        float qx[4], qy[4];
+        for (int k = 0; k < 4; ++k) {
+            const float a = turn + k * 1.5708f + 0.4f * (next() - 0.5f);
+            qx[k] = cx + r * std::cos(a), qy[k] = cy + r * std::sin(a);
+        }
+        const bool flip = round % 2;
+        const float x1[3] = {qx[0], qx[1], qx[2]}, y1[3] = {qy[0], qy[1], qy[2]};
+        const float x2[3] = {qx[0], flip ? qx[3] : qx[2], flip ? qx[2] : qx[3]};
+        const float y2[3] = {qy[0], flip ? qy[3] : qy[2], flip ? qy[2] : qy[3]};
+        std::fill(hits.begin(), hits.end(), 0);
+        auto count = [&](int x, int y, float, float, float) { ++hits[std::size_t(y) * side + x]; };
+        rasterize_triangle(x1, y1, side, 0, side, count);
+        rasterize_triangle(x2, y2, side, 0, side, count);
+        const int x0 = int(cx - r) - 1, x9 = int(cx + r) + 1, y0 = int(cy - r) - 1, y9 = int(cy + r) + 1;
+        for (int y = std::max(0, y0); y <= std::min(side - 1, y9); ++y)
+            for (int x = std::max(0, x0); x <= std::min(side - 1, x9); ++x) {
+                // Samples strictly inside the quad, not on its rim, in double precision.
+                const double sx = x + 0.5, sy = y + 0.5;
+                bool inside = true;
+                for (int k = 0; k < 4; ++k) {
+                    const int n = (k + 1) % 4;
+                    const double edge = (double(qx[n]) - qx[k]) * (sy - qy[k]) - (double(qy[n]) - qy[k]) * (sx - qx[k]);
+                    inside = inside && edge > 1e-2;
+                }
+                if (inside && hits[std::size_t(y) * side + x] != 1) ++seams;
+            }
+    }
+    EXPECT_EQ(seams, 0);
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ struct texture {
     std::vector<texture_level> levels;  // level 0 full size, each next one half, down to 1 × 1
 };
 
-// More texels than this are refused: the chain of a 4096 × 4096 texture takes 180 MB.
-constexpr std::int64_t max_texture_texels = 4096 * 4096;
 
 // From 8-bit RGBA rows top to bottom: colour in sRGB, alpha linear. Width and height > 0.
 texture make_texture(int width, int height, const std::uint8_t* rgba8);

@@ -13,29 +13,42 @@ inline float signed_area(const float x[3], const float y[3]) {
     return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
 }
 
+// Whether a sample whose edge function is exactly 0 on the edge from (ax, ay) to (bx, by) of a
+// triangle wound with positive area belongs to it: the neighbour across a shared edge runs it
+// the other way round, so exactly one of the two takes the sample.
+inline bool owns_edge(float ax, float ay, float bx, float by) { return by > ay || (by == ay && bx > ax); }
+
 // Calls visit(x, y, wa, wb, wc) for each sample (x, y) in [0, width) × [y0, y1) whose centre
-// lies inside the triangle or on its edges, with the barycentric weights of its corners in
-// screen space. The triangle's signed area must not be 0.
+// lies inside the triangle or on the edges it owns, with the barycentric weights of its corners
+// in screen space. The triangle's signed area must not be 0.
+//
+// Each weight is an edge function (twice the signed area of the sub-triangle opposite its
+// corner) over the area. A triangle and its neighbour compute their shared edge's function
+// from the same two corners, exactly negated, so that no sample falls between them (a third
+// weight taken as one minus the others would round differently and leave a dotted seam).
 template <class Visit>
 void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, Visit&& visit) {
-    float inv_area = 1.0f / signed_area(x, y);
+    const float area = signed_area(x, y);
+    const float inv_area = 1.0f / area;
+    const float scale = std::fabs(inv_area);
     int min_x = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
     int max_x = std::min(width - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
     int min_y = std::max(y0, int(std::floor(std::min({y[0], y[1], y[2]}))));
     int max_y = std::min(y1 - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
-    // Each weight is the signed area of the sub-triangle opposite its corner, linear in x along
-    // a row: where all three are ≥ 0 is one span, found first so that a large triangle's
-    // bounding box is not searched sample by sample.
+    // The edges opposite corners 0, 1, 2 as the positive winding runs them, and which own their
+    // samples on the line.
+    const int from[3] = {area > 0 ? 1 : 2, area > 0 ? 2 : 0, area > 0 ? 0 : 1};
+    const int to[3] = {area > 0 ? 2 : 1, area > 0 ? 0 : 2, area > 0 ? 1 : 0};
+    bool owns[3];
+    for (int e = 0; e < 3; ++e) owns[e] = owns_edge(x[from[e]], y[from[e]], x[to[e]], y[to[e]]);
+    auto edge = [&](int a, int b, float sx, float sy) { return (x[a] - sx) * (y[b] - sy) - (y[a] - sy) * (x[b] - sx); };
+    // The weights are linear in x along a row: where all three are ≥ 0 is one span, found first
+    // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
     const float slope_c = -slope_a - slope_b;
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
-        auto weights_at = [&](float sx, float& wa, float& wb) {
-            wa = ((x[1] - sx) * (y[2] - sy) - (y[1] - sy) * (x[2] - sx)) * inv_area;
-            wb = ((x[2] - sx) * (y[0] - sy) - (y[2] - sy) * (x[0] - sx)) * inv_area;
-        };
-        float wa0, wb0;
-        weights_at(0.5f, wa0, wb0);
+        const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
         float low = float(min_x), high = float(max_x);
         // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5.
         auto narrow = [&](float weight0, float slope) {
@@ -48,11 +61,13 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
         narrow(1 - wa0 - wb0, slope_c);
         if (!(low <= high)) continue;
         for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
-            float wa, wb;
-            weights_at(sample_x + 0.5f, wa, wb);
-            float wc = 1.0f - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) continue;
-            visit(sample_x, sample_y, wa, wb, wc);
+            const float sx = sample_x + 0.5f;
+            // Positive inside, the edges run in the positive winding.
+            const float e[3] = {edge(from[0], to[0], sx, sy), edge(from[1], to[1], sx, sy), edge(from[2], to[2], sx, sy)};
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
+            if (!inside) continue;
+            visit(sample_x, sample_y, e[0] * scale, e[1] * scale, e[2] * scale);
         }
     }
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "budgets/budgets.h"
 #include "host/render/processor_count.h"
 
 namespace host {
@@ -21,6 +23,8 @@ struct worker_pool::state {
     std::mutex lock_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
+    int refused_ = 0;
+    std::string refusal_;
     const std::function<void(int)>* task_ = nullptr;
     std::atomic<int> next_{0};
     int count_ = 0;
@@ -32,7 +36,16 @@ struct worker_pool::state {
 };
 
 worker_pool::worker_pool(int workers) : state_(std::make_unique<state>()) {
-    for (int i = 0; i < workers; ++i) state_->workers_.emplace_back([s = state_.get()] { s->work(); });
+    state_->workers_.reserve(std::size_t(std::max(workers, 0)));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            state_->workers_.emplace_back([s = state_.get()] { s->work(); });
+        } catch (const std::system_error& error) {
+            state_->refused_ = workers - i;
+            state_->refusal_ = error.code().message();
+            break;
+        }
+    }
 }
 
 worker_pool::~worker_pool() {
@@ -46,13 +59,18 @@ worker_pool::~worker_pool() {
 }
 
 worker_pool& worker_pool::shared() {
-    static worker_pool pool(usable_processor_count() - 1);
+    static worker_pool pool(int(std::min<std::uint64_t>(std::uint64_t(usable_processor_count() - 1),
+                                                        budgets::limit(budgets::worker_threads))));
     return pool;
 }
 
 void worker_pool::run(int count, int threads, const std::function<void(int)>& task) { state_->run(count, threads, task); }
 
 int worker_pool::worker_count() const { return int(state_->workers_.size()); }
+
+int worker_pool::refused_count() const { return state_->refused_; }
+
+const std::string& worker_pool::refusal() const { return state_->refusal_; }
 
 void worker_pool::post(std::function<void()> task) {
     state& s = *state_;

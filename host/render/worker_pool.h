@@ -8,12 +8,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace host {
 
 class worker_pool {
 public:
+    // Starts as many of `workers` as the system lets it (a process or thread limit may refuse
+    // some or all of them); the pool runs with those, down to the caller alone.
     explicit worker_pool(int workers);
     ~worker_pool();
     worker_pool(const worker_pool&) = delete;
@@ -32,6 +35,9 @@ public:
     void post(std::function<void()> task);
 
     int worker_count() const;
+    // The workers asked for that could not be started, and the system's reason ("" when none).
+    int refused_count() const;
+    const std::string& refusal() const;
 
     // Runs steps one after another as one job: a step's tasks start only once every task of the
     // steps before (or of the first starts_after of them) has finished. A thread that comes free early waits at the step's start
@@ -50,7 +56,8 @@ public:
     // time slice).
     static void wait_until(const std::atomic<int>& done, int count);
 
-    // One worker fewer than the usable processors, started at first use.
+    // One worker fewer than the usable processors (at most the worker-thread budget), started
+    // at first use.
     static worker_pool& shared();
 
     struct state;

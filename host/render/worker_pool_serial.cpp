@@ -17,6 +17,13 @@ void worker_pool::post(std::function<void()> task) { task(); }
 
 int worker_pool::worker_count() const { return 0; }
 
+int worker_pool::refused_count() const { return 0; }
+
+const std::string& worker_pool::refusal() const {
+    static const std::string none;
+    return none;
+}
+
 worker_pool& worker_pool::shared() {
     static worker_pool pool(0);
     return pool;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -95,6 +99,48 @@ TEST(worker_pool, a_pool_without_workers_runs_a_posted_task_at_once_on_the_calle
     std::thread::id ran_on;
     pool.post([&] { ran_on = std::this_thread::get_id(); });
     EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+// In a child process whose user may run only `tasks` tasks (itself and its threads), as a
+// container's pids limit or a cluster's job limit allows: answers what body exits with.
+int under_task_limit(int tasks, int (*body)()) {
+    const pid_t child = fork();
+    if (child == 0) {
+        // A user of its own, so that no other process counts against the limit; root is never limited.
+        if (geteuid() == 0 && (setgid(60000 + getpid() % 5000) != 0 || setuid(60000 + getpid() % 5000) != 0)) _exit(100);
+        const rlimit limit{rlim_t(tasks), rlim_t(tasks)};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(101);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(worker_pool, runs_with_the_workers_the_system_lets_it_start) {
+    // Room for the process and two threads: of five workers, three are refused.
+    EXPECT_EQ(under_task_limit(3,
+                               [] {
+                                   worker_pool pool(5);
+                                   if (pool.worker_count() != 2 || pool.refused_count() != 3) return 1;
+                                   if (pool.refusal() != std::error_code(EAGAIN, std::generic_category()).message())
+                                       return 2;
+                                   std::atomic<int> ran{0};
+                                   pool.run(100, 8, [&](int) { ++ran; });
+                                   return ran == 100 ? 0 : 3;
+                               }),
+              0);
+    // None at all: every task runs on the caller, posted ones too.
+    EXPECT_EQ(under_task_limit(1,
+                               [] {
+                                   worker_pool pool(4);
+                                   if (pool.worker_count() != 0 || pool.refused_count() != 4) return 1;
+                                   std::atomic<int> ran{0};
+                                   pool.run(10, 4, [&](int) { ++ran; });
+                                   pool.post([&] { ++ran; });
+                                   return ran == 11 ? 0 : 3;
+                               }),
+              0);
 }
 
 TEST(worker_pool, a_job_gets_done_while_posted_tasks_hold_workers) {

@@ -125,6 +125,17 @@ process_result run_gyrolume_with_file_limit(const std::vector<std::string>& argu
     return result;
 }
 
+process_result run_gyrolume_with_task_limit(const std::vector<std::string>& arguments, int tasks) {
+    std::vector<std::string> command;
+    if (geteuid() == 0) {
+        const std::string user = std::to_string(60000 + getpid() % 5000);
+        command = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"};
+    }
+    command.insert(command.end(), {"/usr/bin/prlimit", "--nproc=" + std::to_string(tasks), GYROLUME_EXECUTABLE});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {});
+}
+
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
                                       const std::string& after, const std::vector<std::string>& extra_environment) {
     std::vector<std::string> command{GYROLUME_EXECUTABLE};

@@ -21,6 +21,10 @@ process_result run_gyrolume(const std::vector<std::string>& arguments,
 process_result run_gyrolume_with_file_limit(const std::vector<std::string>& arguments, std::size_t bytes,
                                             const std::vector<std::string>& extra_environment = {});
 
+// Runs gyrolume as a user who may run only `tasks` processes and threads in all (as under a
+// container's pids limit); as a user of its own when the test runs as root, whom no limit binds.
+process_result run_gyrolume_with_task_limit(const std::vector<std::string>& arguments, int tasks);
+
 // Runs gyrolume and sends it the signals, one after the other, once its stderr shows `after`.
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
                                       const std::string& after,

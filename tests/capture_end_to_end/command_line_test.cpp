@@ -253,6 +253,30 @@ TEST(capture_command, the_movie_is_the_same_with_one_encoder_and_with_many) {
     }
 }
 
+TEST(capture_command, runs_with_the_threads_a_process_limit_allows_and_makes_the_same_movie) {
+    scratch_folder folder;
+    chmod(folder.path().c_str(), 0777);  // for the limited user
+    const std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48", "--verbose"};
+    const std::string free = folder.file("free.mov");
+    process_result unlimited = run_gyrolume(capture_args(free, grid));
+    ASSERT_EQ(unlimited.exit_code, 0) << unlimited.err;
+    EXPECT_EQ(unlimited.err.find("worker threads"), std::string::npos) << unlimited.err;
+    // The process alone, and the process with one worker (all it asks for on two processors).
+    for (int tasks : {1, 2}) {
+        SCOPED_TRACE(tasks);
+        const std::string movie = folder.file("limited" + std::to_string(tasks) + ".mov");
+        process_result limited = run_gyrolume_with_task_limit(capture_args(movie, grid), tasks);
+        ASSERT_EQ(limited.exit_code, 0) << limited.err;
+        if (tasks == 1) {
+            EXPECT_NE(limited.err.find(" worker threads could not be started (Resource temporarily unavailable); "
+                                       "working on this thread alone\n"),
+                      std::string::npos)
+                << limited.err;
+        }
+        EXPECT_TRUE(read_bytes(movie) == read_bytes(free));
+    }
+}
+
 TEST(capture_command, a_full_disk_ends_the_capture_with_the_same_message_whatever_the_encoders) {
     std::vector<std::string> messages;
     for (const char* encoders : {"1", "8"}) {
@@ -393,6 +417,21 @@ TEST(capture_command, a_missing_texture_warns_once_and_the_movie_is_still_writte
     EXPECT_EQ(run.err.find("gone.png", first + warning.size()), std::string::npos) << "warned twice: " << run.err;
     EXPECT_TRUE(file_exists(movie));
     EXPECT_EQ(decode_with_ffmpeg(movie, 16, 12).frames.size(), 6u);
+}
+
+// Names from the file go to the terminal as text: a hostile model cannot retitle or clear it.
+TEST(capture_command, shows_escapes_from_the_model_as_text) {
+    scratch_folder folder;
+    write_text(folder.file("esc.mtl"), "newmtl \x1b]0;owned\x07\nKd 0 1 0\nmap_Kd t\x1b[2J.png\n");
+    write_text(folder.file("esc.obj"), "mtllib esc.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nusemtl \x1b]0;owned\x07\n"
+                                       "f 1/1 2/1 3/1\n");
+    process_result run = run_gyrolume({"capture", folder.file("esc.obj"), "-o", folder.file("esc.mov"), "--columns",
+                                       "2", "--rows", "3", "--size", "16x12"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warning: texture \"t\\x1b[2J.png\" of material \"\\x1b]0;owned\\x07\": "), std::string::npos)
+        << run.err;
 }
 
 }  // namespace

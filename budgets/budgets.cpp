@@ -1,0 +1,63 @@
+#include "budgets/budgets.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace budgets {
+
+constexpr std::uint64_t mib = std::uint64_t(1) << 20;
+
+// A 4096 x 4096 texture with its mipmaps takes about 180 MB: a few of them, not dozens.
+const budget texture_memory{"GYROLUME_TEXTURE_MEMORY", "decoded textures in all", "bytes", 1024 * mib};
+const budget texture_texels{"GYROLUME_TEXTURE_TEXELS", "one texture", "texels", 4096 * 4096};
+const budget texture_file_bytes{"GYROLUME_TEXTURE_FILE_BYTES", "one texture file", "bytes", 256 * mib};
+// The raw rows of a 4096 x 4096 PNG of 16-bit RGBA, and a little over.
+const budget texture_inflated_bytes{"GYROLUME_TEXTURE_INFLATED_BYTES", "one texture's inflated data", "bytes",
+                                    130 * mib};
+const budget model_triangles{"GYROLUME_MODEL_TRIANGLES", "one model", "triangles", 20'000'000};
+// The model library reads nodes recursively: far below what its stack holds, far above any real model.
+const budget model_depth{"GYROLUME_MODEL_DEPTH", "the nesting of one model's nodes", "levels", 256};
+const budget worker_threads{"GYROLUME_THREADS", "the worker threads of a capture", "threads", 256};
+const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie made into a page", "bytes", 256 * mib};
+const budget view_page_frame_bytes{"GYROLUME_VIEW_PAGE_BYTES", "the frames of one page", "bytes", 256 * mib};
+// The largest frame a capture writes, 4096 x 4096, decoded.
+const budget view_frame_bytes{"GYROLUME_VIEW_FRAME_BYTES", "one decoded frame", "bytes", 64 * mib};
+
+const std::vector<const budget*>& all() {
+    static const std::vector<const budget*> every = {
+        &texture_memory, &texture_texels,   &texture_file_bytes, &texture_inflated_bytes, &model_triangles,
+        &model_depth,    &worker_threads,   &view_movie_bytes,   &view_page_frame_bytes,  &view_frame_bytes,
+    };
+    return every;
+}
+
+std::uint64_t limit(const budget& which) {
+    const char* text = std::getenv(which.variable);
+    if (!text || !*text) return which.default_limit;
+    std::uint64_t value = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (value > (UINT64_MAX - 9) / 10) throw std::invalid_argument(std::string(which.variable) + "=" + text + ": too large");
+        value = value * 10 + std::uint64_t(*at - '0');
+    }
+    int shift = 0;
+    if (at != text && (*at == 'K' || *at == 'k')) shift = 10, ++at;
+    else if (at != text && (*at == 'M' || *at == 'm')) shift = 20, ++at;
+    else if (at != text && (*at == 'G' || *at == 'g')) shift = 30, ++at;
+    if (at == text || *at != '\0')
+        throw std::invalid_argument(std::string(which.variable) + "=" + text +
+                                    ": expected a whole number, with K, M or G for binary multiples");
+    if (shift && value > (UINT64_MAX >> shift)) throw std::invalid_argument(std::string(which.variable) + "=" + text + ": too large");
+    return value << shift;
+}
+
+std::string over(const budget& which) {
+    return std::string("more than the limit of ") + std::to_string(limit(which)) + " " + which.unit + " for " +
+           which.what + " (" + which.variable + " raises it)";
+}
+
+std::string over(const budget& which, std::uint64_t amount) {
+    return std::to_string(amount) + " " + which.unit + ", " + over(which);
+}
+
+}  // namespace budgets

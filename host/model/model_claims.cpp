@@ -1,0 +1,290 @@
+#include "host/model/model_claims.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "budgets/budgets.h"
+#include "host/model/model_loader.h"
+
+namespace host {
+
+namespace {
+
+struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// ---- PLY: "element NAME COUNT" lines, each followed by its properties, up to "end_header".
+
+// Bytes of one value of a PLY scalar type, 0 for a name that is none.
+int ply_type_size(const std::string& type) {
+    static const std::map<std::string, int> sizes = {
+        {"char", 1},  {"uchar", 1},  {"int8", 1},  {"uint8", 1},   {"short", 2},   {"ushort", 2},
+        {"int16", 2}, {"uint16", 2}, {"int", 4},   {"uint", 4},    {"int32", 4},   {"uint32", 4},
+        {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8},
+    };
+    auto found = sizes.find(type);
+    return found == sizes.end() ? 0 : found->second;
+}
+
+struct ply_element {
+    std::string name;
+    std::uint64_t count = 0;
+    std::uint64_t least_bytes = 0;  // the fewest bytes one element can take
+};
+
+void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) {
+    // A header longer than this is not one the library reads either.
+    constexpr std::size_t max_header = 1 << 16;
+    std::string header;
+    for (int letter; header.size() < max_header && (letter = std::fgetc(in)) != EOF;) {
+        header += char(letter);
+        if (header.size() >= 11 && header.compare(header.size() - 11, 11, "end_header\n") == 0) break;
+    }
+    std::istringstream lines(header);
+    bool ascii = false;
+    std::vector<ply_element> elements;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (keyword == "format") {
+            std::string kind;
+            words >> kind;
+            ascii = kind == "ascii";
+        } else if (keyword == "element") {
+            ply_element element;
+            words >> element.name >> element.count;
+            elements.push_back(element);
+        } else if (keyword == "property" && !elements.empty()) {
+            std::string type, count_type;
+            words >> type;
+            std::uint64_t bytes = 0;
+            if (type == "list") words >> count_type, bytes = std::uint64_t(ply_type_size(count_type));
+            else bytes = std::uint64_t(ply_type_size(type));
+            // As text each value takes a digit and a separator at least.
+            elements.back().least_bytes += ascii ? 2 : bytes;
+        }
+    }
+    const std::uint64_t body = file_size - std::min<std::uint64_t>(file_size, header.size());
+    std::uint64_t least = 0;
+    for (const ply_element& element : elements) {
+        if (element.name == "face" && element.count > budgets::limit(budgets::model_triangles))
+            throw model_error(path + ": the header claims " + std::to_string(element.count) + " faces: " +
+                              budgets::over(budgets::model_triangles));
+        const std::uint64_t each = std::max<std::uint64_t>(element.least_bytes, 1);
+        if (element.count > body / each || least + element.count * each > body)
+            throw model_error(path + ": cannot read the model: the header claims " + std::to_string(element.count) +
+                              " " + element.name + " elements of at least " + std::to_string(each) +
+                              (each == 1 ? " byte" : " bytes") + " each, and the file has " + std::to_string(body) +
+                              " bytes after its header");
+        least += element.count * each;
+    }
+}
+
+// ---- glTF: the JSON's nesting, and each node's "children" as edges of the node tree.
+
+class gltf_scanner {
+public:
+    explicit gltf_scanner(std::uint64_t max_depth) : max_depth_(max_depth) {}
+
+    // Takes the JSON text piece by piece; false once it nests deeper than the budget.
+    bool feed(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (!take(data[i])) return false;
+        return true;
+    }
+    void finish() { end_scalar(); }
+
+    // Parent and child node indices, as the file names them.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges() const { return edges_; }
+    std::uint64_t nodes() const { return nodes_; }
+
+private:
+    enum class kind { other, root, node_list, node, children };
+    struct frame {
+        bool object;
+        kind what;
+        std::uint64_t element = 0;  // arrays: the element under way
+        std::uint64_t node = 0;     // a node, or a node's children: the node's index
+        bool expect_key = true;   // objects
+        std::string key;          // objects: the key of the value under way
+    };
+
+    bool take(char letter) {
+        if (in_string_) {
+            if (escaped_) escaped_ = false;
+            else if (letter == '\\') escaped_ = true;
+            else if (letter == '"') end_string();
+            else if (capture_) string_ += letter;
+            return true;
+        }
+        if ((letter >= '0' && letter <= '9') || letter == '-' || letter == '+' || letter == '.' || letter == 'e' ||
+            letter == 'E' || (letter >= 'a' && letter <= 'z')) {
+            scalar_ += letter;
+            return true;
+        }
+        end_scalar();
+        switch (letter) {
+            case '"':
+                in_string_ = true;
+                string_.clear();
+                capture_ = !stack_.empty() && stack_.back().object && stack_.back().expect_key;
+                return true;
+            case '{':
+            case '[': return open(letter == '{');
+            case '}':
+            case ']':
+                if (!stack_.empty()) stack_.pop_back();
+                return true;
+            case ':':
+                if (!stack_.empty() && stack_.back().object) stack_.back().expect_key = false;
+                return true;
+            case ',':
+                if (!stack_.empty()) {
+                    if (stack_.back().object) stack_.back().expect_key = true;
+                    else ++stack_.back().element;
+                }
+                return true;
+            default: return true;
+        }
+    }
+
+    bool open(bool object) {
+        if (stack_.size() >= max_depth_) return false;
+        kind what = kind::other;
+        std::uint64_t node = 0;
+        if (stack_.empty()) {
+            what = object ? kind::root : kind::other;
+        } else {
+            const frame& parent = stack_.back();
+            if (parent.what == kind::root && parent.key == "nodes" && !object) {
+                what = kind::node_list;
+            } else if (parent.what == kind::node_list && object) {
+                what = kind::node, node = parent.element;
+                nodes_ = std::max(nodes_, node + 1);
+            } else if (parent.what == kind::node && parent.key == "children" && !object) {
+                what = kind::children, node = parent.node;
+            }
+        }
+        stack_.push_back({object, what, 0, node, true, {}});
+        return true;
+    }
+
+    void end_string() {
+        in_string_ = false;
+        if (capture_) stack_.back().key = string_;
+    }
+
+    void end_scalar() {
+        if (scalar_.empty()) return;
+        if (!stack_.empty() && stack_.back().what == kind::children) {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long child = std::strtoull(scalar_.c_str(), &end, 10);
+            if (errno == 0 && *end == '\0' && scalar_[0] != '-') edges_.push_back({stack_.back().node, child});
+        }
+        scalar_.clear();
+    }
+
+    std::uint64_t max_depth_;
+    std::vector<frame> stack_;
+    bool in_string_ = false, escaped_ = false, capture_ = false;
+    std::string string_, scalar_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> edges_;
+    std::uint64_t nodes_ = 0;
+};
+
+std::string over_depth(std::uint64_t depth) {
+    return std::to_string(depth) + " levels, " + budgets::over(budgets::model_depth);
+}
+
+// The node tree: each node one parent at most, no cycle, and no deeper than the budget.
+void check_node_tree(const std::string& path, const gltf_scanner& scanned, std::uint64_t max_depth) {
+    const std::uint64_t count = scanned.nodes();
+    std::vector<std::vector<std::uint64_t>> children(count);
+    std::vector<bool> has_parent(count, false);
+    for (const auto& [parent, child] : scanned.edges()) {
+        if (parent >= count || child >= count) continue;  // for the library to refuse
+        if (has_parent[child])
+            throw model_error(path + ": cannot read the model: node " + std::to_string(child) +
+                              " is the child of more than one node");
+        has_parent[child] = true;
+        children[parent].push_back(child);
+    }
+    // Every node is reached from a root once, since none has two parents; what is not reached
+    // lies on a cycle.
+    std::vector<bool> reached(count, false);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pending;  // node, its depth
+    for (std::uint64_t node = 0; node < count; ++node)
+        if (!has_parent[node]) pending.push_back({node, 1});
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        reached[node] = true;
+        if (depth > max_depth)
+            throw model_error(path + ": cannot read the model: its nodes nest " + over_depth(depth));
+        for (std::uint64_t child : children[node]) pending.push_back({child, depth + 1});
+    }
+    for (std::uint64_t node = 0; node < count; ++node)
+        if (!reached[node])
+            throw model_error(path + ": cannot read the model: node " + std::to_string(node) + " is its own ancestor");
+}
+
+std::uint32_t little32(const unsigned char* at) {
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+void check_gltf(const std::string& path, std::FILE* in, bool binary, std::uint64_t file_size) {
+    // The JSON of a binary glTF is its first chunk, after the 12-byte header.
+    std::uint64_t length = file_size;
+    if (binary) {
+        unsigned char head[20];
+        if (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head) return;
+        if (std::memcmp(head + 16, "JSON", 4) != 0) return;
+        length = std::min<std::uint64_t>(little32(head + 12), file_size - 20);
+    } else if (std::fseek(in, 0, SEEK_SET) != 0) {
+        return;
+    }
+    const std::uint64_t max_depth = budgets::limit(budgets::model_depth);
+    // The node tree sits a few levels into the JSON: the JSON may nest that much more.
+    gltf_scanner scanner(max_depth + 4);
+    char buffer[1 << 16];
+    while (length > 0) {
+        const std::size_t got = std::fread(buffer, 1, std::size_t(std::min<std::uint64_t>(length, sizeof buffer)), in);
+        if (got == 0) break;
+        length -= got;
+        if (!scanner.feed(buffer, got))
+            throw model_error(path + ": cannot read the model: its JSON nests more than " +
+                              std::to_string(max_depth + 4) + " levels; " + budgets::over(budgets::model_depth));
+    }
+    scanner.finish();
+    check_node_tree(path, scanner, max_depth);
+}
+
+}  // namespace
+
+void check_model_claims(const std::string& path, std::uint64_t file_size) {
+    file_handle in(std::fopen(path.c_str(), "rb"));
+    if (!in) throw model_error(path + ": " + std::strerror(errno));
+    char start[4] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, in.get());
+    if (got >= 4 && std::memcmp(start, "ply", 3) == 0 && (start[3] == '\n' || start[3] == '\r')) {
+        std::fseek(in.get(), 0, SEEK_SET);
+        return check_ply(path, in.get(), file_size);
+    }
+    if (got == 4 && std::memcmp(start, "glTF", 4) == 0) return check_gltf(path, in.get(), true, file_size);
+    // A text glTF is a JSON object; so is nothing else the library reads that starts with one.
+    std::size_t at = 0;
+    while (at < got && (start[at] == ' ' || start[at] == '\n' || start[at] == '\r' || start[at] == '\t')) ++at;
+    const std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : "";
+    if ((at < got && start[at] == '{') || extension == ".gltf") check_gltf(path, in.get(), false, file_size);
+}
+
+}  // namespace host

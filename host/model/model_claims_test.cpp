@@ -1,0 +1,129 @@
+#include "host/model/model_claims.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "host/model/model_loader.h"
+#include "quicktime/test_files.h"
+
+namespace host {
+namespace {
+
+using quicktime_testing::scratch_folder;
+
+std::string ply_header(const std::string& format, const std::string& faces) {
+    return "ply\nformat " + format + " 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+           "element face " + faces + "\nproperty list uchar int vertex_indices\nend_header\n";
+}
+
+// A chain of `depth` nodes, each the only child of the one before.
+std::string nested_nodes(int depth) {
+    std::string nodes;
+    for (int i = 0; i < depth; ++i)
+        nodes += (i ? "," : "") + (i + 1 < depth ? "{\"children\":[" + std::to_string(i + 1) + "]}" : std::string("{}"));
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]}";
+}
+
+// The JSON as the one chunk of a binary glTF.
+std::string binary_gltf(std::string json) {
+    while (json.size() % 4) json += ' ';
+    auto little = [](std::uint32_t value) {
+        return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    };
+    return "glTF" + little(2) + little(std::uint32_t(20 + json.size())) + little(std::uint32_t(json.size())) + "JSON" +
+           json;
+}
+
+struct claim_case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    std::string message;  // after "PATH: "
+};
+
+void PrintTo(const claim_case& c, std::ostream* out) { *out << c.name; }
+
+class model_claims_refused : public ::testing::TestWithParam<claim_case> {};
+
+// Each refused before the model library allocates or recurses: at once, whatever the claim.
+TEST_P(model_claims_refused, before_the_model_library_reads_the_file) {
+    unsetenv("GYROLUME_MODEL_DEPTH");
+    scratch_folder folder;
+    const std::string path = folder / GetParam().file;
+    quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(GetParam().bytes.begin(), GetParam().bytes.end()));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        load_model(path);
+        FAIL() << "loaded";
+    } catch (const model_error& error) {
+        EXPECT_EQ(error.what(), path + ": " + GetParam().message);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+const claim_case claim_cases[] = {
+    {"ply_faces_beyond_the_budget", "claim.ply", ply_header("ascii", "4000000000") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+     "the header claims 4000000000 faces: more than the limit of 20000000 triangles for one model "
+     "(GYROLUME_MODEL_TRIANGLES raises it)"},
+    {"binary_ply_faces_beyond_its_bytes", "claim.ply",
+     ply_header("binary_little_endian", "10000000") + std::string(36 + 13, '\0'),
+     "cannot read the model: the header claims 10000000 face elements of at least 1 byte each, and the file has "
+     "49 bytes after its header"},
+    {"ascii_ply_vertices_beyond_its_bytes", "claim.ply",
+     "ply\nformat ascii 1.0\nelement vertex 1000000\nproperty float x\nproperty float y\nproperty float z\n"
+     "end_header\n0 0 0\n",
+     "cannot read the model: the header claims 1000000 vertex elements of at least 6 bytes each, and the file has 6 "
+     "bytes after its header"},
+    {"gltf_nodes_nested_deeply", "deep.gltf", nested_nodes(20000),
+     "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
+     "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
+    {"binary_gltf_nodes_nested_deeply", "deep.glb", binary_gltf(nested_nodes(20000)),
+     "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
+     "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
+    {"gltf_node_cycle", "cycle.gltf",
+     "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{},{\"children\":[2]},{\"children\":[1]}]}",
+     "cannot read the model: node 1 is its own ancestor"},
+    {"gltf_node_of_two_parents", "shared.gltf",
+     "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"children\":[2]},{\"children\":[2]},{}]}",
+     "cannot read the model: node 2 is the child of more than one node"},
+    {"gltf_json_nested_deeply", "bomb.gltf", "{\"asset\":{\"extras\":" + std::string(100000, '[') + "}}",
+     "cannot read the model: its JSON nests more than 260 levels; more than the limit of 256 levels for the nesting "
+     "of one model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(cases, model_claims_refused, ::testing::ValuesIn(claim_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(model_claims, pass_what_the_file_holds) {
+    unsetenv("GYROLUME_MODEL_DEPTH");
+    scratch_folder folder;
+    const std::pair<const char*, std::string> files[] = {
+        {"one.ply", ply_header("ascii", "1") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"one_binary.ply", ply_header("binary_little_endian", "1") + std::string(36 + 13, '\0')},
+        {"nested.gltf", nested_nodes(256)},
+        {"nested.glb", binary_gltf(nested_nodes(256))},
+        {"tree.gltf", "{\"nodes\":[{\"children\":[1,2],\"name\":\"[{\\\"children\\\":[0]}]\"},{\"children\":[3]},{},{}],"
+                      "\"scenes\":[{\"nodes\":[0]}]}"},
+        {"model.obj", "v 0 0 0\n"},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder / name;
+        quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        EXPECT_NO_THROW(check_model_claims(path, bytes.size())) << name;
+    }
+}
+
+TEST(model_claims, the_variable_raises_the_nesting_allowed) {
+    scratch_folder folder;
+    const std::string path = folder / "deep.gltf", json = nested_nodes(1000);
+    quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
+    EXPECT_THROW(check_model_claims(path, json.size()), model_error);
+    setenv("GYROLUME_MODEL_DEPTH", "1000", 1);
+    EXPECT_NO_THROW(check_model_claims(path, json.size()));
+    unsetenv("GYROLUME_MODEL_DEPTH");
+}
+
+}  // namespace
+}  // namespace host
