@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "budgets/budgets.h"
 #include "photos/picture_limits.h"
 
 namespace photos {
@@ -31,10 +32,9 @@ quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source) {
     jpeg_header header;
     bool frame_seen = false;
     std::uint64_t position = 2;
-    for (unsigned segment = 0;; ++segment) {
-        if (segment == max_jpeg_segments)
-            return source.invalid("more than " + std::to_string(max_jpeg_segments) + " segments before the scan",
-                                  position);
+    const std::uint64_t most_segments = budgets::limit(budgets::jpeg_segments);
+    for (std::uint64_t segment = 0;; ++segment) {
+        if (segment == most_segments) return source.invalid(budgets::over(budgets::jpeg_segments), position);
         // A marker is 0xff, any number of 0xff fill bytes, and a code.
         const std::uint64_t marker_at = position;
         std::uint8_t marker = 0xff;

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                      for (int i = 0; i < 1100; ++i) out = cat({out, bytes{0xff, 0xfe, 0, 2}});
                      return out;
                  }(),
-                 "x.jpg: 4098: more than 1024 segments before the scan"}),
+                 "x.jpg: 4098: more than the limit of 1024 segments for the segments before a JPEG's first scan "
+                 "(GYROLUME_JPEG_SEGMENTS raises it)"}),
     [](const ::testing::TestParamInfo<bad_jpeg>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "photos/other_formats.h"
 
+#include "budgets/budgets.h"
 #include "decoding/decoding_loader.h"
 #include "photos/picture_limits.h"
 
@@ -29,7 +30,8 @@ quicktime::result<rgb_picture> decode_other_format(const std::vector<std::uint8_
     if (!library) return library.failure();
     decoding::picture decoded;
     std::string failure;
-    if (!(*library)->decode_still(bytes.data(), bytes.size(), max_picture_pixels, false, decoded, failure))
+    if (!(*library)->decode_still(bytes.data(), bytes.size(), budgets::limit(budgets::picture_pixels), false, decoded,
+                                  failure))
         return quicktime::error{quicktime::error::kind::invalid_data, failure, 0, path};
     if (std::uint32_t(decoded.width) > max_picture_side || std::uint32_t(decoded.height) > max_picture_side)
         return quicktime::error{quicktime::error::kind::no_memory,

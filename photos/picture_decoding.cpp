@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "photos/other_formats.h"
-#include "photos/picture_limits.h"
+#include "budgets/budgets.h"
 
 namespace photos {
 
@@ -62,8 +62,8 @@ quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::
 }  // namespace
 
 quicktime::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
-    if (source.size > max_picture_bytes)
-        return undecodable(source, "beyond the limit of " + std::to_string(max_picture_bytes >> 20) + " MiB a picture");
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
     std::vector<std::uint8_t> bytes(std::size_t(source.size));
     if (auto failed = source.read_exactly(0, bytes.data(), bytes.size())) return *failed;
     switch (facts.format) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "budgets/budgets.h"
 #include "photos/jpeg_markers.h"
 #include "photos/picture_limits.h"
 #include "photos/png_chunks.h"
@@ -15,11 +16,13 @@ bool starts_with(const std::uint8_t* bytes, std::size_t at, const char* text) {
 }
 
 quicktime::status check_size(const byte_source& source, std::uint64_t width, std::uint64_t height) {
-    if (width > max_picture_side || height > max_picture_side || width * height > max_picture_pixels)
-        return source.invalid(std::to_string(width) + "x" + std::to_string(height) + " is beyond the limit of " +
-                                  std::to_string(max_picture_side) + " pixels a side and " +
-                                  std::to_string(max_picture_pixels / 1'000'000) + " million pixels",
-                              0);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > max_picture_side || height > max_picture_side)
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                size + ": more than " + std::to_string(max_picture_side) + " pixels a side", 0, source.path};
+    if (width * height > budgets::limit(budgets::picture_pixels))
+        return quicktime::error{quicktime::error::kind::no_memory,
+                                size + ": " + budgets::over(budgets::picture_pixels, width * height), 0, source.path};
     return std::nullopt;
 }
 
@@ -92,10 +95,8 @@ const char* format_name(picture_format format) {
 }
 
 quicktime::result<picture_facts> inspect_picture(const byte_source& source) {
-    if (source.size > max_picture_bytes)
-        return quicktime::error{quicktime::error::kind::no_memory,
-                                std::to_string(source.size >> 20) + " MiB is beyond the limit of " +
-                                    std::to_string(max_picture_bytes >> 20) + " MiB a picture",
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return quicktime::error{quicktime::error::kind::no_memory, budgets::over(budgets::picture_file_bytes, source.size),
                                 0, source.path};
     std::uint8_t start[12] = {};
     const std::size_t known = source.size < sizeof start ? std::size_t(source.size) : sizeof start;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "photos/picture_limits.h"
+#include "budgets/budgets.h"
 
 namespace photos {
 
@@ -69,10 +69,10 @@ quicktime::result<picture_list> list_folder(const std::string& folder) {
     if (error) return failure("cannot list the folder: " + error.message());
     picture_list list;
     std::vector<std::string> names;
+    const std::uint64_t most_entries = budgets::limit(budgets::picture_folder_entries);
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error) return failure("cannot list the folder: " + error.message());
-        if (names.size() + list.ignored.size() == max_folder_entries)
-            return failure("more than " + std::to_string(max_folder_entries) + " entries");
+        if (names.size() + list.ignored.size() == most_entries) return failure(budgets::over(budgets::picture_folder_entries));
         const fs::directory_entry& entry = *entries;
         const std::string name = entry.path().filename().string();
         std::error_code kind_error;

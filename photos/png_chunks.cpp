@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "photos/picture_limits.h"
+#include "budgets/budgets.h"
 
 namespace photos {
 
@@ -52,9 +52,9 @@ quicktime::result<png_header> read_png_header(const byte_source& source) {
 
     bool data_seen = false;
     std::uint64_t position = 8;
-    for (unsigned chunk = 0;; ++chunk) {
-        if (chunk == max_png_chunks)
-            return source.invalid("more than " + std::to_string(max_png_chunks) + " chunks", position);
+    const std::uint64_t most_chunks = budgets::limit(budgets::png_chunks);
+    for (std::uint64_t chunk = 0;; ++chunk) {
+        if (chunk == most_chunks) return source.invalid(budgets::over(budgets::png_chunks), position);
         std::uint8_t head[8];
         if (auto failed = source.read_exactly(position, head, 8)) return *failed;
         const std::uint32_t length = big_endian_32(head);
