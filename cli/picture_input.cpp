@@ -131,12 +131,13 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
     app.add_option("--pan", a.pan,
-                   "pan of the first and the last column in degrees; a full turn (360 apart) wraps (default 0:360)")
-        ->type_name("START:END");
+                   "pan of the first and the last column in degrees, as START:END; a full turn (360 apart) wraps "
+                   "(default 0:360)")
+        ->type_name("RANGE");
     app.add_option("--tilt", a.tilt,
-                   "tilt of the first and the last row in degrees, -90 to 90 (default 0:0 for one row; needed for "
-                   "more)")
-        ->type_name("START:END");
+                   "tilt of the first and the last row in degrees, as START:END, each -90 to 90 (default 0:0 for one "
+                   "row; needed for more)")
+        ->type_name("RANGE");
     app.add_option("--initial", a.initial,
                    "the view the player opens at, the nearest to this pan and tilt (default: the first column of the "
                    "row nearest eye level)")
