@@ -24,6 +24,12 @@ quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std:
     if (tjDecompressHeader3(decompressor.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
                             &colour_space) != 0)
         return undecodable(source, std::string("JPEG: ") + tjGetErrorStr2(decompressor.get()));
+    // libjpeg-turbo turns no CMYK into RGB; libavcodec does, as Adobe writes it.
+    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) {
+        auto picture = decode_other_format(bytes, source.path);
+        if (!picture) return picture;
+        return turned_upright(*picture, facts.turn);
+    }
     // The stored sides are the upright ones, swapped or not: within the limits already checked.
     if (std::uint32_t(width) * std::uint64_t(height) != std::uint64_t(facts.width) * facts.height)
         return undecodable(source, "JPEG: the frame header and the decoder disagree on the size");

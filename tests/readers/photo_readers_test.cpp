@@ -100,24 +100,25 @@ TEST_F(photo_readers, jpeg_movie_of_every_kind_of_photo) {
         make("4.png", "ffmpeg -v error -i " + source() + " -pix_fmt rgb48be"),
         make("5.webp", "ffmpeg -v error -i " + source() + " -c:v libwebp -lossless 1"),
         make("6.tif", "ffmpeg -v error -i " + source()),
-        folder / "7.jpg",
+        make("7.jpg", "convert " + source() + " -colorspace CMYK -quality 95"),
+        folder / "8.jpg",
     };
     quicktime_testing::write_bytes(
-            pictures[6], photos_forge::with_exif(host::encode_jpeg(turned.data(), height, width, 95),
+            pictures[7], photos_forge::with_exif(host::encode_jpeg(turned.data(), height, width, 95),
                                                  photos_forge::exif_tiff(6, true)));
     photos::photo_movie_options options;
-    options.columns = 7;
+    options.columns = 8;
     write(pictures, options);
 
     auto probe = run_command("ffprobe -v error -show_entries stream=codec_type,codec_tag_string,width,height,nb_frames "
                              "-of csv=p=0 " + shell_quoted(output));
-    EXPECT_EQ(probe.output, "video,jpeg,320,240,7\n");
+    EXPECT_EQ(probe.output, "video,jpeg,320,240,8\n");
 
     // The baseline file byte for byte; ffmpeg writes baseline JPEG.
     EXPECT_EQ(sample(0), read_bytes(pictures[0]));
 
     // Each decoded one is within 1 dB of what a good encoder makes of the picture at the same quality.
-    for (int i = 1; i < 6; ++i) {
+    for (int i = 1; i < 7; ++i) {
         const bytes picture = ffmpeg_rgb(pictures[std::size_t(i)]);
         EXPECT_GE(psnr(frame(i), picture), reference_jpeg_psnr(picture, 90, folder / "reference.jpg") - 1.0)
             << pictures[std::size_t(i)];
@@ -125,14 +126,14 @@ TEST_F(photo_readers, jpeg_movie_of_every_kind_of_photo) {
     // The rotated one stands upright: close to the picture (after two JPEG encodings, one of it on
     // its side), far from the picture turned the wrong way, upside down.
     const bytes upside_down = ffmpeg_rgb(make("upside_down.ppm", "ffmpeg -v error -i " + source() + " -vf hflip,vflip"));
-    EXPECT_GE(psnr(frame(6), upright), 25.0);
-    EXPECT_GE(psnr(frame(6), upright), psnr(frame(6), upside_down) + 10.0);
+    EXPECT_GE(psnr(frame(7), upright), 25.0);
+    EXPECT_GE(psnr(frame(7), upright), psnr(frame(7), upside_down) + 10.0);
 
     quicktime_t* in = quicktime_open(output.c_str(), 1, 0);
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(lqt_is_qtvr(in), QTVR_OBJ);
     EXPECT_EQ(lqt_qtvr_get_rows(in), 1);
-    EXPECT_EQ(lqt_qtvr_get_columns(in), 7);
+    EXPECT_EQ(lqt_qtvr_get_columns(in), 8);
     float min_pan = 0, max_pan = 0, initial_pan = 0, min_tilt = 1, max_tilt = 1, initial_tilt = 1;
     lqt_qtvr_get_pan(in, &min_pan, &max_pan, &initial_pan);
     lqt_qtvr_get_tilt(in, &min_tilt, &max_tilt, &initial_tilt);
@@ -141,7 +142,7 @@ TEST_F(photo_readers, jpeg_movie_of_every_kind_of_photo) {
     EXPECT_FLOAT_EQ(min_tilt, 0.0f);
     EXPECT_FLOAT_EQ(max_tilt, 0.0f);
     EXPECT_FLOAT_EQ(initial_tilt, 0.0f);
-    EXPECT_EQ(quicktime_video_length(in, 0), 7);
+    EXPECT_EQ(quicktime_video_length(in, 0), 8);
     EXPECT_EQ(quicktime_video_width(in, 0), width);
     EXPECT_EQ(quicktime_video_height(in, 0), height);
     quicktime_close(in);
