@@ -118,11 +118,15 @@ TEST_F(photo_readers, jpeg_movie_of_every_kind_of_photo) {
     EXPECT_EQ(sample(0), read_bytes(pictures[0]));
 
     // Each decoded one is within 1 dB of what a good encoder makes of the picture at the same quality.
-    for (int i = 1; i < 7; ++i) {
+    for (int i = 1; i < 6; ++i) {
         const bytes picture = ffmpeg_rgb(pictures[std::size_t(i)]);
         EXPECT_GE(psnr(frame(i), picture), reference_jpeg_psnr(picture, 90, folder / "reference.jpg") - 1.0)
             << pictures[std::size_t(i)];
     }
+    // CMYK: libavcodec decodes it as YUVA, which the decoding library and ffmpeg's own command turn
+    // into RGB a level apart in brightness; within 2 dB of the reference.
+    const bytes cmyk = ffmpeg_rgb(pictures[6]);
+    EXPECT_GE(psnr(frame(6), cmyk), reference_jpeg_psnr(cmyk, 90, folder / "reference.jpg") - 2.0);
     // The rotated one stands upright: close to the picture (after two JPEG encodings, one of it on
     // its side), far from the picture turned the wrong way, upside down.
     const bytes upside_down = ffmpeg_rgb(make("upside_down.ppm", "ffmpeg -v error -i " + source() + " -vf hflip,vflip"));
