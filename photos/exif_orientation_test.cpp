@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "photos/picture_forge.h"
+#include "photos/parser_cases.h"
 
 namespace {
 
@@ -23,13 +23,7 @@ TEST(exif_orientation, takes_a_value_outside_one_to_eight_or_no_tag_as_stored) {
     EXPECT_EQ(*photos::read_exif_orientation(no_tag), photos::orientation::as_stored);
 }
 
-struct bad_exif {
-    const char* name;
-    bytes data;
-    const char* message;
-};
-void PrintTo(const bad_exif& c, std::ostream* out) { *out << c.name; }
-class exif_orientation_refuses : public ::testing::TestWithParam<bad_exif> {};
+class exif_orientation_refuses : public ::testing::TestWithParam<bad_bytes> {};
 
 TEST_P(exif_orientation_refuses, each_fault) {
     auto turn = photos::read_exif_orientation(GetParam().data, 100);
@@ -40,15 +34,15 @@ TEST_P(exif_orientation_refuses, each_fault) {
 INSTANTIATE_TEST_SUITE_P(
     cases, exif_orientation_refuses,
     ::testing::Values(
-        bad_exif{"short", text("II*"), "movie: 100: Exif: shorter than a TIFF header"},
-        bad_exif{"byte_order", bytes{'X', 'X', 0, 42, 0, 0, 0, 8}, "movie: 100: Exif: no TIFF byte order"},
-        bad_exif{"not_tiff", cat({text("MM"), be16(43), be32(8)}), "movie: 102: Exif: not a TIFF header"},
-        bad_exif{"directory_outside", cat({text("MM"), be16(42), be32(4000)}),
+        bad_bytes{"short", text("II*"), "movie: 100: Exif: shorter than a TIFF header"},
+        bad_bytes{"byte_order", bytes{'X', 'X', 0, 42, 0, 0, 0, 8}, "movie: 100: Exif: no TIFF byte order"},
+        bad_bytes{"not_tiff", cat({text("MM"), be16(43), be32(8)}), "movie: 102: Exif: not a TIFF header"},
+        bad_bytes{"directory_outside", cat({text("MM"), be16(42), be32(4000)}),
                  "movie: 104: Exif: the first directory lies outside the block"},
-        bad_exif{"too_many_entries", cat({text("MM"), be16(42), be32(8), be16(5000), bytes(12, 0)}),
+        bad_bytes{"too_many_entries", cat({text("MM"), be16(42), be32(8), be16(5000), bytes(12, 0)}),
                  "movie: 108: Exif: 5000 entries do not fit in the block"},
-        bad_exif{"long_orientation", cat({text("MM"), be16(42), be32(8), be16(1), be16(0x0112), be16(4), be32(1), be32(6)}),
+        bad_bytes{"long_orientation", cat({text("MM"), be16(42), be32(8), be16(1), be16(0x0112), be16(4), be32(1), be32(6)}),
                  "movie: 110: Exif: an orientation that is not one short number"}),
-    [](const ::testing::TestParamInfo<bad_exif>& info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "photos/picture_forge.h"
+#include "photos/parser_cases.h"
 
 namespace {
 
@@ -29,13 +29,7 @@ TEST(png_chunks, sees_sixteen_bits_and_animation) {
     EXPECT_TRUE(header->animated);
 }
 
-struct bad_png {
-    const char* name;
-    bytes data;
-    const char* message;
-};
-void PrintTo(const bad_png& c, std::ostream* out) { *out << c.name; }
-class png_chunks_refuses : public ::testing::TestWithParam<bad_png> {};
+class png_chunks_refuses : public ::testing::TestWithParam<bad_bytes> {};
 
 TEST_P(png_chunks_refuses, each_fault_with_its_offset) {
     auto header = photos::read_png_header(photos::memory_source(GetParam().data, "x.png"));
@@ -48,19 +42,19 @@ const bytes idat = png_chunk("IDAT", bytes(3, 0)), iend = png_chunk("IEND", {});
 INSTANTIATE_TEST_SUITE_P(
     cases, png_chunks_refuses,
     ::testing::Values(
-        bad_png{"not_png", text("not a png file at all, no"), "x.png: 0: not a PNG file"},
-        bad_png{"first_not_header", cat({png_signature(), png_chunk("IDAT", bytes(13, 0)), iend}),
+        bad_bytes{"not_png", text("not a png file at all, no"), "x.png: 0: not a PNG file"},
+        bad_bytes{"first_not_header", cat({png_signature(), png_chunk("IDAT", bytes(13, 0)), iend}),
                 "x.png: 8: the first chunk is not a 13-byte IHDR"},
-        bad_png{"no_size", cat({png_signature(), png_ihdr(0, 4, 8, 2), idat, iend}), "x.png: 16: a size of 0x4"},
-        bad_png{"bad_depth", cat({png_signature(), png_ihdr(4, 4, 16, 3), idat, iend}),
+        bad_bytes{"no_size", cat({png_signature(), png_ihdr(0, 4, 8, 2), idat, iend}), "x.png: 16: a size of 0x4"},
+        bad_bytes{"bad_depth", cat({png_signature(), png_ihdr(4, 4, 16, 3), idat, iend}),
                 "x.png: 24: colour type 3 with a depth of 16 bits"},
-        bad_png{"past_the_end", cat({png_signature(), png_ihdr(4, 4, 8, 2), png_chunk("IDAT", bytes(3, 0)), be32(1000),
+        bad_bytes{"past_the_end", cat({png_signature(), png_ihdr(4, 4, 8, 2), png_chunk("IDAT", bytes(3, 0)), be32(1000),
                                      text("IDAT")}),
                 "x.png: 48: a chunk runs past the end of the file"},
-        bad_png{"huge_length", cat({png_signature(), png_ihdr(4, 4, 8, 2), be32(0x80000000u), text("IDAT"), be32(0)}),
+        bad_bytes{"huge_length", cat({png_signature(), png_ihdr(4, 4, 8, 2), be32(0x80000000u), text("IDAT"), be32(0)}),
                 "x.png: 33: a chunk length beyond 2^31 - 1"},
-        bad_png{"no_end", cat({png_signature(), png_ihdr(4, 4, 8, 2), idat}), "x.png: 48: the file ends early"},
-        bad_png{"no_data", cat({png_signature(), png_ihdr(4, 4, 8, 2), iend}), "x.png: 33: no image data before IEND"}),
-    [](const ::testing::TestParamInfo<bad_png>& info) { return std::string(info.param.name); });
+        bad_bytes{"no_end", cat({png_signature(), png_ihdr(4, 4, 8, 2), idat}), "x.png: 48: the file ends early"},
+        bad_bytes{"no_data", cat({png_signature(), png_ihdr(4, 4, 8, 2), iend}), "x.png: 33: no image data before IEND"}),
+    case_name);
 
 }  // namespace

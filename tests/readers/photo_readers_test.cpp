@@ -12,6 +12,7 @@
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/sample_table.h"
 #include "quicktime/test_files.h"
+#include "tests/readers/libquicktime_angles.h"
 #include "win32/stand_in_control.h"
 
 namespace {
@@ -178,9 +179,8 @@ TEST_F(photo_readers, png_movie_keeps_8_bit_files_and_decodes_16_bit_ones_faithf
     EXPECT_EQ(lqt_qtvr_get_columns(in), 1);
     float min_tilt = 0, max_tilt = 0, initial_tilt = 0;
     lqt_qtvr_get_tilt(in, &min_tilt, &max_tilt, &initial_tilt);
-    // libquicktime hands the angles on as the integer part of the 16.16 value, read unsigned.
-    EXPECT_FLOAT_EQ(float(std::int16_t(std::uint16_t(std::lround(min_tilt)))), 45.0f);
-    EXPECT_FLOAT_EQ(float(std::int16_t(std::uint16_t(std::lround(max_tilt)))), -45.0f);
+    EXPECT_FLOAT_EQ(readers_testing::libquicktime_degrees(min_tilt), 45.0f);
+    EXPECT_FLOAT_EQ(readers_testing::libquicktime_degrees(max_tilt), -45.0f);
     EXPECT_FLOAT_EQ(initial_tilt, 0.0f);  // the middle row, at eye level
     quicktime_close(in);
 }
