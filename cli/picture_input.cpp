@@ -10,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli/open_file_limit.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/stop_on_signal.h"
@@ -178,6 +179,8 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
         return exit_failure;
     }
 
+    // Each picture, the movies and the standard streams.
+    allow_open_files(files->size() + 64);
     // The writer ends with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     host::terminal_progress progress(stderr, host::detect_terminal_style(STDERR_FILENO));

@@ -78,19 +78,20 @@ quicktime::result<rgb_picture> fitted(const rgb_picture& picture, picture_size w
 
 class photo_run {
 public:
-    photo_run(const std::string& output, const photo_movie_options& options, const photo_movie_callbacks& callbacks)
-        : output_(output), options_(options), callbacks_(callbacks) {}
+    photo_run(const std::string& output, const photo_movie_options& options) : output_(output), options_(options) {}
 
     quicktime::status add(const std::string& path, std::size_t index);
     quicktime::status write();
 
 private:
     quicktime::status add_encoded(const rgb_picture& picture);
-    std::size_t file_index(const std::string& path);
+    // The index of the file among those the movie's samples come from.
+    quicktime::status file_index(const std::string& path, std::size_t& index);
+    // Data reference indices are 16-bit; one is kept for the encoded frames.
+    static constexpr std::size_t max_files = 65534;
 
     const std::string& output_;
     const photo_movie_options& options_;
-    const photo_movie_callbacks& callbacks_;
     host::frame_codec codec_ = host::frame_codec::jpeg;
     std::optional<picture_size> size_;  // every view's size, once known
     std::string first_path_;
@@ -100,10 +101,14 @@ private:
     std::optional<scratch_file> encoded_;
 };
 
-std::size_t photo_run::file_index(const std::string& path) {
+quicktime::status photo_run::file_index(const std::string& path, std::size_t& index) {
+    if (files_.size() == max_files && !file_indices_.count(path))
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                "a movie's media names at most " + std::to_string(max_files) + " files", 0, path};
     auto known = file_indices_.emplace(path, files_.size());
     if (known.second) files_.push_back(path);
-    return known.first->second;
+    index = known.first->second;
+    return std::nullopt;
 }
 
 quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
@@ -122,7 +127,9 @@ quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
     }
     const std::uint64_t offset = encoded_->out.written();
     if (auto failed = encoded_->out.write(sample.data(), sample.size())) return failed;
-    samples_.push_back({file_index(fs::absolute(encoded_->path).string()), offset, sample.size()});
+    std::size_t file = 0;
+    if (auto failed = file_index(fs::absolute(encoded_->path).string(), file)) return failed;
+    samples_.push_back({file, offset, sample.size()});
     return std::nullopt;
 }
 
@@ -160,7 +167,9 @@ quicktime::status photo_run::add(const std::string& path, std::size_t index) {
     const bool kept = same_size && ((facts->kept == passthrough::jpeg && codec_ == host::frame_codec::jpeg) ||
                                     (facts->kept == passthrough::png && codec_ == host::frame_codec::png));
     if (kept) {
-        samples_.push_back({file_index(fs::absolute(path).string()), 0, *bytes});
+        std::size_t file = 0;
+        if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
+        samples_.push_back({file, 0, *bytes});
         return std::nullopt;
     }
     if (!decoded) {
@@ -284,7 +293,7 @@ quicktime::status write_photo_movie(const std::vector<std::string>& pictures, co
                        " views of a grid of " + std::to_string(options.rows) + " x " + std::to_string(options.columns) +
                        ": views " + std::to_string(pictures.size() + 1) + " to " + std::to_string(views) +
                        " are missing");
-    photo_run run(output, options, callbacks);
+    photo_run run(output, options);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (!callbacks.keep_going())
             return quicktime::error{quicktime::error::kind::interrupted, "stopped", 0, output};
