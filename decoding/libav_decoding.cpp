@@ -332,6 +332,8 @@ const library the_library = {library_version, about, open_stream, decode_still, 
 }  // namespace
 }  // namespace decoding
 
-extern "C" __attribute__((visibility("default"))) const decoding::library* gyrolume_decoding_library() {
+// Of the type the loader calls it by, which holds for any library of ours: calling a function
+// through a pointer of another type is undefined.
+extern "C" __attribute__((visibility("default"))) const void* gyrolume_decoding_library() {
     return &decoding::the_library;
 }
