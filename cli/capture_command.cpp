@@ -2,10 +2,12 @@
 // (or the default scene), answering its dialogs from the options, so that an object movie
 // comes out of one command line.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,7 @@
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/render/framing.h"
-#include "host/model/model_loader.h"
+#include "host/model/model_reading.h"
 #include "host/movie_output/movie_file_output.h"
 #include "host/plugin_module.h"
 #include "host/stand_in_host.h"
@@ -134,7 +136,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
         std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model =
-        job.model.empty() ? host::make_default_scene() : host::load_model(job.model, loading);
+        job.model.empty() ? host::make_default_scene() : host::read_model(job.model, loading);
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
     const host::camera_view user = user_camera(checked, extent);
@@ -155,8 +157,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
-            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session,
-                         options.discard_on_abort);
+            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();
@@ -181,6 +182,16 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, st
     return int(exit_failure);
 }
 
+// A folder named with a final slash is made when it is missing, with any folders above it;
+// answers why it cannot be.
+std::string make_named_folder(const std::string& path) {
+    struct stat status;
+    if (path.empty() || path.back() != '/' || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) return {};
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    return failure ? "cannot make the folder: " + failure.message() : std::string();
+}
+
 int capture_all(const capture_options& options) {
     checked_capture checked;
     try {
@@ -193,6 +204,12 @@ int capture_all(const capture_options& options) {
         std::string failure;
         return capture_reporting(checked, checked.jobs.front(), failure);
     }
+    for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
+        if (std::string failure = make_named_folder(folder); !failure.empty()) {
+            std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, quicktime::terminal_safe(folder).c_str(),
+                         failure.c_str());
+            return int(exit_failure);
+        }
     return run_batch(
         checked.jobs, [&](const capture_job& job, std::string& why) { return capture_reporting(checked, job, why); },
         [] { return cancel_requested(); });

@@ -112,7 +112,7 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
         ->type_name("MODEL");
     app.add_option("-o,--output", options.output,
                    "object movie to write (.mov added when there is no extension), or the folder that gets NAME.mov for "
-                   "each model NAME.*")
+                   "each model NAME.*; a folder named with a final / is made when it is missing")
         ->type_name("MOVIE")
         ->required();
     app.add_option("--columns", options.columns, "views around the object")->capture_default_str();
@@ -129,7 +129,8 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--zoom", options.zoom, "focal length in millimetres of a 35 mm camera (default 35)");
     app.add_option("--light", options.light, "direction towards the distant light")->type_name("X,Y,Z");
     app.add_option("--sheet", options.sheet,
-                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png")
+                   "also write every view on one PNG contact sheet; with a folder for -o, the folder that gets NAME.png "
+                   "(made when missing if named with a final /)")
         ->type_name("PNG");
     app.add_flag("--force", options.force, "replace existing output files (otherwise asked on a terminal, refused elsewhere)");
     app.add_flag("--interactive", options.interactive, "ask the dialog's items on the terminal");

@@ -10,9 +10,25 @@
 
 namespace gyrolume_cli {
 
+namespace {
+
+// A path as a POSIX shell reads it back: as it is when it holds nothing the shell treats
+// specially, otherwise in single quotes; never taken for an option.
+std::string shell_word(const std::string& path) {
+    const std::string text = path.rfind('-', 0) == 0 ? "./" + path : path;
+    const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:=@%+,-") == std::string::npos;
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
 void report_abort(int signal, int frames, const std::string& temporary_movie, const capture_session& session,
-                  bool discard) {
-    if (discard || temporary_movie.empty()) {
+                  const checked_capture& checked, const capture_job& job) {
+    if (checked.options.discard_on_abort || temporary_movie.empty()) {
         if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
         session.remove_folder_if_empty();
         std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
@@ -22,6 +38,9 @@ void report_abort(int signal, int frames, const std::string& temporary_movie, co
                      "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
                      "playable, in %s\n",
                      signal_name(signal).c_str(), frames, temporary_movie.c_str());
+        std::fprintf(stderr, "gyrolume capture: this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
+                     shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(), checked.captured_rows(),
+                     checked.options.columns);
     }
     end_by_signal(signal);
 }

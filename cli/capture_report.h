@@ -28,8 +28,9 @@ struct capture_outcome {
 int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome);
 
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
-// was converted. Says where the views are (or removes them), then ends by the signal.
+// was converted. Says where the views are and the command that makes the object movie of them
+// (or removes them, with --discard-on-abort), then ends by the signal.
 [[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie,
-                               const capture_session& session, bool discard);
+                               const capture_session& session, const checked_capture& checked, const capture_job& job);
 
 }  // namespace gyrolume_cli

@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/model/model_loader.h"
+#include "host/model/model_reading.h"
 #include "photos/picture_list.h"
 
 namespace gyrolume_cli {
@@ -68,7 +68,7 @@ std::vector<std::string> extensions_of(const std::string& value) {
         return all;
     }
     if (value == "PICTURE") return photos::picture_extensions();
-    if (value == "MODEL") return host::model_extensions();
+    if (value == "MODEL") return host::readable_model_extensions();
     if (value == "MOVIE") return {"mov", "qt"};
     if (value == "PNG") return {"png"};
     if (value == "HTML") return {"html", "htm"};

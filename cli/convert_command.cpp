@@ -33,26 +33,41 @@ int fail(const std::string& what) {
     return exit_failure;
 }
 
-// A grid with more views than the movie has frames makes a record no player can show whole.
-std::string grid_refusal(const convert_arguments& a) {
+// How the movie's frames fit the grid. Fewer frames than views are what a stopped capture keeps:
+// the object movie is written, as the module writes it after a cancel, and players show the
+// views it lacks as missing. More frames than views would be views no grid position shows.
+struct grid_fit {
+    std::string refusal;
+    std::string warning;
+};
+
+grid_fit fit_grid(const convert_arguments& a) {
     auto movie = quicktime::read_movie_file(a.temporary);
-    if (!movie) return "";  // the writer names the fault
+    if (!movie) return {};  // the writer names the fault
     for (const quicktime::track& t : movie->tracks) {
         if (t.content.handler_type != quicktime::codes::vide) continue;
-        const long views = long(a.rows) * a.columns;
-        if (views <= long(t.content.samples.sample_count)) return "";
-        return a.temporary + ": a grid of " + std::to_string(a.rows) + " x " + std::to_string(a.columns) + " needs " +
-               std::to_string(views) + " frames, and the movie's video track has " +
-               std::to_string(t.content.samples.sample_count);
+        const long views = long(a.rows) * a.columns, frames = long(t.content.samples.sample_count);
+        const std::string grid = a.temporary + ": a grid of " + std::to_string(a.rows) + " x " + std::to_string(a.columns);
+        if (frames > views)
+            return {grid + " has " + std::to_string(views) + " views, and the movie's video track has " +
+                            std::to_string(frames) + " frames",
+                    ""};
+        if (frames < views)
+            return {"", grid + " needs " + std::to_string(views) + " frames, and the movie's video track has " +
+                                std::to_string(frames) + ": " + std::to_string(views - frames) +
+                                (views - frames == 1 ? " view is" : " views are") + " missing"};
+        return {};
     }
-    return "";
+    return {};
 }
 
 int run_convert(const convert_arguments& a) {
     if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
     if (std::string clash = clashing_files({{"output", a.output}}, {{"temporary", a.temporary}}); !clash.empty())
         return fail(clash);
-    if (std::string refusal = grid_refusal(a); !refusal.empty()) return fail(refusal);
+    const grid_fit fit = fit_grid(a);
+    if (!fit.refusal.empty()) return fail(fit.refusal);
+    if (!fit.warning.empty()) std::fprintf(stderr, "gyrolume convert: warning: %s\n", fit.warning.c_str());
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -108,8 +123,9 @@ handler attach_convert(CLI::App& app) {
     auto arguments = std::make_shared<convert_arguments>();
     app.add_option("inputs", arguments->inputs,
                    "a linear movie whose frames are the views, row by row, then the object movie to write (an "
-                   "existing file is replaced); or picture files, or one folder of them, taken in the natural order "
-                   "of their names")
+                   "existing file is replaced; fewer frames than views, a stopped capture's, are written with a "
+                   "warning, the views they lack shown as missing, and more are refused); or picture files, or one "
+                   "folder of them, taken in the natural order of their names")
         ->type_name("MOVIE | PICTURE... | FOLDER")
         ->required();
     app.add_option("-o,--output", arguments->output, "the object movie to write")->type_name("MOVIE");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "boundary/version.h"
@@ -287,13 +288,25 @@ TEST(gyrolume_convert, refuses_grids_below_one_by_one_as_a_wrong_command_line) {
     EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
 }
 
-TEST(gyrolume_convert, refuses_a_grid_larger_than_the_frames) {
+TEST(gyrolume_convert, writes_a_movie_shorter_than_the_grid_with_a_warning_naming_the_missing_views) {
     scratch_folder folder;
     make_linear_movie(folder / "linear.mov", 3, 0);
     auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "gyrolume convert: warning: " + folder / "linear.mov" +
+                              ": a grid of 2 x 2 needs 4 frames, and the movie's video track has 3: 1 view is missing\n");
+    auto info = run_command(gyrolume("info " + shell_quoted(folder / "ball.mov")));
+    EXPECT_NE(info.output.find("frames 3,"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("columns 2, rows 2,"), std::string::npos) << info.output;
+}
+
+TEST(gyrolume_convert, refuses_more_frames_than_the_grid_has_views) {
+    scratch_folder folder;
+    make_linear_movie(folder / "linear.mov", 5, 0);
+    auto run = run_command(convert(folder / "linear.mov", folder / "ball.mov"));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, "gyrolume convert: " + folder / "linear.mov" +
-                              ": a grid of 2 x 2 needs 4 frames, and the movie's video track has 3\n");
+                              ": a grid of 2 x 2 has 4 views, and the movie's video track has 5 frames\n");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"linear.mov"});
 }
 
@@ -515,5 +528,47 @@ TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by
 
 INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Each command maps only the libraries it uses: libavcodec's stack only to decode a codec that a
+// browser cannot show, assimp only to read a model file. The dynamic loader says what it loads.
+struct mapping_case {
+    const char* name;
+    const char* arguments;  // in the scratch folder, which holds linear.mov, object.mov, cinepak.mov, model.obj
+    bool libavcodec, assimp;
+};
+
+void PrintTo(const mapping_case& c, std::ostream* out) { *out << c.name; }
+
+class gyrolume_mapping : public ::testing::TestWithParam<mapping_case> {};
+
+TEST_P(gyrolume_mapping, loads_libavcodec_and_assimp_only_when_the_command_needs_them) {
+    scratch_folder folder;
+    const std::string in = shell_quoted(folder.path().string()) + "/";
+    make_linear_movie(folder / "linear.mov", 4, 0);
+    ASSERT_EQ(run_command(gyrolume("convert " + in + "linear.mov " + in + "object.mov --rows 2 --columns 2")).exit_code, 0);
+    ASSERT_EQ(run_command("ffmpeg -v error -f lavfi -i testsrc2=size=64x48 -frames:v 4 -c:v cinepak " + in +
+                          "cinepak.mov").exit_code,
+              0);
+    std::ofstream(folder / "model.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+    std::string arguments = GetParam().arguments;
+    for (std::size_t at; (at = arguments.find("@/")) != std::string::npos;) arguments.replace(at, 2, in);
+    const auto run = run_command("LD_DEBUG=libs " + gyrolume(arguments));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.find("libavcodec.so") != std::string::npos, GetParam().libavcodec);
+    EXPECT_EQ(run.output.find("libassimp.so") != std::string::npos, GetParam().assimp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        commands, gyrolume_mapping,
+        ::testing::Values(mapping_case{"version", "--version", false, false},
+                          mapping_case{"info", "info @/object.mov", false, false},
+                          mapping_case{"convert", "convert @/linear.mov @/again.mov --rows 2 --columns 2", false, false},
+                          mapping_case{"view_of_photo_jpeg", "view @/object.mov -o @/object.html", false, false},
+                          mapping_case{"capture_of_the_built_in_scene",
+                                       "capture -o @/scene.mov --rows 2 --columns 2 --size 16x12", false, false},
+                          mapping_case{"view_of_cinepak", "view @/cinepak.mov -o @/cinepak.html", true, false},
+                          mapping_case{"capture_of_a_model_file",
+                                       "capture @/model.obj -o @/model.mov --rows 2 --columns 2 --size 16x12", false, true}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

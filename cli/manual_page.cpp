@@ -77,6 +77,9 @@ const char* const environment =
     ".TP\n.B TMPDIR\n"
     "The folder in which a capture makes its own temporary folder for the module's temporary movie\n"
     "(default\n.IR /tmp ).\n"
+    ".TP\n.B GYROLUME_LIBRARY_DIR\n"
+    "The folder of gyrolume's decoding and model-reading libraries, for the build's own tests\n"
+    "(default: the module's folder).\n"
     ".TP\n.B NO_COLOR\n"
     "When set, the progress line on a terminal is not coloured.\n"
     ".TP\n.B TERM\n"
@@ -156,7 +159,15 @@ std::string manual_page(const std::vector<command_reference>& commands, const st
     page += ".TP\n" + italic(module_folder + "/Gyrolume10.so") + "\n"
             "The plug-in module, relative to the folder of the\n.B gyrolume\nexecutable.\n"
             ".TP\n" + italic(module_folder + "/libgyrolume_win32.so") + "\n"
-            "The few Windows calls the module makes, shared by the module and the program.\n";
+            "The few Windows calls the module makes, shared by the module and the program.\n"
+            ".TP\n" + italic(module_folder + "/libgyrolume_decoding.so") + "\n"
+            "Decoding with libavcodec, loaded only to decode frames of codecs other than Photo-JPEG and PNG.\n"
+            "Without it, or without the libavcodec, libavformat and libswscale packages it needs, such a\n"
+            "movie's page is refused with a message naming the packages; everything else works.\n"
+            ".TP\n" + italic(module_folder + "/libgyrolume_model_reading.so") + "\n"
+            "Model reading with assimp, loaded only to read a model file. Without it, or without the\n"
+            "assimp package, a capture of a model file fails with a message naming the package; a capture\n"
+            "of the built-in scene works.\n";
     return page + examples;
 }
 

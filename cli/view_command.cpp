@@ -61,7 +61,8 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
     if (!::mkdtemp(pattern.data()))
         return fail(folder.string(), "cannot create: " + std::error_code(errno, std::generic_category()).message());
     const fs::path partial = pattern;
-    quicktime::status failed = viewer::write_web_folder(view, title, partial, [] { return stop_signal() == 0; });
+    quicktime::status failed = viewer::write_web_folder(view, title, partial, folder.filename().string(),
+                                                               [] { return stop_signal() == 0; });
     if (!failed && stop_signal() == 0) {
         fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec, error);

@@ -63,7 +63,7 @@ struct library {
     bool (*scale)(const picture& in, int width, int height, picture& out) = nullptr;
 };
 
-constexpr int library_version = 2;
+constexpr int library_version = 3;
 // The one symbol the library exports: `const void* gyrolume_decoding_library()`, pointing to its library.
 constexpr const char* library_entry = "gyrolume_decoding_library";
 constexpr const char* library_file = "libgyrolume_decoding.so";

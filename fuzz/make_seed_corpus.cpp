@@ -8,7 +8,7 @@
 
 #include "quicktime/atom_forge.h"
 #include "quicktime/linear_movie_writer.h"
-#include "viewer/qtvr_forge.h"
+#include "qtvr/qtvr_forge.h"
 
 namespace {
 

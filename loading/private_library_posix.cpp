@@ -44,7 +44,7 @@ const void* load_private_library(const private_library& library, std::string& fa
         struct stat status;
         // dlopen would wait forever on a FIFO.
         if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            outcome.failure = path + " is missing; it comes with gyrolume and needs the Debian packages " + library.packages;
+            outcome.failure = path + " is missing: it comes with gyrolume and needs the Debian packages " + library.packages;
         } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             using entry_function = const void* (*)();
             auto entry = reinterpret_cast<entry_function>(dlsym(handle, library.entry));
@@ -52,8 +52,8 @@ const void* load_private_library(const private_library& library, std::string& fa
             else outcome.failure = path + ": exports no " + library.entry;
         } else {
             const char* reason = dlerror();
-            outcome.failure = (reason ? std::string(reason) : path + ": cannot be loaded") + "; the Debian packages " +
-                              library.packages + " provide what it needs";
+            outcome.failure = (reason ? std::string(reason) : path + ": cannot be loaded") + ": install the Debian packages " +
+                              library.packages;
         }
         found = done.emplace(library.file, std::move(outcome)).first;
     }

@@ -128,8 +128,8 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
         if (item.type == codes::NAVG && !object) {
             if (auto record = read_navg_record(item.payload)) {
                 object = record_fields(*record);
-                if (auto view = initial_view(*record)) {
-                    object->value("initial row", view->first).value("initial column", view->second);
+                if (auto view = initial_view(view_angles_of(*record))) {
+                    object->value("initial row", view->row).value("initial column", view->column);
                 }
             } else {
                 record_problem = "NAVG item of " + std::to_string(item.payload.size()) + " bytes, not " +

@@ -64,15 +64,17 @@ std::int32_t fixed_degrees(float angle) {
 
 double degrees_of(std::int32_t fixed) { return fixed / 65536.0; }
 
-std::optional<std::pair<int, int>> initial_view(const navg_record& r) {
-    if (r.columns <= 0 || r.rows <= 0) return std::nullopt;
-    const double start_pan = degrees_of(r.start_pan), start_tilt = degrees_of(r.start_tilt);
-    const double pan_range = degrees_of(r.end_pan) - start_pan;
-    double pan_step = r.columns == 1 ? 0 : pan_range / (pan_range == 360.0 ? r.columns : r.columns - 1);
-    double tilt_step = r.rows == 1 ? 0 : (start_tilt - degrees_of(r.end_tilt)) / (r.rows - 1);
-    int column = pan_step == 0 ? 0 : int(std::lround((degrees_of(r.initial_pan) - start_pan) / pan_step));
-    int row = tilt_step == 0 ? 0 : int(std::lround((start_tilt - degrees_of(r.initial_tilt)) / tilt_step));
-    return std::make_pair(row, column);
+view_angles view_angles_of(const navg_record& r) {
+    view_angles angles;
+    angles.columns = r.columns;
+    angles.rows = r.rows;
+    angles.start_pan = degrees_of(r.start_pan);
+    angles.end_pan = degrees_of(r.end_pan);
+    angles.start_tilt = degrees_of(r.start_tilt);
+    angles.end_tilt = degrees_of(r.end_tilt);
+    angles.initial_pan = degrees_of(r.initial_pan);
+    angles.initial_tilt = degrees_of(r.initial_tilt);
+    return angles;
 }
 
 }  // namespace qtvr

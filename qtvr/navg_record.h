@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
+
+#include "qtvr/object_view.h"
 
 namespace qtvr {
 
@@ -43,8 +44,7 @@ std::optional<navg_record> read_navg_record(const std::vector<std::uint8_t>& byt
 std::int32_t fixed_degrees(float angle);
 double degrees_of(std::int32_t fixed);
 
-// The view the record's initial pan and tilt fall on, as (row, column); nothing for a grid
-// without columns or rows.
-std::optional<std::pair<int, int>> initial_view(const navg_record& record);
+// The record's grid and angles in degrees (16.16 converts to a double exactly).
+view_angles view_angles_of(const navg_record& record);
 
 }  // namespace qtvr

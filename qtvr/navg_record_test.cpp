@@ -46,19 +46,23 @@ TEST(navg_record, is_read_only_from_exactly_48_bytes) {
     EXPECT_TRUE(read_navg_record(std::vector<std::uint8_t>(48)).has_value());
 }
 
-TEST(navg_record, initial_view_finds_the_row_and_column_of_the_initial_angles) {
+TEST(navg_record, its_angles_are_the_records_degrees_exactly) {
     navg_record record;
     record.columns = 24;
     record.rows = 13;
     record.start_pan = fixed_degrees(0);
-    record.end_pan = fixed_degrees(360);
+    record.end_pan = fixed_degrees(-360);
     record.start_tilt = fixed_degrees(90);
     record.end_tilt = fixed_degrees(-20);
-    record.initial_pan = fixed_degrees(15);
+    record.initial_pan = fixed_degrees(-352.5f);
     record.initial_tilt = fixed_degrees(80.833336f);
-    EXPECT_EQ(initial_view(record), std::make_optional(std::make_pair(1, 1)));
-    record.columns = 0;
-    EXPECT_FALSE(initial_view(record).has_value());
+    const view_angles angles = view_angles_of(record);
+    EXPECT_EQ(angles.columns, 24);
+    EXPECT_EQ(angles.rows, 13);
+    EXPECT_EQ(angles.end_pan, -360.0);
+    EXPECT_EQ(angles.end_tilt, -20.0);
+    EXPECT_EQ(angles.initial_pan, -352.5);
+    EXPECT_EQ(angles.initial_tilt, 5297493 / 65536.0);  // truncated toward zero
 }
 
 }  // namespace

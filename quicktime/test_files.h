@@ -1,9 +1,11 @@
 #pragma once
 // Test helpers: a scratch folder per test, whole-file reads and writes, outside commands.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +63,29 @@ inline command_result run_command(const std::string& command) {
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
     int status = ::pclose(pipe);
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+// What a body run in a child process did: its exit code (128 + the signal that ended it), its
+// peak resident memory and its time.
+struct child_outcome {
+    int exit_code = -1;
+    std::uint64_t peak_bytes = 0;
+    double seconds = 0;
+};
+
+template <typename body_type>
+child_outcome run_in_child(const body_type& body) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    child_outcome outcome;
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.peak_bytes = std::uint64_t(usage.ru_maxrss) * 1024;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
 }
 

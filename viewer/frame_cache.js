@@ -6,7 +6,8 @@
   const budget_bytes = 256 * 1024 * 1024;
   const max_frames = 1024;
   const decodes_at_once = 4;
-  const image_types = { 'jpeg': 'image/jpeg', 'png ': 'image/png' };
+  // Codecs whose samples are pictures browsers decode; a JPEG wrapper's odd frame fails as a damaged one.
+  const image_types = { 'jpeg': 'image/jpeg', 'mjpa': 'image/jpeg', 'dmb1': 'image/jpeg', 'png ': 'image/png' };
   const codec_names = {
     'avc1': 'H.264', 'hvc1': 'HEVC', 'hev1': 'HEVC', 'mp4v': 'MPEG-4 Video', 'cvid': 'Cinepak', 'rle ': 'Animation',
     'raw ': 'None (uncompressed)', 'rpza': 'Video', 'smc ': 'Graphics', 'SVQ1': 'Sorenson Video',
@@ -14,19 +15,22 @@
     'ap4h': 'ProRes 4444', 'apch': 'ProRes 422 HQ', 'apcn': 'ProRes 422', 'tiff': 'TIFF', 'gif ': 'GIF',
   };
 
-  // The MIME type that decodes frames of `codec`, or a sentence telling why they cannot be shown.
-  function image_type_of(codec) {
+  // The MIME type that decodes frames of `codec`, or a sentence telling why they cannot be shown
+  // here and what to run instead; `name` is the movie file's.
+  function image_type_of(codec, name = 'MOVIE.mov') {
     if (image_types[codec]) return { type: image_types[codec] };
     const printable = /^[\x20-\x7e]{4}$/.test(codec) ? `'${codec}'` : 'an unreadable code';
-    const name = codec_names[codec] ? ` (${codec_names[codec]})` : '';
+    const about = codec_names[codec] ? ` (${codec_names[codec]})` : '';
     return {
-      error: `its frames are compressed with ${printable}${name}, which this player cannot show; ` +
-        "it shows Photo-JPEG ('jpeg') and PNG ('png ') frames; the page that 'gyrolume view' writes shows the others",
+      error: `its frames are compressed with ${printable}${about}, which this player cannot show; ` +
+        "it shows Photo-JPEG ('jpeg'), Motion-JPEG A ('mjpa') and PNG ('png ') frames. " +
+        `To play this movie, run \u201cgyrolume view ${name}\u201d: it writes a page beside the movie that plays every ` +
+        'codec libavcodec decodes',
     };
   }
 
   class frame_cache {
-    // load(frame): a promise of the frame's picture as a Blob; on_change: called with the count of
+    // load(frame): a promise of the frame's picture (a Blob, or an image already loaded); on_change: called with the count of
     // decoded frames whenever it changes.
     constructor(load, frame_count, on_change = () => {}) {
       this.on_change = on_change;
@@ -69,9 +73,9 @@
         this.on_change(this.decoded.size);
         return bitmap;
       } catch (error) {
-        const message = blob
+        const message = blob instanceof Blob
           ? `frame ${frame} (${blob.size} bytes) cannot be decoded as ${blob.type}`
-          : `frame ${frame} cannot be loaded: ${error && error.message ? error.message : error}`;
+          : `frame ${frame} cannot be ${blob ? 'decoded' : 'loaded'}: ${error && error.message ? error.message : error}`;
         this.failures.set(frame, message);
         throw new Error(message);
       } finally {

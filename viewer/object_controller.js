@@ -3,38 +3,57 @@
 // column does not repeat the first; otherwise it stops at the ends. Tilt never wraps.
 'use strict';
 (function (gyrolume) {
+  // The rule the page builder applies (qtvr/object_view.cpp); the table qtvr/object_view_cases.json
+  // holds both to it. Used only where the movie is read here: a page carries its own answer.
+  function pan_wraps(grid) {
+    return grid.columns > 1 && Math.abs(grid.end_pan - grid.start_pan) === 360;
+  }
+
+  function pan_step(grid) {
+    if (grid.columns <= 1) return 0;
+    return (grid.end_pan - grid.start_pan) / (pan_wraps(grid) ? grid.columns : grid.columns - 1);
+  }
+
+  function tilt_step(grid) {
+    return grid.rows <= 1 ? 0 : (grid.start_tilt - grid.end_tilt) / (grid.rows - 1);
+  }
+
+  function nearest_step(offset, step) {
+    if (step === 0) return 0;
+    const steps = Math.floor(offset / step + 0.5);
+    return Number.isFinite(steps) ? steps : 0;
+  }
+
+  function within(index, count, wraps) {
+    if (wraps) return ((index % count) + count) % count;
+    return Math.min(Math.max(index, 0), count - 1);
+  }
+
+  // The view nearest the initial pan and tilt (halves round up); null for a grid without views.
+  function initial_view(grid) {
+    if (grid.columns <= 0 || grid.rows <= 0) return null;
+    return {
+      row: within(nearest_step(grid.start_tilt - grid.initial_tilt, tilt_step(grid)), grid.rows, false),
+      column: within(nearest_step(grid.initial_pan - grid.start_pan, pan_step(grid)), grid.columns, pan_wraps(grid)),
+    };
+  }
+
   class object_controller {
-    // grid: columns, rows, start/end pan, start/end tilt (row 0 at the start tilt), initial pan/tilt.
+    // grid: columns, rows, start/end pan, start/end tilt (row 0 at the start tilt), initial pan/tilt;
+    // a page's grid also says whether it wraps and where it opens, as the page builder decided.
     constructor(grid) {
       this.grid = grid;
-      this.wraps = grid.columns > 1 && Math.abs(grid.end_pan - grid.start_pan) === 360;
-      const initial = this.view_at_angles(grid.initial_pan, grid.initial_tilt);
-      this.column = initial.column;
-      this.row = initial.row;
+      this.wraps = typeof grid.wraps === 'boolean' ? grid.wraps : pan_wraps(grid);
+      const initial = grid.opens_at || initial_view(grid) || { row: 0, column: 0 };
+      this.column = this.fit_column(initial.column);
+      this.row = this.fit_row(initial.row);
     }
 
-    pan_step() {
-      const { columns, start_pan, end_pan } = this.grid;
-      if (columns <= 1) return 0;
-      return (end_pan - start_pan) / (this.wraps ? columns : columns - 1);
-    }
-
-    tilt_step() {
-      const { rows, start_tilt, end_tilt } = this.grid;
-      return rows <= 1 ? 0 : (start_tilt - end_tilt) / (rows - 1);
-    }
+    pan_step() { return this.grid.columns <= 1 ? 0 : (this.grid.end_pan - this.grid.start_pan) / (this.wraps ? this.grid.columns : this.grid.columns - 1); }
+    tilt_step() { return tilt_step(this.grid); }
 
     pan_of(column) { return this.grid.start_pan + this.pan_step() * column; }
     tilt_of(row) { return this.grid.start_tilt - this.tilt_step() * row; }
-
-    // The view nearest to a pan and a tilt.
-    view_at_angles(pan, tilt) {
-      const pan_step = this.pan_step();
-      const tilt_step = this.tilt_step();
-      const column = pan_step === 0 ? 0 : Math.round((pan - this.grid.start_pan) / pan_step);
-      const row = tilt_step === 0 ? 0 : Math.round((this.grid.start_tilt - tilt) / tilt_step);
-      return { column: this.fit_column(column), row: this.fit_row(row) };
-    }
 
     fit_column(column) {
       const { columns } = this.grid;
@@ -112,6 +131,8 @@
     };
   }
 
+  gyrolume.initial_view = initial_view;
+  gyrolume.pan_wraps = pan_wraps;
   gyrolume.object_controller = object_controller;
   gyrolume.drag_steps = drag_steps;
   gyrolume.linear_grid = linear_grid;

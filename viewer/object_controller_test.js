@@ -2,7 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 require('./object_controller.js');
-const { object_controller, drag_steps, linear_grid } = globalThis.gyrolume;
+const { object_controller, drag_steps, linear_grid, initial_view, pan_wraps } = globalThis.gyrolume;
+const view_cases = require('../qtvr/object_view_cases.json').cases;
 
 const full_turn = { columns: 24, rows: 13, loop_size: 1, start_pan: 0, end_pan: 360, start_tilt: 90, end_tilt: -20,
   initial_pan: 0, initial_tilt: 90 };
@@ -21,6 +22,25 @@ test('the view opens at the record\'s initial pan and tilt', () => {
   }
   const half = new object_controller(half_turn);
   assert.deepStrictEqual([half.column, half.row], [1, 0]);
+});
+
+// The same table runs against the page builder's rule in qtvr's tests.
+for (const c of view_cases) {
+  test(`the shared table: ${c.name}`, () => {
+    assert.strictEqual(pan_wraps(c.grid), c.wraps);
+    assert.deepStrictEqual(initial_view(c.grid), c.opens_at);
+    if (c.opens_at) {
+      const controller = new object_controller({ ...c.grid, loop_size: 1 });
+      assert.deepStrictEqual([controller.row, controller.column, controller.wraps], [c.opens_at.row, c.opens_at.column, c.wraps]);
+    }
+  });
+}
+
+test('a page\'s grid opens where the page builder decided, whatever its angles say', () => {
+  const decided = new object_controller({ ...full_turn, initial_pan: 90, opens_at: { row: 2, column: 5 }, wraps: false });
+  assert.deepStrictEqual([decided.row, decided.column, decided.wraps], [2, 5, false]);
+  decided.step(30, 0);
+  assert.strictEqual(decided.column, 23);
 });
 
 test('angles follow the record: a full turn spreads over all columns, a partial range ends on a view', () => {

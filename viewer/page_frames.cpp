@@ -11,8 +11,9 @@
 #include "decoding/decoding_loader.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
+#include "quicktime/sample_places.h"
 #include "quicktime/sample_table.h"
-#include "viewer/object_nodes.h"
+#include "viewer/jpeg_frames.h"
 
 namespace viewer {
 namespace {
@@ -205,7 +206,7 @@ std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& tab
 
 // Decodes every sample in order and encodes each picture; frames come back in presentation order.
 quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
-                                         const std::vector<sample_place>& places, four_char_code codec,
+                                         const std::vector<quicktime::sample_place>& places, four_char_code codec,
                                          const decoding::library& decoders, std::uint64_t budget, bool as_png) {
     const decoding::codec_about about = decoders.about(codec);
     const std::string label = codec_label(codec, about);
@@ -288,14 +289,14 @@ std::string decoder_name(four_char_code codec) {
     if (std::string kept = kept_codec_decoder(codec); !kept.empty()) return kept;
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
-    if (!decoders) return "unknown: " + failure;
+    if (!decoders) return "unknown: the decoding library cannot be loaded";
     const decoding::codec_about about = decoders->about(codec);
     return about.name.empty() ? std::string() : about.name + " (" + about.long_name + ")";
 }
 
 quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget) {
-    auto places = sample_places(track, file.size());
+    auto places = quicktime::sample_places(track, file.size());
     if (!places) return places.failure();
     const auto& descriptions = track.content.samples.descriptions;
     if (descriptions.empty() || descriptions.front().size() < 8)
@@ -308,11 +309,22 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
             return quicktime::unsupported(0, "track " + std::to_string(track.id) +
                                                      " mixes frames of several codecs");
     }
+    // Photo-JPEG and PNG as they have always been shown; the other JPEG-based codecs when every
+    // frame is a picture that browsers decode.
     const char* browser_type = codec == make_code("jpeg") ? "image/jpeg" : codec == make_code("png ") ? "image/png" : nullptr;
+    if (!browser_type && jpeg_based(codec) && format.size() >= 36) {
+        const int width = int(quicktime::read_big_endian(format.data() + 32, 2));
+        const int height = int(quicktime::read_big_endian(format.data() + 34, 2));
+        const bool whole = std::all_of(places->begin(), places->end(), [&](const quicktime::sample_place& place) {
+            return browser_decodes_jpeg({reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, width,
+                                        height);
+        });
+        if (whole) browser_type = "image/jpeg";
+    }
     if (browser_type) {
         page_frames out;
         std::uint64_t total = 0;
-        for (const sample_place& place : *places) {
+        for (const quicktime::sample_place& place : *places) {
             total += place.size;
             if (total > budget)
                 return quicktime::unsupported(0, over_page_budget(budget));
@@ -324,8 +336,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
     if (!decoders)
-        return quicktime::unsupported(0, "its frames are compressed with '" + quicktime::code_text(codec) +
-                                                 "', and decoding them needs " + failure);
+        return quicktime::unsupported(0, "decoding its frames, compressed with '" + quicktime::code_text(codec) +
+                                                 "', needs the decoding library: " + failure);
     if (decoders->about(codec).lossless) {
         auto png = transcode(track, file, *places, codec, *decoders, budget, true);
         if (png || png.failure().what != quicktime::error::kind::unsupported) return png;

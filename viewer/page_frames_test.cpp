@@ -32,9 +32,11 @@ quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, 
 
 bool starts_with(std::string_view bytes, std::string_view signature) { return bytes.compare(0, signature.size(), signature) == 0; }
 
-TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
+class jpeg_based_frames : public testing::TestWithParam<const char*> {};
+
+TEST_P(jpeg_based_frames, are_kept_as_they_are) {
     scratch_folder folder;
-    const auto file = ffmpeg_movie(folder, "mjpeg -vtag jpeg");
+    const auto file = ffmpeg_movie(folder, std::string("mjpeg -vtag ") + GetParam());
     auto frames = frames_of(file, 1 << 20);
     ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
     EXPECT_FALSE(frames->transcoded);
@@ -43,6 +45,24 @@ TEST(page_frames, keeps_photo_jpeg_frames_as_they_are) {
     EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
     // The sample itself, found where the file holds it.
     EXPECT_NE(std::string(file.begin(), file.end()).find(first), std::string::npos);
+}
+
+// Photo-JPEG, Motion-JPEG A and the OpenDML wrapper.
+INSTANTIATE_TEST_SUITE_P(codecs, jpeg_based_frames, testing::Values("jpeg", "mjpa", "dmb1"));
+
+TEST(page_frames, motion_jpeg_pictures_of_another_size_than_the_frame_are_decoded_and_encoded_again) {
+    scratch_folder folder;
+    auto file = ffmpeg_movie(folder, "mjpeg -vtag mjpa");
+    // Described twice as wide as its pictures: not what the frame shows.
+    const std::string bytes(file.begin(), file.end());
+    const std::size_t format = bytes.find("mjpa");
+    ASSERT_NE(format, std::string::npos);
+    file[format + 28] = 0;
+    file[format + 29] = 128;
+    auto frames = frames_of(file, 1 << 20);
+    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    EXPECT_TRUE(frames->transcoded);
+    EXPECT_EQ(frames->frames.size(), 6u);
 }
 
 TEST(page_frames, shows_a_lossless_codec_as_png_while_it_fits_and_as_jpeg_beyond) {

@@ -1,9 +1,15 @@
-// The player on the page: a canvas that turns the object as the user drags, presses arrow keys,
-// swipes or lets it spin, a status line with pan, tilt, row and column, and a message in the page
-// for every movie it cannot show. Nothing here may leave an exception uncaught.
+// The player: a canvas that turns the object as the user drags, swipes, presses arrow keys or lets
+// it spin, and zooms by wheel, pinch, double-click and keys; it fills its box at the screen's pixel
+// density, shows progress while it loads and a hint before first use, glides on after a fast drag,
+// and reports every movie it cannot show in the page. Nothing here may leave an exception uncaught.
 'use strict';
 (function (gyrolume) {
   const spin_bounds_ms = [40, 500];
+  const settled_ms = 500;  // the live region speaks only of a view held this long
+  const glide_tau_ms = 325;
+  const glide_min_speed = 0.3;  // pixels a millisecond
+  const double_tap_ms = 300;
+  const zoom_step = 1.5;
 
   function element(tag, class_name, text) {
     const node = document.createElement(tag);
@@ -12,55 +18,113 @@
     return node;
   }
 
+  function button(class_name, text, label) {
+    const node = element('button', class_name, text);
+    node.type = 'button';
+    node.setAttribute('aria-label', label);
+    node.title = label;
+    return node;
+  }
+
   function degrees(value) {
     return `${(Math.round(value * 10) / 10).toFixed(1)}\u00b0`;
   }
 
   function reason_of(error) {
-    if (error instanceof gyrolume.movie_error) return `${error.reason} (at byte ${error.offset})`;
+    if (gyrolume.movie_error && error instanceof gyrolume.movie_error) return `${error.reason} (at byte ${error.offset})`;
     return error && error.message ? error.message : String(error);
   }
 
+  // The options a page sets as attributes of the player's element (or as data- attributes).
+  function options_of(root) {
+    const read = (name) => {
+      const value = root.getAttribute(name);
+      return value === null ? root.getAttribute(`data-${name}`) : value;
+    };
+    const flag = (name) => { const value = read(name); return value !== null && value !== 'false'; };
+    const number = (name, fallback) => { const value = Number(read(name)); return read(name) !== null && Number.isFinite(value) ? value : fallback; };
+    return {
+      reverse: flag('reverse'),
+      autospin: flag('autospin'),
+      spin_speed: number('spin-speed', 0),  // views a second; 0: the movie's own frame rate
+      spin_direction: /^(-1|left)$/.test(read('spin-direction') || '') ? -1 : 1,
+      resume_after: number('resume-after', 0),  // seconds idle before the spin resumes; 0: never
+      hint: read('hint') !== 'false',
+    };
+  }
+
   // The movie as the player shows it: its nodes, each an object grid (or null for a linear movie)
-  // over its run of frames, and load(frame), a promise of a frame's picture as a Blob.
+  // over its run of frames, and load(frame), a promise of a frame's picture (a Blob or an image).
   //   { nodes: [{ name, panorama, grid, first_frame, frame_count, frame_seconds }], initial_node, load }
 
   class player {
-    constructor(root, name) {
+    constructor(root, name, options = options_of(root)) {
       this.root = root;
       this.name = name;
+      this.options = options;
+      this.zoom = { scale: 1, x: 0.5, y: 0.5 };
       root.classList.add('gyrolume-player');
       root.dataset.state = 'loading';
-      this.title = root.querySelector('.gyrolume-title') || element('h1', 'gyrolume-title', name);
+      root.gyrolume = this;
+      this.title = root.querySelector('.gyrolume-title');
       // The initial view that the page painted while it loaded stays until the canvas replaces it.
       this.placeholder = root.querySelector('.gyrolume-first-view');
+      if (this.placeholder) this.placeholder.draggable = false;
+      this.stage = root.querySelector('.gyrolume-stage') || element('div', 'gyrolume-stage');
+      if (!this.stage.parentNode) {
+        if (this.placeholder) this.placeholder.replaceWith(this.stage);
+        root.append(this.stage);
+        if (this.placeholder) this.stage.append(this.placeholder);
+      }
       this.canvas = element('canvas', 'gyrolume-view');
       this.canvas.tabIndex = 0;
-      this.canvas.width = 320;
-      this.canvas.height = 240;
-      this.canvas.setAttribute('aria-label', 'Object movie: drag, swipe or use the arrow keys to turn it');
+      this.canvas.setAttribute('aria-label',
+        'Object movie: drag, swipe or use the arrow keys to turn it; the wheel, a pinch or + and - zoom');
+      this.loading = this.stage.querySelector('.gyrolume-loading') || element('div', 'gyrolume-loading');
+      this.loading.setAttribute('role', 'progressbar');
+      this.loading.setAttribute('aria-label', 'Loading the movie');
+      this.pending = element('div', 'gyrolume-pending');
+      this.pending.title = 'Loading this view';
+      this.pending.hidden = true;
+      this.hint = element('div', 'gyrolume-hint');
+      this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', 'drag to turn'));
+      this.hint.hidden = true;
+      this.stage.append(this.loading, this.pending, this.hint);
+      if (!this.placeholder) this.stage.prepend(this.canvas);
       this.nodes = element('select', 'gyrolume-nodes');
       this.nodes.setAttribute('aria-label', 'Node');
       this.nodes.hidden = true;
       this.status = element('p', 'gyrolume-status', 'Opening the movie\u2026');
-      this.status.setAttribute('aria-live', 'polite');
-      this.spin_button = element('button', 'gyrolume-spin', 'Auto-spin');
-      this.spin_button.type = 'button';
+      // Spoken only once a view has settled, never at every step of a drag or a spin.
+      this.live = element('p', 'gyrolume-live');
+      this.live.setAttribute('aria-live', 'polite');
+      this.spin_button = button('gyrolume-spin', 'Auto-spin', 'Auto-spin (Space)');
+      this.spin_button.textContent = 'Auto-spin';
       this.spin_button.setAttribute('aria-pressed', 'false');
-      this.spin_button.disabled = true;
+      this.zoom_out_button = button('gyrolume-zoom-out', '\u2212', 'Zoom out (-)');
+      this.zoom_in_button = button('gyrolume-zoom-in', '+', 'Zoom in (+)');
+      this.zoom_reset_button = button('gyrolume-zoom-reset', '1:1', 'Reset the zoom (0)');
+      this.fullscreen_button = button('gyrolume-fullscreen', '\u26f6', 'Fullscreen (f)');
+      this.fullscreen_button.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
+      this.buttons = [this.spin_button, this.zoom_out_button, this.zoom_in_button, this.zoom_reset_button,
+        this.fullscreen_button];
+      for (const b of this.buttons) b.disabled = true;
       this.note = element('p', 'gyrolume-note');
       this.note.hidden = true;
       this.message = element('p', 'gyrolume-message');
       this.message.setAttribute('role', 'alert');
       this.message.hidden = true;
-      this.controls = element('div', 'gyrolume-controls');
-      this.controls.append(this.spin_button, this.status);
-      // Around the painted view, not over it, so that it stays where it is.
-      const view = this.placeholder || this.canvas;
-      if (!this.placeholder) root.replaceChildren(this.title, view);
-      view.before(this.nodes);
-      view.after(this.controls, this.note, this.message);
+      // The page may hold the controls' place already, so that the picture does not move when they come.
+      this.controls = root.querySelector('.gyrolume-controls') || element('div', 'gyrolume-controls');
+      this.controls.append(...this.buttons, this.status);
+      this.stage.before(this.nodes);
+      this.stage.after(this.controls, this.live, this.note, this.message);
       this.listen();
+      new ResizeObserver(() => this.layout()).observe(this.stage);
+    }
+
+    emit(type, detail) {
+      this.root.dispatchEvent(new CustomEvent(type, { detail, bubbles: true }));
     }
 
     fail(error) {
@@ -69,7 +133,7 @@
       this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
       this.message.hidden = false;
       this.drop_placeholder();
-      this.canvas.hidden = true;
+      this.stage.hidden = true;
       this.controls.hidden = true;
     }
 
@@ -106,6 +170,7 @@
     // Shows one node: an object node turns; a panorama gets a message, and the other nodes stay offered.
     async open_node(index) {
       this.stop_spin();
+      this.stop_glide();
       this.opened = index;
       const node = this.model.nodes[index];
       this.note.textContent = '';
@@ -141,27 +206,34 @@
         this.root.dataset.columns = grid.columns;
         this.root.dataset.rows = grid.rows;
         this.root.dataset.wraps = this.controller.wraps;
-        await this.size_canvas();
+        await this.first_frame();
         if (this.opened !== index) return;
-        this.canvas.hidden = false;
+        this.stage.hidden = false;
         this.controls.hidden = false;
+        this.loading.remove();
         this.root.dataset.state = 'ready';
         this.root.dataset.readyAt = performance.now();
-        this.spin_button.disabled = false;
+        for (const b of this.buttons) b.disabled = false;
+        this.set_zoom({ scale: 1, x: 0.5, y: 0.5 });
+        this.layout();
         this.show();
+        if (this.options.hint && !this.touched) this.hint.hidden = false;
+        this.emit('ready', { rows: grid.rows, columns: grid.columns });
+        if (this.options.autospin && !this.touched) this.start_spin();
       } catch (error) {
         if (this.opened === index) this.fail(error);
       }
     }
 
-    // The canvas takes the size of the decoded frames: a stereo pair's double width shows whole.
-    async size_canvas() {
+    // The first frame shown tells the frames' size: a stereo pair's double width shows whole.
+    async first_frame() {
       const first = Math.min(this.controller.frame_of(this.controller.column, this.controller.row),
         this.node.frame_count - 1);
       // The view the page painted while it loaded is decoded already.
       let bitmap = null;
       if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
         try {
+          await this.placeholder.decode();
           bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
           this.cache.adopt(first, bitmap);
         } catch (error) {
@@ -169,12 +241,38 @@
         }
       }
       if (!bitmap) bitmap = await this.cache.request(first);
-      this.canvas.width = bitmap.width;
-      this.canvas.height = bitmap.height;
+      this.frame_width = bitmap.width;
+      this.frame_height = bitmap.height;
+      this.root.dataset.frameWidth = bitmap.width;
+      this.root.dataset.frameHeight = bitmap.height;
       this.cache.fit_budget(bitmap.width, bitmap.height);
       this.root.dataset.capacity = this.cache.capacity;
     }
 
+    // The canvas fills the stage at the frame's aspect, its backing store at the screen's pixel density.
+    layout() {
+      if (!this.frame_width) return;
+      // A stage of its own height (a window's page, fullscreen) fits the picture into it; any other
+      // takes the frame's aspect at the width it is given.
+      const fills = this.root.classList.contains('gyrolume-page') || document.fullscreenElement === this.root;
+      this.stage.style.aspectRatio = fills ? '' : `${this.frame_width} / ${this.frame_height}`;
+      const height = fills ? this.stage.clientHeight : this.stage.clientWidth * this.frame_height / this.frame_width;
+      const box = gyrolume.fit(this.stage.clientWidth, height, this.frame_width, this.frame_height);
+      if (box.width <= 0) return;
+      const ratio = window.devicePixelRatio || 1;
+      this.canvas.style.width = `${box.width}px`;
+      this.canvas.style.height = `${box.height}px`;
+      const backing_width = Math.max(1, Math.round(box.width * ratio));
+      const backing_height = Math.max(1, Math.round(box.height * ratio));
+      if (this.canvas.width !== backing_width || this.canvas.height !== backing_height) {
+        this.canvas.width = backing_width;
+        this.canvas.height = backing_height;
+      }
+      this.max_zoom = gyrolume.max_zoom(box.width, this.frame_width);
+      this.redraw();
+    }
+
+    // The view the controller is at, on the canvas and in the status line.
     show() {
       const { column, row } = this.controller;
       const frame = this.controller.frame_of(column, row);
@@ -182,10 +280,10 @@
       this.root.dataset.column = column;
       this.root.dataset.row = row;
       this.root.dataset.frame = frame;
-      this.status.textContent = this.linear
-        ? `frame ${column + 1} of ${this.grid.columns}`
-        : `pan ${degrees(this.controller.pan_of(column))}  tilt ${degrees(this.controller.tilt_of(row))}  ` +
-          `row ${row + 1} of ${this.grid.rows}  column ${column + 1} of ${this.grid.columns}`;
+      this.status.textContent = this.describe_view();
+      this.announce_later();
+      this.emit('view-change', { row, column, frame,
+        pan: this.linear ? null : this.controller.pan_of(column), tilt: this.linear ? null : this.controller.tilt_of(row) });
       if (frame >= this.node.frame_count) {
         this.draw_blank('This view is not in the movie');
       } else {
@@ -193,6 +291,7 @@
         if (ready) {
           this.draw(frame, ready);
         } else {
+          this.stand_in(frame);
           this.cache.request(frame).then(
             (bitmap) => { if (this.wanted === frame) this.draw(frame, bitmap); },
             (error) => {
@@ -206,64 +305,307 @@
         .map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
+    describe_view() {
+      const { column, row } = this.controller;
+      if (this.linear) return `frame ${column + 1} of ${this.grid.columns}`;
+      return `pan ${degrees(this.controller.pan_of(column))}, tilt ${degrees(this.controller.tilt_of(row))}, ` +
+        `row ${row + 1} of ${this.grid.rows}, column ${column + 1} of ${this.grid.columns}`;
+    }
+
+    announce_later() {
+      clearTimeout(this.announce_timer);
+      this.announce_timer = setTimeout(() => { this.live.textContent = this.describe_view(); }, settled_ms);
+    }
+
+    // While a view is still on its way, the nearest one at hand stands in for it, marked as such.
+    stand_in(frame) {
+      const { columns, loop_size } = this.grid;
+      const view = Math.floor(frame / loop_size);
+      let best = null;
+      let best_distance = Infinity;
+      for (const [other, bitmap] of this.cache.decoded) {
+        const other_view = Math.floor(other / loop_size);
+        let across = Math.abs((other_view % columns) - (view % columns));
+        if (this.controller.wraps) across = Math.min(across, columns - across);
+        const distance = across + 2 * Math.abs(Math.floor(other_view / columns) - Math.floor(view / columns));
+        if (distance < best_distance) {
+          best = [other, bitmap];
+          best_distance = distance;
+        }
+      }
+      if (best) this.paint(best[1]);
+      this.pending.hidden = false;
+      this.root.dataset.standIn = best ? best[0] : 'none';
+    }
+
     draw(frame, bitmap) {
-      this.drop_placeholder();
-      const context = this.canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0, this.canvas.width, this.canvas.height);
+      this.paint(bitmap);
+      this.pending.hidden = true;
+      delete this.root.dataset.standIn;
       this.root.dataset.shownFrame = frame;
+    }
+
+    paint(bitmap) {
+      this.drop_placeholder();
+      this.painted = bitmap;
+      const context = this.canvas.getContext('2d');
+      context.imageSmoothingEnabled = true;
+      context.imageSmoothingQuality = 'high';
+      const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
+      context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
+    }
+
+    redraw() {
+      if (this.painted && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
     }
 
     draw_blank(text) {
       this.drop_placeholder();
+      this.painted = null;
+      this.pending.hidden = true;
       const context = this.canvas.getContext('2d');
+      const ratio = window.devicePixelRatio || 1;
       context.fillStyle = '#333';
       context.fillRect(0, 0, this.canvas.width, this.canvas.height);
       context.fillStyle = '#ddd';
-      context.font = '14px sans-serif';
+      context.font = `${14 * ratio}px sans-serif`;
       context.textAlign = 'center';
-      context.fillText(text, this.canvas.width / 2, this.canvas.height / 2, this.canvas.width - 16);
+      context.fillText(text, this.canvas.width / 2, this.canvas.height / 2, this.canvas.width - 16 * ratio);
       this.root.dataset.shownFrame = 'none';
     }
 
-    listen() {
-      let drag = null;
-      const canvas = this.canvas;
-      canvas.addEventListener('pointerdown', (event) => {
-        if (this.root.dataset.state !== 'ready') return;
+    set_zoom(zoom) {
+      const before = this.zoom.scale;
+      this.zoom = gyrolume.clamp_zoom(zoom, this.max_zoom || 1);
+      this.root.dataset.zoom = this.zoom.scale.toFixed(3);
+      this.root.classList.toggle('gyrolume-zoomed', this.zoom.scale > 1);
+      this.redraw();
+      if (this.zoom.scale !== before) this.emit('zoom-change', { scale: this.zoom.scale });
+    }
+
+    // Zooms by `factor` about a point of the canvas in CSS pixels (its centre without one).
+    zoom_by(factor, client_x, client_y) {
+      const box = this.canvas.getBoundingClientRect();
+      const px = client_x === undefined || !box.width ? 0.5 : (client_x - box.left) / box.width;
+      const py = client_y === undefined || !box.height ? 0.5 : (client_y - box.top) / box.height;
+      this.set_zoom(gyrolume.zoom_about(this.zoom, factor, px, py, this.max_zoom || 1));
+    }
+
+    zoom_to(scale) {
+      this.set_zoom({ ...this.zoom, scale: Number(scale) || 1 });
+    }
+
+    go_to(row, column) {
+      if (!this.controller) return;
+      this.stop_glide();
+      this.turn(() => {
+        this.controller.row = this.controller.fit_row(Math.trunc(row));
+        this.controller.column = this.controller.fit_column(Math.trunc(column));
+      });
+    }
+
+    // The first touch of any kind: the hint goes, and a spin stops (perhaps to resume when idle).
+    touch() {
+      this.touched = true;
+      this.hint.hidden = true;
+      this.stop_glide();
+      if (this.spin_timer) {
         this.stop_spin();
-        drag = { id: event.pointerId, x: event.clientX, y: event.clientY,
-          start: { column: this.controller.column, row: this.controller.row } };
+        if (this.options.resume_after > 0) this.resume_later();
+      } else if (this.resume_timer) {
+        this.resume_later();
+      }
+    }
+
+    resume_later() {
+      clearTimeout(this.resume_timer);
+      this.resume_timer = setTimeout(() => {
+        this.resume_timer = null;
+        if (this.root.dataset.state === 'ready') this.start_spin();
+      }, this.options.resume_after * 1000);
+    }
+
+    listen() {
+      const canvas = this.canvas;
+      const pointers = new Map();
+      let drag = null;
+      let pinch = null;
+      let last_tap = null;
+      const ready = () => this.root.dataset.state === 'ready';
+      const direction = () => (this.options.reverse ? -1 : 1);
+      const picture = () => canvas.getBoundingClientRect();
+      // The browser's own image drag and selection would take the pointer from the player.
+      this.root.addEventListener('dragstart', (event) => event.preventDefault());
+      canvas.addEventListener('pointerdown', (event) => {
+        if (!ready()) return;
+        this.touch();
+        pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
         try {
           canvas.setPointerCapture(event.pointerId);
         } catch (error) {
           // A pointer the browser no longer tracks: the drag then ends when it leaves the canvas.
         }
-        canvas.focus();
+        canvas.focus({ preventScroll: true });
         event.preventDefault();
+        if (pointers.size === 2) {
+          const [a, b] = [...pointers.values()];
+          pinch = { distance: Math.hypot(a.x - b.x, a.y - b.y) || 1, zoom: this.zoom, x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+          drag = null;
+          return;
+        }
+        if (pointers.size > 2) return;
+        // Zoomed in, a drag moves the picture; with Shift held it turns the object all the same.
+        const turning = this.zoom.scale <= 1 || event.shiftKey;
+        drag = { id: event.pointerId, x: event.clientX, y: event.clientY, turning, zoom: this.zoom,
+          start: { column: this.controller.column, row: this.controller.row }, samples: [] };
+        this.root.dataset.dragging = turning ? 'turn' : 'pan';
       });
       canvas.addEventListener('pointermove', (event) => {
+        if (!pointers.has(event.pointerId)) return;
+        pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+        if (pinch && pointers.size >= 2) {
+          const [a, b] = [...pointers.values()];
+          const box = picture();
+          const x = (a.x + b.x) / 2;
+          const y = (a.y + b.y) / 2;
+          const scaled = gyrolume.zoom_about(pinch.zoom, Math.hypot(a.x - b.x, a.y - b.y) / pinch.distance,
+            (pinch.x - box.left) / box.width, (pinch.y - box.top) / box.height, this.max_zoom || 1);
+          this.set_zoom(gyrolume.pan_by(scaled, (x - pinch.x) / box.width, (y - pinch.y) / box.height, this.max_zoom || 1));
+          return;
+        }
         if (!drag || event.pointerId !== drag.id) return;
-        const steps = gyrolume.drag_steps(event.clientX - drag.x, event.clientY - drag.y,
-          canvas.clientWidth, canvas.clientHeight, this.grid);
-        this.turn(() => this.controller.step_from(drag.start, steps.columns, steps.rows));
+        const dx = event.clientX - drag.x;
+        const dy = event.clientY - drag.y;
+        drag.samples.push({ t: event.timeStamp, x: dx, y: dy });
+        if (drag.samples.length > 32) drag.samples.shift();
+        if (drag.turning) {
+          this.turn_from(drag.start, dx * direction(), dy * direction());
+        } else {
+          const box = picture();
+          this.set_zoom(gyrolume.pan_by(drag.zoom, dx / box.width, dy / box.height, this.max_zoom || 1));
+        }
       });
-      const end = (event) => { if (drag && event.pointerId === drag.id) drag = null; };
+      const end = (event) => {
+        if (!pointers.delete(event.pointerId)) return;
+        if (pinch) {
+          if (pointers.size < 2) pinch = null;
+          return;
+        }
+        if (!drag || event.pointerId !== drag.id) return;
+        const finished = drag;
+        drag = null;
+        delete this.root.dataset.dragging;
+        if (event.type === 'pointerup' && finished.turning) this.glide(finished, event.timeStamp);
+        if (event.pointerType === 'touch' && event.type === 'pointerup') {
+          const moved = Math.hypot(event.clientX - finished.x, event.clientY - finished.y);
+          const tapped = moved < 10 && (!last_tap || event.timeStamp - last_tap.t > double_tap_ms) ? { t: event.timeStamp } : null;
+          if (moved < 10 && last_tap && event.timeStamp - last_tap.t <= double_tap_ms) this.toggle_zoom(event.clientX, event.clientY);
+          last_tap = tapped;
+        }
+      };
       canvas.addEventListener('pointerup', end);
       canvas.addEventListener('pointercancel', end);
+      canvas.addEventListener('dblclick', (event) => {
+        if (ready() && !event.sourceCapabilities?.firesTouchEvents) this.toggle_zoom(event.clientX, event.clientY);
+      });
+      canvas.addEventListener('wheel', (event) => {
+        if (!ready()) return;
+        event.preventDefault();
+        this.touch();
+        // Lines and pages as pixels; a trackpad's pinch arrives as a wheel with Ctrl held, in finer steps.
+        const pixels = event.deltaY * (event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1);
+        this.zoom_by(Math.exp(-pixels * (event.ctrlKey ? 0.01 : 0.002)), event.clientX, event.clientY);
+      }, { passive: false });
       const keys = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
       canvas.addEventListener('keydown', (event) => {
-        if (this.root.dataset.state !== 'ready') return;
+        if (!ready() || event.ctrlKey || event.metaKey || event.altKey) return;
         if (keys[event.key]) {
-          this.stop_spin();
+          this.touch();
           this.turn(() => this.controller.step(...keys[event.key]));
         } else if (event.key === ' ') {
-          this.toggle_spin();
+          const spinning = Boolean(this.spin_timer);
+          this.touch();
+          if (!spinning) this.start_spin();
+        } else if (event.key === '+' || event.key === '=') {
+          this.touch();
+          this.zoom_by(zoom_step);
+        } else if (event.key === '-' || event.key === '_') {
+          this.touch();
+          this.zoom_by(1 / zoom_step);
+        } else if (event.key === '0') {
+          this.touch();
+          this.zoom_to(1);
+        } else if (event.key === 'f' || event.key === 'F') {
+          this.toggle_fullscreen();
         } else {
           return;
         }
         event.preventDefault();
       });
-      this.spin_button.addEventListener('click', () => this.toggle_spin());
+      this.spin_button.addEventListener('click', () => {
+        const spinning = Boolean(this.spin_timer);
+        this.touch();
+        if (!spinning) this.start_spin();
+      });
+      this.zoom_in_button.addEventListener('click', () => { this.touch(); this.zoom_by(zoom_step); });
+      this.zoom_out_button.addEventListener('click', () => { this.touch(); this.zoom_by(1 / zoom_step); });
+      this.zoom_reset_button.addEventListener('click', () => { this.touch(); this.zoom_to(1); });
+      this.fullscreen_button.addEventListener('click', () => this.toggle_fullscreen());
+      document.addEventListener('fullscreenchange', () => {
+        this.root.dataset.fullscreen = document.fullscreenElement === this.root;
+        this.layout();
+      });
+    }
+
+    toggle_zoom(client_x, client_y) {
+      this.touch();
+      if (this.zoom.scale > 1) this.zoom_to(1);
+      else this.zoom_by(Math.min(2.5, this.max_zoom || 1), client_x, client_y);
+    }
+
+    toggle_fullscreen() {
+      if (document.fullscreenElement === this.root) {
+        document.exitFullscreen().catch(() => {});
+      } else if (this.root.requestFullscreen) {
+        this.root.requestFullscreen().catch((error) => {
+          this.message.textContent = `Fullscreen is not allowed here: ${reason_of(error)}.`;
+          this.message.hidden = false;
+        });
+      }
+    }
+
+    // Places the view a drag of (dx, dy) CSS pixels from `start` reaches.
+    turn_from(start, dx, dy) {
+      const box = this.canvas.getBoundingClientRect();
+      const steps = gyrolume.drag_steps(dx, dy, box.width, box.height, this.grid);
+      this.turn(() => this.controller.step_from(start, steps.columns, steps.rows));
+    }
+
+    // After a fast drag the object turns on, slowing as if by friction, from where the drag let go.
+    glide(drag, released_at) {
+      const last = drag.samples[drag.samples.length - 1];
+      if (!last) return;
+      // A pointer held still before it let go has no speed left.
+      const velocity = gyrolume.drag_velocity([...drag.samples, { ...last, t: released_at }]);
+      if (Math.hypot(velocity.x, velocity.y) < glide_min_speed) return;
+      const began = performance.now();
+      const sign = this.options.reverse ? -1 : 1;
+      this.root.dataset.gliding = 'true';
+      const step = () => {
+        const elapsed = performance.now() - began;
+        const dx = last.x + gyrolume.glide_distance(velocity.x, elapsed, glide_tau_ms);
+        const dy = last.y + gyrolume.glide_distance(velocity.y, elapsed, glide_tau_ms);
+        this.turn_from(drag.start, dx * sign, dy * sign);
+        if (elapsed < 4 * glide_tau_ms) this.glide_frame = requestAnimationFrame(step);
+        else this.stop_glide();
+      };
+      this.glide_frame = requestAnimationFrame(step);
+    }
+
+    stop_glide() {
+      if (this.glide_frame) cancelAnimationFrame(this.glide_frame);
+      this.glide_frame = null;
+      if (this.root.dataset.gliding) this.root.dataset.gliding = 'false';
     }
 
     turn(move) {
@@ -272,14 +614,13 @@
       if (this.controller.view_index() !== before) this.show();
     }
 
-    toggle_spin() {
-      if (this.spin_timer) {
-        this.stop_spin();
-        return;
-      }
-      const seconds = this.node.frame_seconds;
+    start_spin() {
+      if (this.spin_timer || !this.node) return;
+      clearTimeout(this.resume_timer);
+      this.resume_timer = null;
+      const seconds = this.options.spin_speed > 0 ? 1 / this.options.spin_speed : this.node.frame_seconds;
       const period = Math.min(Math.max(seconds * 1000 || 100, spin_bounds_ms[0]), spin_bounds_ms[1]);
-      let direction = 1;
+      let direction = this.options.spin_direction;
       this.spin_timer = setInterval(() => {
         const last = this.grid.columns - 1;
         // Without a full turn the spin swings back at either end.
@@ -308,11 +649,35 @@
     return bytes;
   }
 
-  // The model of a movie file read here, as viewer/index.html plays it: Photo-JPEG and PNG frames only.
-  function model_of_movie(bytes) {
+  // A frame file of a web folder, loaded as an image: that works from a server and from the disk alike.
+  function load_image(url) {
+    return new Promise((resolve, reject) => {
+      const image = new Image();
+      image.decoding = 'async';
+      image.onload = () => resolve(image);
+      image.onerror = () => reject(new Error(`${url} cannot be loaded`));
+      image.src = url;
+    });
+  }
+
+  // Makes a page's description of a movie playable: each frame either inside the page as base64
+  // or, in a web folder, in a file of its own relative to `base`.
+  function page_model(model, embedded, base) {
+    model.load = async (frame) => {
+      const about = model.frames[frame];
+      if (!about) throw new Error(`frame ${frame} is not in this page`);
+      if (about.file) return load_image(new URL(about.file, base).href);
+      if (!embedded || !embedded[frame]) throw new Error(`frame ${frame} is not in this page`);
+      return new Blob([base64_bytes(embedded[frame].textContent)], { type: about.type });
+    };
+    return model;
+  }
+
+  // The model of a movie file read here, as viewer/index.html plays it: frames that browsers decode only.
+  function model_of_movie(bytes, name) {
     const movie = gyrolume.read_movie(bytes);
     const grid = gyrolume.read_object_grid(bytes, movie);
-    const codec = gyrolume.image_type_of(movie.description.codec);
+    const codec = gyrolume.image_type_of(movie.description.codec, name);
     if (codec.error) throw new Error(codec.error);
     const seconds = movie.time_scale > 0 ? movie.frame_duration / movie.time_scale : 0;
     return {
@@ -327,10 +692,11 @@
 
   // Opens the movie file `bytes` in a player inside `root`; every fault ends as a message in the page.
   function start_player(root, bytes, name) {
+    root.replaceChildren();
     const instance = new player(root, name);
     let model;
     try {
-      model = model_of_movie(bytes);
+      model = model_of_movie(bytes, name);
     } catch (error) {
       instance.fail(error);
       return instance;
@@ -339,12 +705,11 @@
     return instance;
   }
 
-  // The page that `gyrolume view` writes: the movie's description in #gyrolume-movie, and each frame
-  // either inside the page as base64 or, in a web folder, in a file of its own fetched when needed.
+  // The page that `gyrolume view` writes: the movie's description in #gyrolume-movie, each frame
+  // inside the page as base64.
   function start_page_player() {
     const root = document.getElementById('gyrolume-player');
-    const name = root.dataset.movieName || 'movie';
-    const instance = new player(root, name);
+    const instance = new player(root, root.dataset.movieName || 'movie');
     let model;
     try {
       model = JSON.parse(document.getElementById('gyrolume-movie').textContent);
@@ -352,22 +717,13 @@
       instance.fail(new Error('the description of the movie inside this page is damaged'));
       return instance;
     }
-    const embedded = document.getElementsByClassName('gyrolume-frame');
-    model.load = async (frame) => {
-      const about = model.frames[frame];
-      if (!about) throw new Error(`frame ${frame} is not in this page`);
-      if (about.file) {
-        const response = await fetch(about.file);
-        if (!response.ok) throw new Error(`${about.file}: ${response.status} ${response.statusText}`);
-        return new Blob([await response.arrayBuffer()], { type: about.type });
-      }
-      if (!embedded[frame]) throw new Error(`frame ${frame} is not in this page`);
-      return new Blob([base64_bytes(embedded[frame].textContent)], { type: about.type });
-    };
-    instance.open(model);
+    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI));
     return instance;
   }
 
+  gyrolume.player = player;
+  gyrolume.options_of = options_of;
+  gyrolume.page_model = page_model;
   gyrolume.start_player = start_player;
   gyrolume.start_page_player = start_page_player;
 })(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "budgets/budgets.h"
-#include "qtvr/navg_record.h"
 #include "quicktime/movie_file_reader.h"
 #include "viewer/viewer_assets.h"
 
@@ -72,13 +71,14 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
+// Enough digits that the page's angles are the movie's, to the last bit.
 std::string json_number(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
+    std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 
-std::string grid_json(const object_grid& g) {
+std::string grid_json(const qtvr::node_grid& g) {
     return "{\"kind\": " + json_string(g.kind) + ", \"version\": " + std::to_string(g.version) +
            ", \"columns\": " + std::to_string(g.columns) + ", \"rows\": " + std::to_string(g.rows) +
            ", \"loop_size\": " + std::to_string(g.loop_size) + ", \"movie_type\": " + std::to_string(g.movie_type) +
@@ -86,7 +86,9 @@ std::string grid_json(const object_grid& g) {
            ", \"end_pan\": " + json_number(g.end_pan) + ", \"start_tilt\": " + json_number(g.start_tilt) +
            ", \"end_tilt\": " + json_number(g.end_tilt) + ", \"initial_pan\": " + json_number(g.initial_pan) +
            ", \"initial_tilt\": " + json_number(g.initial_tilt) + ", \"controller\": " + json_string(g.controller) +
-           "}";
+           ", \"wraps\": " + (qtvr::pan_wraps(g) ? "true" : "false") +
+           ", \"opens_at\": {\"row\": " + std::to_string(g.opens_at.row) +
+           ", \"column\": " + std::to_string(g.opens_at.column) + "}}";
 }
 
 const char* extension_of(const page_frame& frame) {
@@ -103,7 +105,7 @@ std::string frame_file(const view_movie& movie, std::size_t frame) {
 std::string movie_json(const view_movie& movie, bool with_files) {
     std::string out = "{\"initial_node\": " + std::to_string(movie.nodes.initial) + ", \"nodes\": [";
     for (std::size_t i = 0; i < movie.nodes.nodes.size(); ++i) {
-        const view_node& node = movie.nodes.nodes[i];
+        const qtvr::view_node& node = movie.nodes.nodes[i];
         out += i ? ", " : "";
         out += "{\"name\": " + json_string(node.name) + ", \"panorama\": " + (node.panorama ? "true" : "false") +
                ", \"grid\": " + (node.grid ? grid_json(*node.grid) : "null") +
@@ -123,26 +125,11 @@ std::string movie_json(const view_movie& movie, bool with_files) {
 
 // The frame of the initial node's initial view, if it has one in the movie.
 std::optional<std::size_t> initial_frame(const view_movie& movie) {
-    const view_node& node = movie.nodes.nodes[movie.nodes.initial];
+    const qtvr::view_node& node = movie.nodes.nodes[movie.nodes.initial];
     if (node.panorama || node.sample_count == 0) return std::nullopt;
     std::size_t view = 0;
-    if (node.grid) {
-        // The view a QuickTime VR 1.0 record of the same grid opens at.
-        qtvr::navg_record record;
-        record.columns = std::int16_t(node.grid->columns);
-        record.rows = std::int16_t(node.grid->rows);
-        record.start_pan = qtvr::fixed_degrees(float(node.grid->start_pan));
-        record.end_pan = qtvr::fixed_degrees(float(node.grid->end_pan));
-        record.start_tilt = qtvr::fixed_degrees(float(node.grid->start_tilt));
-        record.end_tilt = qtvr::fixed_degrees(float(node.grid->end_tilt));
-        record.initial_pan = qtvr::fixed_degrees(float(node.grid->initial_pan));
-        record.initial_tilt = qtvr::fixed_degrees(float(node.grid->initial_tilt));
-        const auto at = qtvr::initial_view(record);
-        if (!at) return std::nullopt;
-        const int column = std::clamp(at->second, 0, node.grid->columns - 1);
-        const int row = std::clamp(at->first, 0, node.grid->rows - 1);
-        view = (std::size_t(row) * node.grid->columns + std::size_t(column)) * std::size_t(node.grid->loop_size);
-    }
+    if (const auto& g = node.grid)
+        view = (std::size_t(g->opens_at.row) * g->columns + std::size_t(g->opens_at.column)) * std::size_t(g->loop_size);
     if (view >= node.sample_count) return std::nullopt;
     return movie.first_frames[movie.nodes.initial] + view;
 }
@@ -151,7 +138,16 @@ std::optional<std::size_t> initial_frame(const view_movie& movie) {
 // takes its place, starting from the picture already decoded. `source` is the image's address.
 std::string first_view_image(std::size_t frame, const std::string& source) {
     return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" "
-           "data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+           "draggable=\"false\" data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+}
+
+// The lines another page includes to show the folder's movie, the folder at `site_folder` beside it.
+std::string embed_snippet(const view_movie& movie, std::optional<std::size_t> first, std::string_view site_folder) {
+    const std::string at = html_escape(site_folder) + "/";
+    std::string snippet = "<link rel=\"stylesheet\" href=\"" + at + "player.css\">\n<script src=\"" + at +
+                          "player.js\" defer></script>\n<gyrolume-player src=\"" + at + "movie.json\">";
+    if (first) snippet += first_view_image(*first, at + frame_file(movie, *first));
+    return snippet + "</gyrolume-player>\n";
 }
 
 using placeholder = std::pair<std::string_view, std::function<bool(const page_writer&)>>;
@@ -199,14 +195,14 @@ quicktime::status write_file(const fs::path& path, std::string_view bytes) {
 quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes) {
     auto movie = quicktime::read_movie_bytes(bytes, "");
     if (!movie) return movie.failure();
-    auto nodes = read_view_nodes(*movie, bytes);
+    auto nodes = qtvr::read_view_nodes(*movie, bytes);
     if (!nodes) return nodes.failure();
     view_movie out;
     // Each image track's frames once, however many nodes show them.
     std::vector<std::pair<const quicktime::track*, std::size_t>> tracks;
     std::uint64_t used = 0;  // bytes of the frames so far
     const std::uint64_t page_budget = budgets::limit(budgets::view_page_frame_bytes);
-    for (const view_node& node : nodes->nodes) {
+    for (const qtvr::view_node& node : nodes->nodes) {
         std::size_t first = 0;
         if (node.images) {
             auto known = std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.first == node.images; });
@@ -225,7 +221,7 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
         out.first_frames.push_back(first);
     }
     // The nodes point into the tracks of `movie`, which ends here: only what the page needs is kept.
-    for (view_node& node : nodes->nodes) node.images = nullptr;
+    for (qtvr::view_node& node : nodes->nodes) node.images = nullptr;
     out.nodes = std::move(*nodes);
     return out;
 }
@@ -261,7 +257,7 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
 }
 
 quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
-                                   const keep_going& go_on) {
+                                   std::string_view site_folder, const keep_going& go_on) {
     const std::string escaped = html_escape(title);
     const auto first = initial_frame(movie);
     const quicktime::error stopped{quicktime::error::kind::io, "stopped", 0, folder.string()};
@@ -275,15 +271,17 @@ quicktime::status write_web_folder(const view_movie& movie, std::string_view tit
         if (auto failed = write_file(folder / frame_file(movie, i), movie.frames[i].bytes)) return failed;
     }
     if (auto failed = write_file(folder / "player.css", assets::player_style)) return failed;
-    if (auto failed = write_file(folder / "player.js", player_scripts() + "gyrolume.start_page_player();\n"))
-        return failed;
+    if (auto failed = write_file(folder / "player.js", player_scripts())) return failed;
+    const std::string description = movie_json(movie, true);
+    if (auto failed = write_file(folder / "movie.json", description)) return failed;
     std::string page;
     fill_template(assets::web_page_template,
                   {
                           {"@title@", [&](const page_writer& p) { return p(escaped); }},
                           {"@first@",
                            [&](const page_writer& p) { return !first || p(first_view_image(*first, frame_file(movie, *first))); }},
-                          {"@movie@", [&](const page_writer& p) { return p(movie_json(movie, true)); }},
+                          {"@movie@", [&](const page_writer& p) { return p(description); }},
+                          {"@snippet@", [&](const page_writer& p) { return p(html_escape(embed_snippet(movie, first, site_folder))); }},
                   },
                   [&](std::string_view piece) {
                       page += piece;

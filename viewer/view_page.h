@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "qtvr/object_nodes.h"
 #include "quicktime/error.h"
-#include "viewer/object_nodes.h"
 #include "viewer/page_frames.h"
 
 namespace viewer {
 
 // What a page shows of a movie: its nodes, each with its run of the frames.
 struct view_movie {
-    view_nodes nodes;
+    qtvr::view_nodes nodes;
     std::vector<std::size_t> first_frames;  // of each node in `frames`
     std::vector<page_frame> frames;
 };
@@ -38,10 +38,13 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
 // Asked between the files of a web folder whether to go on.
 using keep_going = std::function<bool()>;
 
-// The web folder's files, written into `folder`, which exists and is empty; stops with an error
-// when keep_going says no.
+// The web folder's files, written into `folder`, which exists and is empty: the page, the player,
+// the movie's description (movie.json) and the frames. The page shows the lines that embed the
+// player in another page, the folder being at `site_folder` beside it. Stops with an error when
+// keep_going says no.
 quicktime::status write_web_folder(const view_movie& movie, std::string_view title,
-                                   const std::filesystem::path& folder, const keep_going& go_on);
+                                   const std::filesystem::path& folder, std::string_view site_folder,
+                                   const keep_going& go_on);
 
 // Standard base64 with padding, as the page decodes it.
 std::string base64_encode(std::string_view bytes);

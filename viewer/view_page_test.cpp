@@ -8,7 +8,7 @@
 
 #include "quicktime/atom_forge.h"
 #include "quicktime/test_files.h"
-#include "viewer/qtvr_forge.h"
+#include "qtvr/qtvr_forge.h"
 
 namespace viewer {
 namespace {
@@ -84,7 +84,7 @@ TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {
 TEST(view_page, carries_the_initial_view_ahead_of_the_frames) {
     const std::string page = page_of(three_frames(), "ball.mov");
     const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                                   "alt=\"\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
+                                   "alt=\"\" draggable=\"false\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
                                    base64_encode(std::string(10, '\xa1')) + "\">");
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(first, page.find("id=\"gyrolume-movie\""));
@@ -107,7 +107,7 @@ TEST(view_page, stops_when_the_writer_says_so) {
 TEST(web_folder, stops_between_files_when_asked) {
     quicktime_testing::scratch_folder folder;
     int asked = 0;
-    const auto failed = write_web_folder(three_frames(), "ball.mov", folder.path(), [&] { return ++asked < 2; });
+    const auto failed = write_web_folder(three_frames(), "ball.mov", folder.path(), "ball", [&] { return ++asked < 2; });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->reason, "stopped");
     EXPECT_FALSE(std::filesystem::exists(folder / "index.html"));
@@ -115,14 +115,14 @@ TEST(web_folder, stops_between_files_when_asked) {
 
 TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     quicktime_testing::scratch_folder folder;
-    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path(), [] { return true; }));
+    ASSERT_FALSE(write_web_folder(three_frames(), "ball.mov", folder.path(), "ball", [] { return true; }));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000000.jpg"), quicktime_forge::bytes(10, 0xa1));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000001.jpg"), quicktime_forge::bytes(20, 0xb2));
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "frames/000002.jpg"), quicktime_forge::bytes(30, 0xc3));
     const auto page_bytes = quicktime_testing::read_bytes(folder / "index.html");
     const std::string page(page_bytes.begin(), page_bytes.end());
     EXPECT_NE(page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                        "alt=\"\" data-frame=\"0\" src=\"frames/000000.jpg\">"),
+                        "alt=\"\" draggable=\"false\" data-frame=\"0\" src=\"frames/000000.jpg\">"),
               std::string::npos);
     EXPECT_NE(page.find(R"({"type": "image/jpeg", "file": "frames/000002.jpg"})"), std::string::npos);
     EXPECT_NE(page.find("<script src=\"player.js\"></script>"), std::string::npos);
@@ -130,8 +130,26 @@ TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     EXPECT_EQ(count_of(page, "<script"), 2u);
     EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
     const auto script = quicktime_testing::read_bytes(folder / "player.js");
-    EXPECT_NE(std::string(script.begin(), script.end()).find("gyrolume.start_page_player();"), std::string::npos);
+    EXPECT_NE(std::string(script.begin(), script.end()).find("customElements.define('gyrolume-player'"), std::string::npos);
     EXPECT_FALSE(quicktime_testing::read_bytes(folder / "player.css").empty());
+    // The description the page holds is also a file of its own, for players embedded elsewhere.
+    const auto description = quicktime_testing::read_bytes(folder / "movie.json");
+    EXPECT_NE(page.find(std::string(description.begin(), description.end())), std::string::npos);
+    EXPECT_NE(page.find("&lt;gyrolume-player src=&quot;ball/movie.json&quot;&gt;&lt;img "), std::string::npos);
+    EXPECT_NE(page.find("&lt;script src=&quot;ball/player.js&quot; defer&gt;"), std::string::npos);
+}
+
+// The page opens where the movie's nodes say, and says so in its data, so that the player never
+// decides again: an initial pan of a whole turn is the first column.
+TEST(view_page, the_first_picture_and_the_data_show_the_view_the_grid_opens_at) {
+    qtvr_forge::movie forged;
+    forged.pans[2] = 360;
+    const auto file = forged.file();
+    auto movie = read_view_movie(file);
+    ASSERT_TRUE(movie.ok()) << quicktime::describe(movie.failure());
+    const std::string page = page_of(*movie, "ball.mov");
+    EXPECT_NE(page.find(R"("wraps": true, "opens_at": {"row": 1, "column": 0}})"), std::string::npos);
+    EXPECT_NE(page.find("data-frame=\"3\""), std::string::npos);
 }
 
 // Each frame is encoded on its own, so that writing a page never holds the frames' encoding whole.

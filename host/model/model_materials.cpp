@@ -35,8 +35,9 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Decodes each texture once however many materials use it, and remembers what failed so that
-// it is warned about once.
+// Decodes each texture once however many materials use it, and however many spellings of one
+// file name it, within the budget of decoded textures; remembers what failed so that it is
+// warned about once.
 class texture_cache {
 public:
     texture_cache(const aiScene& scene, model_reference_rule rule)
@@ -48,7 +49,7 @@ public:
         if (found != done_.end()) return found->second;
         std::shared_ptr<const texture> result;
         try {
-            result = std::make_shared<const texture>(load(reference));
+            result = load(reference);
         } catch (const texture_error& failure) {
             if (warn)
                 warn("texture " + shown(reference) + " of material \"" + material_name + "\": " + failure.what() +
@@ -59,15 +60,16 @@ public:
     }
 
 private:
-    texture load(const std::string& reference) {
+    std::shared_ptr<const texture> load(const std::string& reference) {
         // "*N" and, for some formats, a file name name a texture inside the model file.
         if (const aiTexture* embedded = scene_.GetEmbeddedTexture(reference.c_str())) {
             if (!embedded->pcData) throw texture_error("the embedded texture holds no data");
             if (embedded->mHeight == 0)
-                return decode_texture(reinterpret_cast<const std::uint8_t*>(embedded->pcData), embedded->mWidth);
-            return texture_from_bgra(int(std::min<unsigned>(embedded->mWidth, 1u << 30)),
-                                     int(std::min<unsigned>(embedded->mHeight, 1u << 30)),
-                                     reinterpret_cast<const std::uint8_t*>(embedded->pcData));
+                return counted(decode_texture(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                                              embedded->mWidth, decoded_bytes_));
+            return counted(texture_from_bgra(int(std::min<unsigned>(embedded->mWidth, 1u << 30)),
+                                             int(std::min<unsigned>(embedded->mHeight, 1u << 30)),
+                                             reinterpret_cast<const std::uint8_t*>(embedded->pcData), decoded_bytes_));
         }
         texture_source source = resolve_texture_reference(folder_, reference);
         if (!source.file.empty()) {
@@ -75,9 +77,18 @@ private:
             std::string refusal;
             source.file = resolve_model_reference(rule_, source.file, refusal);
             if (source.file.empty()) throw texture_error("not read: " + refusal);
+            // The resolved file, whatever the reference's spelling ("t.png", "./t.png", "a/../t.png").
+            if (auto known = by_file_.find(source.file); known != by_file_.end()) return known->second;
         }
         std::vector<std::uint8_t> bytes = read_texture_source(source);
-        return decode_texture(bytes.data(), bytes.size());
+        std::shared_ptr<const texture> decoded = counted(decode_texture(bytes.data(), bytes.size(), decoded_bytes_));
+        if (!source.file.empty()) by_file_[source.file] = decoded;
+        return decoded;
+    }
+
+    std::shared_ptr<const texture> counted(texture decoded) {
+        decoded_bytes_ += decoded_texture_bytes(decoded);
+        return std::make_shared<const texture>(std::move(decoded));
     }
 
     // A data: URI is named by its start only.
@@ -88,7 +99,9 @@ private:
     const aiScene& scene_;
     model_reference_rule rule_;
     std::string folder_;
-    std::map<std::string, std::shared_ptr<const texture>> done_;
+    std::map<std::string, std::shared_ptr<const texture>> done_;     // by reference
+    std::map<std::string, std::shared_ptr<const texture>> by_file_;  // by the file resolved
+    std::uint64_t decoded_bytes_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "host/movie_output/frame_encoding.h"
 #include "host/model/model_loader.h"
@@ -330,6 +331,77 @@ TEST(model_materials, refuses_a_texture_larger_than_the_host_accepts) {
     EXPECT_NE(warnings[0].find("8192 x 8192 texels, more than the limit of 16777216 texels for one texture "
                            "(GYROLUME_TEXTURE_TEXELS raises it)"), std::string::npos)
         << warnings[0];
+}
+
+// One quad a material, the materials textured by the references given.
+std::string quads_with_textures(const fixture_folder& folder, const std::vector<std::string>& references) {
+    std::string mtl, obj = "mtllib many.mtl\nvt 0 0\nvt 1 0\nvt 1 1\n";
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const std::string name = "m" + std::to_string(i), x = std::to_string(i), x1 = std::to_string(i + 1);
+        mtl += "newmtl " + name + "\nKd 1 1 1\nmap_Kd " + references[i] + "\n";
+        obj += "v " + x + " 0 0\nv " + x1 + " 0 0\nv " + x1 + " 1 0\nusemtl " + name + "\n";
+        const std::string first = std::to_string(3 * i + 1);
+        obj += "f " + first + "/1 " + std::to_string(3 * i + 2) + "/2 " + std::to_string(3 * i + 3) + "/3\n";
+    }
+    folder.write("many.mtl", mtl);
+    return folder.write("many.obj", obj);
+}
+
+// A 2048 x 2048 PNG: 45 MB once decoded with its mipmaps.
+std::string large_png() {
+    std::vector<std::uint8_t> rgb(std::size_t(2048) * 2048 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 7 / 3);
+    return as_string(encode_png(rgb.data(), 2048, 2048));
+}
+
+// Sixteen spellings of one file: decoded once, as the peak memory of the load shows.
+TEST(model_materials, decodes_a_texture_once_however_its_references_spell_it) {
+    fixture_folder folder;
+    folder.write("t.png", large_png());
+    std::vector<std::string> references;
+    for (const char* spelling : {"t.png", "textures/../t.png", "textures/./../t.png", "textures//../t.png"})
+        for (const char* lead : {"", "./", "././", ".//"}) references.push_back(std::string(lead) + spelling);
+    const std::string model = quads_with_textures(folder, references);
+    ASSERT_EQ(references.size(), 16u);
+    const quicktime_testing::child_outcome run = quicktime_testing::run_in_child([&] {
+        std::vector<std::string> warnings;
+        auto mesh = load_model(model, collecting(warnings));
+        int textured = 0;
+        std::set<const texture*> decoded;
+        for (const material& m : mesh->materials)
+            if (m.base_texture) ++textured, decoded.insert(m.base_texture.get());
+        return warnings.empty() && textured == 16 && decoded.size() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_LT(run.peak_bytes, std::uint64_t(160) << 20);
+}
+
+TEST(model_materials, keeps_the_decoded_textures_within_their_budget) {
+    fixture_folder folder;
+    const std::string png = large_png();
+    std::vector<std::string> references;
+    for (int i = 0; i < 8; ++i) {
+        references.push_back("t" + std::to_string(i) + ".png");
+        folder.write(references.back(), png);
+    }
+    const std::string model = quads_with_textures(folder, references);
+    setenv("GYROLUME_TEXTURE_MEMORY", "100M", 1);
+    const quicktime_testing::child_outcome run = quicktime_testing::run_in_child([&] {
+        std::vector<std::string> said;
+        load_model(model, collecting(said));
+        // Two fit in 100 MiB; each of the six after them is refused, naming the budget.
+        if (said.size() != 6) return 1;
+        for (std::size_t i = 0; i < said.size(); ++i)
+            if (said[i] != "texture \"t" + std::to_string(i + 2) + ".png\" of material \"m" + std::to_string(i + 2) +
+                               "\": decoded, it would bring the model's textures to 134217720 bytes, more than the limit "
+                               "of 104857600 bytes for decoded textures in all (GYROLUME_TEXTURE_MEMORY raises it); "
+                               "the material's colour is used instead")
+                return 2;
+        return 0;
+    });
+    unsetenv("GYROLUME_TEXTURE_MEMORY");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_LT(run.peak_bytes, std::uint64_t(256) << 20);
 }
 
 }  // namespace

@@ -9,10 +9,16 @@
 
 namespace host {
 
-// Throws texture_error when the bytes do not decode or hold more texels than the budget.
-texture decode_texture(const std::uint8_t* bytes, std::size_t size);
+// The bytes a decoded texture of width x height takes, with its chain of mipmaps.
+std::uint64_t decoded_texture_bytes(std::int64_t width, std::int64_t height);
+std::uint64_t decoded_texture_bytes(const texture& decoded);
+
+// Throws texture_error when the bytes do not decode, hold more texels than the budget, or (a
+// PNG) hide more data than their header claims, or when decoding them would take the decoded
+// textures of the model beyond their budget, `decoded_so_far` bytes being taken already.
+texture decode_texture(const std::uint8_t* bytes, std::size_t size, std::uint64_t decoded_so_far = 0);
 
 // Texels in the order blue, green, red, alpha, rows top to bottom.
-texture texture_from_bgra(int width, int height, const std::uint8_t* bgra);
+texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, std::uint64_t decoded_so_far = 0);
 
 }  // namespace host

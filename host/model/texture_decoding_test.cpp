@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "host/model/png_forge.h"
+#include "host/model/png_inflation.h"
 #include "host/movie_output/frame_encoding.h"
 #include "host/render/srgb.h"
+#include "quicktime/test_files.h"
 
 namespace host {
 namespace {
@@ -48,6 +53,62 @@ TEST(texture_decoding, refuses_what_is_not_an_image_or_too_large) {
     const std::uint8_t texel[4] = {};
     EXPECT_THROW(texture_from_bgra(8192, 8192, texel), texture_error);
     EXPECT_THROW(texture_from_bgra(0, 4, texel), texture_error);
+}
+
+// A 3 MB file whose 64 x 64 header hides 3 GiB of zeros: refused once the data passes what the
+// header claims, in bounded memory and time.
+TEST(texture_decoding, refuses_a_png_whose_data_inflates_beyond_its_header) {
+    const png_forge::bytes bomb = png_forge::png(64, 64, png_forge::zeros_deflated(std::uint64_t(3) << 30));
+    ASSERT_LT(bomb.size(), 4u << 20);
+    const quicktime_testing::child_outcome run = quicktime_testing::run_in_child([&] {
+        return failure_of(bomb) == "its image data inflates to more than the 16448 bytes its header of 64 x 64 pixels "
+                                   "claims"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_LT(run.peak_bytes, std::uint64_t(256) << 20);
+    EXPECT_LT(run.seconds, 10.0);
+}
+
+TEST(texture_decoding, names_the_size_of_a_png_too_large_to_decode) {
+    const png_forge::bytes huge = png_forge::png(60000, 60000, png_forge::deflated(png_forge::bytes(100, 0)));
+    EXPECT_EQ(failure_of(huge), "60000 x 60000 texels, more than the limit of 16777216 texels for one texture "
+                                "(GYROLUME_TEXTURE_TEXELS raises it)");
+    // A header claiming more inflated bytes than any texture may have.
+    setenv("GYROLUME_TEXTURE_INFLATED_BYTES", "1K", 1);
+    EXPECT_EQ(failure_of(png_forge::png(64, 64, png_forge::deflated(png_forge::bytes(64 * 257, 0)))),
+              "its header claims 16448 bytes, more than the limit of 1024 bytes for one texture's inflated data "
+              "(GYROLUME_TEXTURE_INFLATED_BYTES raises it)");
+    unsetenv("GYROLUME_TEXTURE_INFLATED_BYTES");
+}
+
+// The inflated size a header claims, for every layout: interlaced passes and packed samples.
+TEST(texture_decoding, decodes_pngs_whose_data_is_what_their_header_claims) {
+    const struct {
+        std::uint32_t width, height;
+        int colour_type, bit_depth;
+        bool interlaced;
+    } layouts[] = {{5, 3, 6, 8, false}, {5, 3, 6, 8, true}, {7, 9, 2, 16, true}, {13, 1, 0, 1, true},
+                   {1, 1, 4, 8, true},  {9, 5, 0, 4, false}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(std::to_string(layout.width) + "x" + std::to_string(layout.height) + " type " +
+                     std::to_string(layout.colour_type) + " depth " + std::to_string(layout.bit_depth) +
+                     (layout.interlaced ? " interlaced" : ""));
+        png_header header;
+        header.width = layout.width;
+        header.height = layout.height;
+        header.colour_type = layout.colour_type;
+        header.bit_depth = layout.bit_depth;
+        header.interlaced = layout.interlaced;
+        // Zero rows: filter "none" and black texels, exactly as many bytes as claimed.
+        const png_forge::bytes raw(png_inflated_size(header), 0);
+        const png_forge::bytes file = png_forge::png(layout.width, layout.height, png_forge::deflated(raw),
+                                                     layout.colour_type, layout.bit_depth, layout.interlaced);
+        texture t = decode_texture(file.data(), file.size());
+        EXPECT_EQ(t.levels[0].width, int(layout.width));
+        EXPECT_EQ(t.levels[0].height, int(layout.height));
+    }
 }
 
 }  // namespace

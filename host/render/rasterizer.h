@@ -20,6 +20,9 @@ struct placed_mesh {
 
 // Renders rows [first_row, first_row + row_count) of `image` (its size fixes the frame);
 // the other rows are left as they are. `towards_light` points from the scene to the light.
+// The shadow map is kept from one call to the next on the same thread while the meshes (the
+// same objects), their placements and the light stay the same: a mesh is never changed once
+// drawn.
 void render_meshes(const std::vector<placed_mesh>& meshes, const camera_view& camera, vec3 towards_light,
                    const render_settings& settings, image_buffer& image, int first_row, int row_count);
 

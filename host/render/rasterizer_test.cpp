@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "host/render/srgb.h"
 #include "host/render/triangle_raster.h"
@@ -295,6 +296,40 @@ TEST(rasterizer, threads_give_the_same_image_with_shadows_and_textures) {
     for (std::size_t i = 0; i < one.pixels.size(); ++i) ASSERT_EQ(one.pixels[i].g, many.pixels[i].g) << i;
 }
 
+TEST(rasterizer, the_shadow_follows_the_scene_and_the_light_from_one_frame_to_the_next) {
+    // The shadow map is kept from frame to frame on one thread: each frame of a sequence on
+    // this thread must equal the same frame drawn afresh on a thread of its own.
+    box_on_floor scene;
+    camera_view oblique{{5, 4, 6}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    camera_view other{{-6, 3, 4}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    mat4 moved = identity();
+    moved.m[3][0] = 1.5f;
+    const auto taller = std::make_shared<triangle_mesh>(*scene.box);
+    for (vec3& p : taller->positions) p.y *= 2;
+    struct frame {
+        std::vector<placed_mesh> meshes;
+        camera_view camera;
+        vec3 light;
+    };
+    const std::vector<frame> sequence = {
+        {{{scene.floor, identity()}, {scene.box, identity()}}, oblique, {1, 0.8f, 0}},
+        {{{scene.floor, identity()}, {scene.box, identity()}}, other, {1, 0.8f, 0}},   // the camera moves
+        {{{scene.floor, identity()}, {scene.box, moved}}, other, {1, 0.8f, 0}},        // the box moves
+        {{{scene.floor, identity()}, {scene.box, moved}}, other, {-1, 0.8f, 0.3f}},    // the light turns
+        {{{scene.floor, identity()}, {taller, moved}}, other, {-1, 0.8f, 0.3f}},       // another box
+        {{{scene.floor, identity()}}, other, {-1, 0.8f, 0.3f}},                         // the box goes
+    };
+    render_settings settings;
+    settings.threads = 3;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        const frame& f = sequence[i];
+        image_buffer kept = render(f.meshes, f.camera, f.light, settings, 80, 60);
+        image_buffer fresh;
+        std::thread([&] { fresh = render(f.meshes, f.camera, f.light, settings, 80, 60); }).join();
+        for (std::size_t p = 0; p < kept.pixels.size(); ++p) ASSERT_EQ(kept.pixels[p].r, fresh.pixels[p].r) << i << ": " << p;
+    }
+}
+
 }  // namespace
 }  // namespace host
 
@@ -323,7 +358,7 @@ TEST(rasterizer, triangles_sharing_an_edge_cover_each_sample_once) {
         const float x2[3] = {qx[0], flip ? qx[3] : qx[2], flip ? qx[2] : qx[3]};
         const float y2[3] = {qy[0], flip ? qy[3] : qy[2], flip ? qy[2] : qy[3]};
         std::fill(hits.begin(), hits.end(), 0);
-        auto count = [&](int x, int y, float, float, float) { ++hits[std::size_t(y) * side + x]; };
+        auto count = [&](int x, int y, const float*) { ++hits[std::size_t(y) * side + x]; };
         rasterize_triangle(x1, y1, side, 0, side, count);
         rasterize_triangle(x2, y2, side, 0, side, count);
         const int x0 = int(cx - r) - 1, x9 = int(cx + r) + 1, y0 = int(cy - r) - 1, y9 = int(cy + r) + 1;

@@ -55,8 +55,8 @@ void rasterize_shadow_band(shadow_map& map, const std::vector<triangle_chunk<sha
     std::fill(map.depth.begin() + std::ptrdiff_t(y0) * map.size, map.depth.begin() + std::ptrdiff_t(y1) * map.size,
               -INFINITY);
     for_each_in_band(chunks, band, [&](const shadow_triangle& t) {
-            rasterize_triangle(t.x, t.y, map.size, y0, y1, [&](int x, int y, float wa, float wb, float wc) {
-                float z = wa * t.depth[0] + wb * t.depth[1] + wc * t.depth[2];
+            rasterize_triangle(t.x, t.y, map.size, y0, y1, [&](int x, int y, const float w[3]) {
+                float z = blend(w, t.depth[0], t.depth[1], t.depth[2]);
                 float& stored = map.depth[std::size_t(y) * map.size + x];
                 if (z <= stored) return;
                 if (t.cut_out) {
@@ -64,8 +64,7 @@ void rasterize_shadow_band(shadow_map& map, const std::vector<triangle_chunk<sha
                     float alpha = m.base_alpha;
                     if (m.base_texture) {
                         // Parallel rays: the coordinates are linear across the map.
-                        texture_coordinate uv{wa * t.uv[0].u + wb * t.uv[1].u + wc * t.uv[2].u,
-                                              wa * t.uv[0].v + wb * t.uv[1].v + wc * t.uv[2].v};
+                        const texture_coordinate uv = blend(w, t.uv[0], t.uv[1], t.uv[2]);
                         alpha *= sample_trilinear(*m.base_texture, uv, 0, m.wrap_u, m.wrap_v).a;
                     }
                     if (alpha < m.alpha_cutoff) return;

@@ -2,6 +2,7 @@
 // A triangle ready for the raster: its corners on the raster and, at each, what shading needs.
 // The corners' attributes are blended with perspective-correct weights: the screen-space
 // barycentric weights scaled by each corner's q (1/z) and normalised.
+#include "host/render/barycentric.h"
 #include "host/render/camera_projection.h"
 #include "host/render/material.h"
 #include "host/render/texture.h"
@@ -26,8 +27,7 @@ struct surface_triangle {
 // of a point that may lie outside the triangle too (for the steps to the next sample).
 inline void corner_weights(const surface_triangle& t, float sx, float sy, float out[3]) {
     float area = signed_area(t.x, t.y);
-    float wa = ((t.x[1] - sx) * (t.y[2] - sy) - (t.y[1] - sy) * (t.x[2] - sx)) / area;
-    float wb = ((t.x[2] - sx) * (t.y[0] - sy) - (t.y[2] - sy) * (t.x[0] - sx)) / area;
+    float wa = edge_function(t.x, t.y, 1, 2, sx, sy) / area, wb = edge_function(t.x, t.y, 2, 0, sx, sy) / area;
     float wc = 1 - wa - wb;
     float a = wa * t.q[0], b = wb * t.q[1], c = wc * t.q[2];
     float sum = a + b + c;
@@ -35,9 +35,10 @@ inline void corner_weights(const surface_triangle& t, float sx, float sy, float 
     out[0] = a * k, out[1] = b * k, out[2] = c * k;
 }
 
-inline texture_coordinate blend_uv(const surface_triangle& t, const float w[3]) {
-    return {w[0] * t.corner[0].uv.u + w[1] * t.corner[1].uv.u + w[2] * t.corner[2].uv.u,
-            w[0] * t.corner[0].uv.v + w[1] * t.corner[1].uv.v + w[2] * t.corner[2].uv.v};
+// One attribute of the corners blended at the weights w: blend_corners(t, w, &surface_corner::uv).
+template <class T>
+T blend_corners(const surface_triangle& t, const float w[3], T surface_corner::*attribute) {
+    return blend(w, t.corner[0].*attribute, t.corner[1].*attribute, t.corner[2].*attribute);
 }
 
 }  // namespace host

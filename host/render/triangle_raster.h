@@ -6,21 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+#include "host/render/barycentric.h"
 
-// Twice the signed area of a triangle: 0 when it is degenerate, its sign the winding.
-inline float signed_area(const float x[3], const float y[3]) {
-    return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-}
+namespace host {
 
 // Whether a sample whose edge function is exactly 0 on the edge from (ax, ay) to (bx, by) of a
 // triangle wound with positive area belongs to it: the neighbour across a shared edge runs it
 // the other way round, so exactly one of the two takes the sample.
 inline bool owns_edge(float ax, float ay, float bx, float by) { return by > ay || (by == ay && bx > ax); }
 
-// Calls visit(x, y, wa, wb, wc) for each sample (x, y) in [0, width) × [y0, y1) whose centre
-// lies inside the triangle or on the edges it owns, with the barycentric weights of its corners
-// in screen space. The triangle's signed area must not be 0.
+// Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose centre lies
+// inside the triangle or on the edges it owns, with w the barycentric weights of its corners in
+// screen space. The triangle's signed area must not be 0.
 //
 // Each weight is an edge function (twice the signed area of the sub-triangle opposite its
 // corner) over the area. A triangle and its neighbour compute their shared edge's function
@@ -41,7 +38,7 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     const int to[3] = {area > 0 ? 2 : 1, area > 0 ? 0 : 2, area > 0 ? 1 : 0};
     bool owns[3];
     for (int e = 0; e < 3; ++e) owns[e] = owns_edge(x[from[e]], y[from[e]], x[to[e]], y[to[e]]);
-    auto edge = [&](int a, int b, float sx, float sy) { return (x[a] - sx) * (y[b] - sy) - (y[a] - sy) * (x[b] - sx); };
+    auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x, y, a, b, sx, sy); };
     // The weights are linear in x along a row: where all three are ≥ 0 is one span, found first
     // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
@@ -67,7 +64,8 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
             bool inside = true;
             for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
             if (!inside) continue;
-            visit(sample_x, sample_y, e[0] * scale, e[1] * scale, e[2] * scale);
+            const float w[3] = {e[0] * scale, e[1] * scale, e[2] * scale};
+            visit(sample_x, sample_y, w);
         }
     }
 }

@@ -39,21 +39,9 @@ public:
     int refused_count() const;
     const std::string& refusal() const;
 
-    // Runs steps one after another as one job: a step's tasks start only once every task of the
-    // steps before (or of the first starts_after of them) has finished. A thread that comes free early waits at the step's start
-    // rather than falling asleep between steps, so a short step costs no wake-up.
-    struct step {
-        int count;
-        std::function<void(int)> task;
-        // How many of the steps before must have finished first; -1: all of them. A task of a
-        // step that starts early may wait for the rest itself with wait_until.
-        int starts_after = -1;
-    };
-    void run_steps(const std::vector<step>& steps, int threads);
-
     // Waits until `done` reaches `count`: spinning a few microseconds, then yielding (a yield
     // at once, on a busy machine, can hand the processor to another program for a whole
-    // time slice).
+    // time slice). Where tasks run in order on the caller, whatever one waits for is done.
     static void wait_until(const std::atomic<int>& done, int count);
 
     // One worker fewer than the usable processors (at most the worker-thread budget), started

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -175,30 +176,18 @@ TEST(worker_pool, a_job_gets_done_while_posted_tasks_hold_workers) {
     ended.wait();
 }
 
-TEST(worker_pool, each_step_starts_only_when_the_steps_before_have_finished) {
-    worker_pool pool(4);
-    for (int round = 0; round < 50; ++round) {
-        std::atomic<int> first_done{0}, second_done{0}, early{0};
-        // An empty step between must not let the third run ahead of the first.
-        pool.run_steps({{7,
-                         [&](int) {
-                             std::this_thread::yield();
-                             ++first_done;
-                         }},
-                        {0, [&](int) { ++early; }},
-                        {5,
-                         [&](int) {
-                             if (first_done != 7) ++early;
-                             ++second_done;
-                         }},
-                        {3, [&](int) { early += second_done != 5; }},
-                        // Started after the first step alone, yet never before it is done.
-                        {4, [&](int) { early += first_done != 7; }, 1}},
-                       5);
-        ASSERT_EQ(early.load(), 0);
-        ASSERT_EQ(first_done.load(), 7);
-        ASSERT_EQ(second_done.load(), 5);
-    }
+TEST(worker_pool, wait_until_returns_once_the_count_is_reached) {
+    std::atomic<int> done{0};
+    std::thread counter([&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            done.fetch_add(1, std::memory_order_release);
+        }
+    });
+    worker_pool::wait_until(done, 3);
+    EXPECT_EQ(done.load(), 3);
+    counter.join();
+    worker_pool::wait_until(done, 2);  // passed already: returns at once
 }
 
 }  // namespace

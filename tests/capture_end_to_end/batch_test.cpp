@@ -96,6 +96,23 @@ TEST(capture_batch, one_model_into_a_folder_keeps_its_name_and_the_sheet_given) 
     EXPECT_EQ(run.err.find("model 1 of 1"), std::string::npos) << run.err;
 }
 
+TEST(capture_batch, makes_the_missing_folders_named_with_a_final_slash) {
+    scratch_folder folder;
+    write_text(folder.file("chair.obj"), tetrahedron);
+    write_text(folder.file("lamp.obj"), tetrahedron);
+    process_result run = run_gyrolume(batch_args({folder.file("chair.obj"), folder.file("lamp.obj"), "-o",
+                                                  folder.file("out/batch/"), "--sheet", folder.file("sheets/")}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(files_in(folder.file("out/batch")), (std::vector<std::string>{"chair.mov", "lamp.mov"}));
+    EXPECT_EQ(files_in(folder.file("sheets")), (std::vector<std::string>{"chair.png", "lamp.png"}));
+
+    // A file where a folder should be: nothing is captured, and the message says why.
+    write_text(folder.file("taken"), "");
+    run = run_gyrolume(batch_args({folder.file("chair.obj"), "-o", folder.file("taken/movies/")}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "gyrolume capture: -o " + folder.file("taken/movies/") + ": cannot make the folder: Not a directory\n");
+}
+
 // A job runner runs one capture per model, and runs again those that did not finish.
 TEST(capture_batch, a_killed_batch_leaves_only_whole_movies_and_its_models_can_be_run_again) {
     scratch_folder folder;

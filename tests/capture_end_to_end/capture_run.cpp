@@ -133,7 +133,8 @@ process_result run_gyrolume_with_task_limit(const std::vector<std::string>& argu
     }
     command.insert(command.end(), {"/usr/bin/prlimit", "--nproc=" + std::to_string(tasks), GYROLUME_EXECUTABLE});
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run(command, {});
+    // LeakSanitizer's exit scan needs a thread of its own, which the limit refuses.
+    return run(command, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"});
 }
 
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,

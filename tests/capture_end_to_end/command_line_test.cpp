@@ -209,6 +209,28 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     EXPECT_TRUE(lqt.opened) << kept;
     EXPECT_GE(views, 1);
     EXPECT_EQ(lqt.frames, views);
+
+    // The command it prints makes the object movie of the whole grid from the views kept.
+    const std::string finish_at = "gyrolume capture: this finishes the object movie: gyrolume ";
+    place = run.err.find(finish_at);
+    ASSERT_NE(place, std::string::npos) << run.err;
+    std::string command = run.err.substr(place + finish_at.size());
+    command = command.substr(0, command.find('\n'));
+    EXPECT_EQ(command, "convert " + kept + " " + movie + " --rows 13 --columns 24");
+    // As a shell reads it.
+    std::string said_by_convert;
+    FILE* shell = popen((std::string(GYROLUME_EXECUTABLE) + " " + command + " 2>&1").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    for (int c; (c = std::fgetc(shell)) != EOF;) said_by_convert += char(c);
+    EXPECT_EQ(pclose(shell), 0) << said_by_convert;
+    EXPECT_NE(said_by_convert.find(std::to_string(312 - views) + " views are missing"), std::string::npos)
+            << said_by_convert;
+    libquicktime_view object = read_with_libquicktime(movie);
+    EXPECT_TRUE(object.object_movie);
+    EXPECT_EQ(object.columns, 24);
+    EXPECT_EQ(object.rows, 13);
+    EXPECT_EQ(object.frames, views);
+    std::remove(movie.c_str());
     std::remove(kept.c_str());
     rmdir(kept.substr(0, kept.rfind('/')).c_str());
     EXPECT_EQ(rmdir(temporary.c_str()), 0);
@@ -370,7 +392,7 @@ TEST(capture_command, bad_input_gives_a_clear_message_and_writes_nothing) {
                    R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})");
         mkfifo(folder.file("pipe.obj").c_str(), 0600);
         mkfifo(folder.file("pipe.mov").c_str(), 0600);
-        symlink("/dev/null", folder.file("null.mov").c_str());
+        ASSERT_EQ(symlink("/dev/null", folder.file("null.mov").c_str()), 0);
         std::string temporary = folder.file("tmp");
         mkdir(temporary.c_str(), 0700);
         std::vector<std::pair<std::string, std::string>> options = {

@@ -12,13 +12,24 @@ package=$scratch/gyrolume_${VERSION}_$architecture.deb
 info=$(dpkg-deb --info "$package")
 expect_in "dpkg-deb --info" "$info" "Package: gyrolume"
 expect_in "dpkg-deb --info" "$info" "Version: $VERSION"
+# Depends: what every command maps; Recommends: what the libraries loaded at first need link.
 depends=$(dpkg-deb --field "$package" Depends)
-for library in libc6 libstdc++6 libassimp libturbojpeg0 libpng16-16; do
+for library in libc6 libstdc++6 libturbojpeg0 libpng16-16; do
   expect_in "Depends" "$depends" "$library"
 done
+[[ $depends != *libavcodec* && $depends != *libassimp* ]] || fail "Depends holds what only some commands need: $depends"
+recommends=$(dpkg-deb --field "$package" Recommends)
+for library in libavcodec libavformat libswscale libassimp; do
+  expect_in "Recommends" "$recommends" "$library"
+done
+# The private libraries are outside the linker's path: no maintainer script runs ldconfig.
+control=$(dpkg-deb --ctrl-tarfile "$package" | tar -t)
+[[ $control != *postinst* && $control != *postrm* ]] || fail "the package has maintainer scripts: $control"
+# lintian, as Debian checks its own packages: no error and no warning.
+lintian_said=$(lintian --fail-on error,warning "$package" 2>&1) || fail "lintian: $lintian_said"
 
 contents=$(dpkg-deb --contents "$package")
-for file in "${installed_files[@]}"; do
+for file in "${installed_files[@]}" "$DOCDIR/copyright" "$DOCDIR/changelog.gz"; do
   expect_in "dpkg-deb --contents" "$contents" "./usr/$file"
 done
 

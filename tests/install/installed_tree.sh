@@ -15,7 +15,7 @@ MANWIDTH=100 man -M "$prefix/$MANDIR" gyrolume 2>&1 | grep -q "gyrolume capture 
 unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
 [[ -z $unreadable ]] || fail "not readable by everyone: $unreadable"
 [[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
-[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR/Gyrolume10.so") != *"$build"* ]] ||
+[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*.so) != *"$build"* ]] ||
   fail "an installed binary still looks in the build tree"
 
 # Another user when the test can be one (as root), in a folder of its own far from the build.
@@ -51,4 +51,22 @@ for movie in chair lamp; do
   run info "movies/$movie.mov" | grep -q "columns 2, rows 2" || fail "no object movie movies/$movie.mov"
 done
 [[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
+
+# Without its decoding library, and without its model-reading library, the tree still does all
+# that needs neither; what needs one fails with one line naming the Debian package to install.
+ffmpeg -v error -f lavfi -i testsrc2=size=64x48 -frames:v 4 -c:v cinepak "$work/cinepak.mov"
+[[ ${#as_user[@]} -eq 0 ]] || chown nobody "$work"/*
+run view cinepak.mov >/dev/null || fail "the installed gyrolume view of a Cinepak movie failed"
+rm "$prefix/$MODULEDIR/libgyrolume_decoding.so" "$prefix/$MODULEDIR/libgyrolume_model_reading.so"
+run view x.mov -o x2.html >/dev/null || fail "gyrolume view of a Photo-JPEG movie needs the decoding library"
+run capture -o y.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>&1 ||
+  fail "gyrolume capture of the built-in scene needs the model-reading library"
+one_line_naming() {
+  local what=$1 package=$2 said
+  shift 2
+  if said=$(run "$@" 2>&1 >/dev/null); then fail "$what worked without its library"; fi
+  [[ $(wc -l <<<"$said") -eq 1 && $said =~ $package ]] || fail "$what without its library said: $said"
+}
+one_line_naming "gyrolume view of a Cinepak movie" "libavcodec[0-9]+" view cinepak.mov -o cinepak2.html
+one_line_naming "gyrolume capture of a model" "libassimp[0-9]+" capture chair.obj -o z.mov --columns 2 --rows 2 --size 32x24
 echo "installed under $prefix: capture, info and view work from $work"

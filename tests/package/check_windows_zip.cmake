@@ -1,6 +1,7 @@
-# Makes the Windows package with cpack and checks what a user unpacks: the module as built,
-# the two runtime DLLs beside it and the note, nothing else.
-# cmake -DCPACK=... -DBUILD=... -DSOURCE=... -DVERSION=... -P check_windows_zip.cmake
+# Makes the Windows package with cpack and checks what a user unpacks: the module as built and
+# the two runtime DLLs beside it, all stripped, and the note with Windows' line endings;
+# nothing else.
+# cmake -DCPACK=... -DBUILD=... -DSOURCE=... -DVERSION=... -DOBJDUMP=... -P check_windows_zip.cmake
 set(out ${BUILD}/package)
 file(REMOVE_RECURSE ${out})
 execute_process(COMMAND ${CPACK} --config ${BUILD}/CPackConfig.cmake -B ${out}
@@ -25,14 +26,27 @@ set(expected ${name}/Gyrolume10.dll ${name}/README.txt ${name}/libgcc_s_dw2-1.dl
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${entries}\ninstead of\n  ${expected}")
 endif()
-foreach(pair "Gyrolume10.dll;${BUILD}/Gyrolume10.dll" "libstdc++-6.dll;${BUILD}/libstdc++-6.dll"
-             "libgcc_s_dw2-1.dll;${BUILD}/libgcc_s_dw2-1.dll" "README.txt;${SOURCE}/docs/windows_package.txt")
-  list(GET pair 0 packed)
-  list(GET pair 1 original)
-  file(SHA256 ${out}/unpacked/${name}/${packed} a)
-  file(SHA256 ${original} b)
-  if(NOT a STREQUAL b)
-    message(FATAL_ERROR "${packed} in the package is not ${original}")
+# Each DLL is the build's, stripped: no symbol table, no debug information.
+foreach(dll Gyrolume10.dll libstdc++-6.dll libgcc_s_dw2-1.dll)
+  execute_process(COMMAND ${OBJDUMP} -h -t ${out}/unpacked/${name}/${dll} OUTPUT_VARIABLE packed RESULT_VARIABLE failed)
+  execute_process(COMMAND ${OBJDUMP} -p ${out}/unpacked/${name}/${dll} OUTPUT_VARIABLE packed_exports)
+  execute_process(COMMAND ${OBJDUMP} -p ${BUILD}/${dll} OUTPUT_VARIABLE built_exports)
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table.*" packed_exports "${packed_exports}")
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table.*" built_exports "${built_exports}")
+  if(failed OR packed MATCHES "\\.debug_" OR NOT packed MATCHES "SYMBOL TABLE:\n(no symbols)?\n*$")
+    message(FATAL_ERROR "${dll} in the package is not stripped:\n${packed}")
+  endif()
+  if(NOT packed_exports STREQUAL built_exports OR packed_exports STREQUAL "")
+    message(FATAL_ERROR "${dll} in the package does not export what the build's does")
   endif()
 endforeach()
+# The note, with Windows' line endings and nothing else changed.
+file(READ ${out}/unpacked/${name}/README.txt packed HEX)
+file(READ ${SOURCE}/docs/windows_package.txt original HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " original "${original}")
+string(REPLACE "0a " "0d 0a " original "${original}")
+string(REPLACE " " "" original "${original}")
+if(NOT packed STREQUAL original)
+  message(FATAL_ERROR "README.txt in the package is not docs/windows_package.txt with CRLF line endings")
+endif()
 message(STATUS "${name}.zip: ${entries}")

@@ -10,8 +10,8 @@
 
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/test_files.h"
-#include "viewer/object_nodes.h"
-#include "viewer/qtvr_forge.h"
+#include "quicktime/sample_places.h"
+#include "qtvr/qtvr_forge.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -24,14 +24,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[2], linear ? "no track" : quicktime::describe(linear.failure()).c_str());
         return 1;
     }
-    auto places = viewer::sample_places(linear->tracks.front(), source.size());
+    auto places = quicktime::sample_places(linear->tracks.front(), source.size());
     if (!places) {
         std::fprintf(stderr, "%s: %s\n", argv[2], quicktime::describe(places.failure()).c_str());
         return 1;
     }
     qtvr_forge::movie forged;
     forged.frames.clear();
-    for (const viewer::sample_place& place : *places)
+    for (const quicktime::sample_place& place : *places)
         forged.frames.emplace_back(source.begin() + std::ptrdiff_t(place.offset),
                                    source.begin() + std::ptrdiff_t(place.offset + place.size));
     forged.columns = std::uint32_t(std::atoi(argv[3]));

@@ -22,6 +22,7 @@ function playwright_or_skip() {
 }
 const { chromium } = playwright_or_skip();
 require('../../viewer/object_controller.js');
+require('../../viewer/view_geometry.js');
 
 const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
@@ -129,6 +130,8 @@ async function drag(page, dx, dy) {
   await page.mouse.move(x, y);
   await page.mouse.down();
   await page.mouse.move(x + dx, y + dy, { steps: 8 });
+  // Held still before letting go, so that the object does not glide on past the view.
+  await page.waitForTimeout(150);
   await page.mouse.up();
 }
 
@@ -145,11 +148,14 @@ async function turn(page, columns, rows) {
   await drag(page, dx, dy);
 }
 
+// The decoded frame the canvas shows, at the frame's own size (the canvas scales it to its box).
 async function canvas_pixels(page) {
   return Buffer.from(await page.evaluate(() => {
-    const canvas = document.querySelector('canvas');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return Array.from(data);
+    const bitmap = document.getElementById('gyrolume-player').gyrolume.painted;
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data);
   }));
 }
 
@@ -194,7 +200,7 @@ test('a libquicktime object movie opens at its initial view and shows the frame 
   const { page, errors } = await open(movie);
   const s = await shown(page, 5);
   assert.deepStrictEqual([s.column, s.row, s.wraps, s.kind], ['1', '1', 'true', 'QuickTime VR 2 object movie']);
-  assert.match(await page.textContent('.gyrolume-status'), /pan 90\.0°\s+tilt 35\.0°\s+row 2 of 3\s+column 2 of 4/);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 90\.0°,\s+tilt 35\.0°,\s+row 2 of 3,\s+column 2 of 4/);
   await assert_pixels(page, movie, 5, jpeg_tolerance, [4, 6, 1]);
   assert.deepStrictEqual(errors, []);
   await page.close();
@@ -283,13 +289,15 @@ test('arrow keys step one view, touch swipes turn, auto-spin turns until stopped
 
   // A touch swipe arrives as pointer events of the touch kind.
   const box = await page.locator('canvas').boundingBox();
-  await page.evaluate(({ x, y, dx }) => {
+  await page.evaluate(async ({ x, y, dx }) => {
     const canvas = document.querySelector('canvas');
     const send = (type, cx) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 7, pointerType: 'touch',
       clientX: cx, clientY: y, bubbles: true, isPrimary: true }));
     send('pointerdown', x);
     send('pointermove', x + dx / 2);
     send('pointermove', x + dx);
+    // Held before lifting: no glide.
+    await new Promise((resolve) => setTimeout(resolve, 150));
     send('pointerup', x + dx);
   }, { x: box.x + 10, y: box.y + box.height / 2, dx: box.width * 2.5 / 4 });
   await shown(page, 2);
@@ -309,7 +317,7 @@ test('double-width stereo frames are shown whole', async () => {
   const movie = lqt_movie('lqt_stereo.mov', { rows: 1, columns: 4, width: 320, height: 120, pan: [0, 360, 180], tilt: [0, 0, 0] });
   const { page, errors } = await open(movie);
   await shown(page, 2);
-  assert.deepStrictEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [320, 120]);
+  assert.deepStrictEqual((({ frameWidth, frameHeight }) => [frameWidth, frameHeight])(await state(page)), ['320', '120']);
   await assert_pixels(page, movie, 2, jpeg_tolerance, [1, 3]);
   assert.deepStrictEqual(errors, []);
   await page.close();
@@ -337,11 +345,11 @@ test('an object movie from gyrolume convert opens at its initial view and turns 
   const { page, errors } = await open(movie);
   let s = await shown(page, 0);
   assert.deepStrictEqual([s.column, s.row, s.kind, s.wraps], ['0', '0', 'QuickTime VR 1.0 object movie', 'true']);
-  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°\s+tilt 90\.0°\s+row 1 of 3\s+column 1 of 4/);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°,\s+tilt 90\.0°,\s+row 1 of 3,\s+column 1 of 4/);
   await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 4]);
   await turn(page, -1, 2);
   s = await shown(page, 11);
-  assert.match(await page.textContent('.gyrolume-status'), /pan 270\.0°\s+tilt -20\.0°/);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 270\.0°,\s+tilt -20\.0°/);
   await assert_pixels(page, movie, 11, jpeg_tolerance, [10, 7]);
   assert.deepStrictEqual(errors, []);
   await page.close();
@@ -364,7 +372,7 @@ test('the embedded default scene from gyrolume capture, mono and stereo', async 
     '--force']);
   ({ page, errors } = await open(stereo));
   await shown(page, 0);
-  assert.deepStrictEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [320, 120]);
+  assert.deepStrictEqual((({ frameWidth, frameHeight }) => [frameWidth, frameHeight])(await state(page)), ['320', '120']);
   await assert_pixels(page, stereo, 0, jpeg_tolerance, [4]);
   assert.deepStrictEqual(errors, []);
   await page.close();
@@ -385,7 +393,7 @@ test('a one-row spin of photos opens at eye level and turns only left and right'
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');
   let s = await shown(page, 0);
   assert.deepStrictEqual([s.row, s.rows, s.wraps], ['0', '1', 'true']);
-  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°\s+tilt 0\.0°/);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°,\s+tilt 0\.0°,\s+row 1 of 1/);
   await turn(page, 0, 2); // up and down: nothing to turn to
   s = await shown(page, 0);
   assert.strictEqual(s.row, '0');
@@ -544,8 +552,12 @@ test('the initial view is painted before the page has loaded, and the player tak
     const box = document.querySelector('canvas').getBoundingClientRect();
     return [box.x, box.y, box.width, box.height];
   });
-  // The painted rectangle is reported in whole pixels.
-  assert.ok(canvas.every((v, i) => Math.abs(v - first.box[i]) < 1), `the canvas at ${canvas}, the view painted at ${first.box}`);
+  // The image fills the stage and shows the frame contained in it, where the canvas then stands;
+  // the painted rectangle is reported in whole pixels.
+  const [x, y, width, height] = first.box;
+  const fitted = globalThis.gyrolume.fit(width, height, 320, 240);
+  const picture = [x + fitted.x, y + fitted.y, fitted.width, fitted.height];
+  assert.ok(canvas.every((v, i) => Math.abs(v - picture[i]) < 1.5), `the canvas at ${canvas}, the view painted at ${picture}`);
   assert.strictEqual(await page.$('.gyrolume-first-view'), null);
   await assert_pixels(page, movie, 9, jpeg_tolerance, [0, 18]);
   assert.deepStrictEqual(errors, []);
@@ -585,7 +597,7 @@ test('--web writes a folder that a static server serves: it opens, turns, and fe
   const folder = movie_path('web_site');
   run(gyrolume, ['view', movie, '--web', folder]);
   const files = fs.readdirSync(folder).sort();
-  assert.deepStrictEqual(files, ['frames', 'index.html', 'player.css', 'player.js']);
+  assert.deepStrictEqual(files, ['frames', 'index.html', 'movie.json', 'player.css', 'player.js']);
   assert.strictEqual(fs.readdirSync(path.join(folder, 'frames')).length, 24);
   assert.deepStrictEqual(fs.readdirSync(work).filter((f) => f.includes('partial')), []);
 

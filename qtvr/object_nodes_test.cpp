@@ -1,4 +1,4 @@
-#include "viewer/object_nodes.h"
+#include "qtvr/object_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "quicktime/movie_file_reader.h"
-#include "viewer/qtvr_forge.h"
+#include "qtvr/qtvr_forge.h"
 
-namespace viewer {
+namespace qtvr {
 namespace {
 
 quicktime::result<view_nodes> nodes_of(const std::vector<std::uint8_t>& file, quicktime::movie& storage) {
@@ -136,4 +136,4 @@ TEST(object_nodes, refuses_an_atom_container_whose_atom_runs_past_its_parent) {
 }
 
 }  // namespace
-}  // namespace viewer
+}  // namespace qtvr

@@ -1,14 +1,17 @@
-#include "viewer/object_nodes.h"
+#include "qtvr/object_nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "qtvr/navg_record.h"
+#include "quicktime/atom_container.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
-#include "qtvr/navg_record.h"
+#include "quicktime/sample_places.h"
 #include "quicktime/sample_table.h"
 
-namespace viewer {
+namespace qtvr {
 namespace {
 
 using quicktime::four_char_code;
@@ -22,58 +25,10 @@ constexpr four_char_code qtvr = make_code("qtvr"), obje = make_code("obje"), pan
 
 std::uint32_t be32_at(const std::uint8_t* at) { return std::uint32_t(quicktime::read_big_endian(at, 4)); }
 
-// A QuickTime atom of an atom container: a 20-byte header (size, type, ID, reserved, child count,
-// reserved), then either data or child atoms.
-struct qt_atom {
-    four_char_code type = 0;
-    std::uint32_t id = 0;
-    std::uint16_t child_count = 0;
-    const std::uint8_t* body = nullptr;
-    std::size_t size = 0;  // of the body
-    std::uint64_t offset = 0;  // of the body in the file
-};
+using atoms = std::vector<quicktime::container_atom>;
 
-// The atoms that fill [data, data + size), each one's size checked against what its parent has left.
-quicktime::result<std::vector<qt_atom>> qt_atoms(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    std::vector<qt_atom> atoms;
-    std::size_t at = 0;
-    // A list may end with a 32-bit zero.
-    while (size - at >= 20) {
-        std::optional<quicktime::error> failure;
-        quicktime::atom_reader in(data + at, size - at, offset + at, &failure);
-        const std::uint32_t atom_size = in.u32();
-        qt_atom a;
-        a.type = in.u32();
-        a.id = in.u32();
-        in.skip(2);
-        a.child_count = in.u16();
-        if (atom_size < 20 || atom_size > size - at)
-            return invalid_data(offset + at, "atom '" + quicktime::code_text(a.type) + "' of " +
-                                                 std::to_string(atom_size) + " bytes in an atom container with " +
-                                                 std::to_string(size - at) + " left");
-        a.body = data + at + 20;
-        a.size = atom_size - 20;
-        a.offset = offset + at + 20;
-        atoms.push_back(a);
-        at += atom_size;
-    }
-    return atoms;
-}
-
-// The atoms of a whole atom container: its 12-byte header skipped, the root atom 'sean' opened.
-quicktime::result<std::vector<qt_atom>> container_atoms(const std::uint8_t* data, std::size_t size,
-                                                        std::uint64_t offset) {
-    if (size < 12) return invalid_data(offset, "an atom container of " + std::to_string(size) + " bytes, below 12");
-    auto top = qt_atoms(data + 12, size - 12, offset + 12);
-    if (!top || top->size() != 1 || top->front().type != sean) return top;
-    const qt_atom& root = top->front();
-    return qt_atoms(root.body, root.size, root.offset);
-}
-
-const qt_atom* find(const std::vector<qt_atom>& atoms, four_char_code type, std::uint32_t id = 0) {
-    for (const qt_atom& a : atoms)
-        if (a.type == type && (id == 0 || a.id == id)) return &a;
-    return nullptr;
+const quicktime::container_atom* find(const atoms& list, four_char_code type, std::uint32_t id = 0) {
+    return quicktime::find_container_atom(list, type, id);
 }
 
 const quicktime::track* track_of_type(const quicktime::movie& movie, four_char_code handler) {
@@ -140,25 +95,18 @@ void place_frames(view_node& node, const quicktime::track& images, double start,
     node.sample_count = last - first;
 }
 
-quicktime::result<object_grid> read_navg(const quicktime::raw_atom& item) {
-    const auto record = qtvr::read_navg_record(item.payload);
+quicktime::result<node_grid> read_navg(const quicktime::raw_atom& item) {
+    const auto record = read_navg_record(item.payload);
     if (!record)
         return invalid_data(0, "the object-movie record ('NAVG') has " + std::to_string(item.payload.size()) +
-                                   " bytes, " + std::to_string(qtvr::navg_record_size) + " needed");
-    object_grid g;
+                                   " bytes, " + std::to_string(navg_record_size) + " needed");
+    node_grid g;
     g.kind = "QuickTime VR 1.0 object movie";
     g.version = record->version;
-    g.columns = record->columns;
-    g.rows = record->rows;
+    static_cast<view_angles&>(g) = view_angles_of(*record);
     g.loop_size = record->loop_size;
     g.movie_type = record->movie_type;
-    g.field_of_view = qtvr::degrees_of(record->field_of_view);
-    g.start_pan = qtvr::degrees_of(record->start_pan);
-    g.end_pan = qtvr::degrees_of(record->end_pan);
-    g.start_tilt = qtvr::degrees_of(record->start_tilt);
-    g.end_tilt = qtvr::degrees_of(record->end_tilt);
-    g.initial_pan = qtvr::degrees_of(record->initial_pan);
-    g.initial_tilt = qtvr::degrees_of(record->initial_tilt);
+    g.field_of_view = degrees_of(record->field_of_view);
     return g;
 }
 
@@ -171,7 +119,7 @@ float read_float(quicktime::atom_reader& in) {
 }
 
 // The object sample atom: the grid, the angles as 32-bit floats, the view's duration in media time.
-quicktime::result<object_grid> read_obji(const qt_atom& atom, const quicktime::track& object_track,
+quicktime::result<node_grid> read_obji(const quicktime::container_atom& atom, const quicktime::track& object_track,
                                          const quicktime::track& images) {
     const std::string what = "the object sample ('obji')";
     // Through the field of view; the fields after it are not needed here.
@@ -180,8 +128,8 @@ quicktime::result<object_grid> read_obji(const qt_atom& atom, const quicktime::t
         return invalid_data(atom.offset, what + " has " + std::to_string(atom.size) + " bytes, " +
                                                  std::to_string(needed) + " needed");
     std::optional<quicktime::error> failure;
-    quicktime::atom_reader in(atom.body, atom.size, atom.offset, &failure);
-    object_grid g;
+    quicktime::atom_reader in = atom.reader(&failure);
+    node_grid g;
     g.kind = "QuickTime VR 2 object movie";
     g.version = in.u16();
     in.skip(2);
@@ -219,7 +167,7 @@ quicktime::result<object_grid> read_obji(const qt_atom& atom, const quicktime::t
     return g;
 }
 
-quicktime::status check_grid(const object_grid& g, const std::string& what) {
+quicktime::status check_grid(const node_grid& g, const std::string& what) {
     if (g.columns < 1 || g.rows < 1)
         return invalid_data(0, what + " names a grid of " + std::to_string(g.rows) + " rows by " +
                                    std::to_string(g.columns) + " columns");
@@ -229,7 +177,7 @@ quicktime::status check_grid(const object_grid& g, const std::string& what) {
 }
 
 // A node name as stored (a string atom: usage, length, bytes), kept to printable ASCII.
-std::string read_name(const qt_atom* atom) {
+std::string read_name(const quicktime::container_atom* atom) {
     if (!atom || atom->size < 4) return {};
     const std::size_t length = std::min<std::size_t>(quicktime::read_big_endian(atom->body + 2, 2), atom->size - 4);
     std::string text;
@@ -242,20 +190,21 @@ std::string read_name(const qt_atom* atom) {
 }
 
 // The one object sample of an object track that starts at `start` seconds, or its first.
-quicktime::result<qt_atom> object_sample_at(const quicktime::track& track, const std::vector<std::uint8_t>& bytes,
-                                            double start, std::vector<qt_atom>& storage) {
-    auto places = sample_places(track, bytes.size());
+quicktime::result<quicktime::container_atom> object_sample_at(const quicktime::track& track,
+                                                              const std::vector<std::uint8_t>& bytes, double start,
+                                                              atoms& storage) {
+    auto places = quicktime::sample_places(track, bytes.size());
     if (!places) return places.failure();
     if (places->empty()) return invalid_data(0, "the object track ('obje') holds no sample");
     const std::vector<double> starts = sample_starts(track);
     std::size_t chosen = 0;
     for (std::size_t i = 0; i < starts.size() && i < places->size(); ++i)
         if (std::fabs(starts[i] - start) < 1e-6) chosen = i;
-    const sample_place& place = (*places)[chosen];
-    auto atoms = container_atoms(bytes.data() + place.offset, place.size, place.offset);
+    const quicktime::sample_place& place = (*places)[chosen];
+    auto atoms = quicktime::read_atom_container(bytes.data() + place.offset, place.size, place.offset);
     if (!atoms) return atoms.failure();
     storage = std::move(*atoms);
-    const qt_atom* found = find(storage, obji);
+    const quicktime::container_atom* found = find(storage, obji);
     if (!found) return invalid_data(place.offset, "the object track's sample holds no object sample ('obji')");
     return *found;
 }
@@ -265,7 +214,7 @@ quicktime::result<view_node> object_node(const quicktime::movie& movie, const st
     const quicktime::track* images = referenced_track(movie, object_track, imgt);
     if (!images) images = first_enabled_video(movie);
     if (!images) return invalid_data(0, "the object track names no image track, and the movie has no video track");
-    std::vector<qt_atom> storage;
+    atoms storage;
     auto sample = object_sample_at(object_track, bytes, start, storage);
     if (!sample) return sample.failure();
     auto grid = read_obji(*sample, object_track, *images);
@@ -285,17 +234,17 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
     if (descriptions.empty()) return invalid_data(0, "the QuickTime VR track has no sample description");
     const std::vector<std::uint8_t>& description = descriptions.front();
     if (description.size() < 16) return invalid_data(0, "the QuickTime VR track's sample description is too short");
-    auto world = container_atoms(description.data() + 16, description.size() - 16, 0);
+    auto world = quicktime::read_atom_container(description.data() + 16, description.size() - 16, 0);
     if (!world) return world.failure();
     std::uint32_t default_node = 0;
-    if (const qt_atom* header = find(*world, vrsc); header && header->size >= 12)
+    if (const quicktime::container_atom* header = find(*world, vrsc); header && header->size >= 12)
         default_node = be32_at(header->body + 8);
-    const qt_atom* parent = find(*world, vrnp);
+    const quicktime::container_atom* parent = find(*world, vrnp);
     if (!parent) return invalid_data(0, "the QuickTime VR world lists no nodes ('vrnp')");
-    auto listed = qt_atoms(parent->body, parent->size, parent->offset);
+    auto listed = quicktime::children_of(*parent);
     if (!listed) return listed.failure();
 
-    auto places = sample_places(track, bytes.size());
+    auto places = quicktime::sample_places(track, bytes.size());
     if (!places) return places.failure();
     const std::vector<double> starts = sample_starts(track);
     const quicktime::track* object_track = referenced_track(movie, track, obje);
@@ -303,11 +252,11 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
 
     view_nodes result;
     std::size_t index = 0;
-    for (const qt_atom& entry : *listed) {
+    for (const quicktime::container_atom& entry : *listed) {
         if (entry.type != vrni) continue;
-        auto location = qt_atoms(entry.body, entry.size, entry.offset);
+        auto location = quicktime::children_of(entry);
         if (!location) return location.failure();
-        const qt_atom* place = find(*location, nloc);
+        const quicktime::container_atom* place = find(*location, nloc);
         if (!place || place->size < 8)
             return invalid_data(entry.offset, "node " + std::to_string(entry.id) + " has no node location ('nloc')");
         const four_char_code type = be32_at(place->body + 4);
@@ -316,10 +265,10 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
         const double start = index < starts.size() ? starts[index] : 0;
         double end = index + 1 < starts.size() ? starts[index + 1] : 1e300;
         if (index < places->size()) {
-            const sample_place& sample = (*places)[index];
-            auto info = container_atoms(bytes.data() + sample.offset, sample.size, sample.offset);
+            const quicktime::sample_place& sample = (*places)[index];
+            auto info = quicktime::read_atom_container(bytes.data() + sample.offset, sample.size, sample.offset);
             if (!info) return info.failure();
-            if (const qt_atom* header = find(*info, ndhd); header && header->size >= 16) {
+            if (const quicktime::container_atom* header = find(*info, ndhd); header && header->size >= 16) {
                 const std::uint32_t name_id = be32_at(header->body + 12);
                 if (name_id != 0) node.name = read_name(find(*info, name, name_id));
             }
@@ -353,45 +302,15 @@ std::string controller_of(const quicktime::movie& movie) {
 
 }  // namespace
 
-quicktime::result<std::vector<sample_place>> sample_places(const quicktime::track& track, std::uint64_t file_size) {
-    const quicktime::media& m = track.content;
-    if (auto inconsistency = quicktime::sample_table_inconsistency(m.samples))
-        return invalid_data(0, "track " + std::to_string(track.id) + ": " + *inconsistency);
-    std::vector<sample_place> places;
-    places.reserve(m.samples.sample_count);
-    std::optional<quicktime::error> failure;
-    quicktime::for_each_chunk(m.samples, [&](const quicktime::chunk_span& chunk) {
-        const std::uint16_t reference =
-                quicktime::description_reference_index(m.samples.descriptions[chunk.description_index - 1]);
-        if (reference == 0 || reference > m.references.size() || !(m.references[reference - 1].flags & 1)) {
-            failure = quicktime::unsupported(chunk.offset, "track " + std::to_string(track.id) +
-                                                                   ": its samples are in another file");
-            return false;
-        }
-        if (chunk.offset > file_size || chunk.bytes > file_size - chunk.offset) {
-            failure = invalid_data(chunk.offset, "track " + std::to_string(track.id) + ": chunk " +
-                                                         std::to_string(chunk.index + 1) +
-                                                         " lies past the end of the file: the movie is truncated");
-            return false;
-        }
-        std::uint64_t offset = chunk.offset;
-        for (std::uint32_t i = 0; i < chunk.sample_count; ++i) {
-            const std::uint32_t size = m.samples.constant_size ? m.samples.constant_size
-                                                               : m.samples.sizes[chunk.first_sample + i];
-            places.push_back({offset, size});
-            offset += size;
-        }
-        return true;
-    });
-    if (failure) return *failure;
-    return places;
-}
-
 quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes) {
     const std::string controller = controller_of(movie);
+    // Every grid gets the movie's controller and the view it opens at, decided here once.
     auto with_controller = [&](view_nodes found) {
-        for (view_node& node : found.nodes)
-            if (node.grid) node.grid->controller = controller;
+        for (view_node& node : found.nodes) {
+            if (!node.grid) continue;
+            node.grid->controller = controller;
+            node.grid->opens_at = initial_view(*node.grid).value_or(grid_view{});
+        }
         return found;
     };
     for (const quicktime::raw_atom& item : movie.items) {
@@ -423,4 +342,4 @@ quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, con
     return view_nodes{{std::move(node)}, 0};
 }
 
-}  // namespace viewer
+}  // namespace qtvr

@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "qtvr/object_view.h"
 #include "quicktime/error.h"
 #include "quicktime/movie.h"
 
-namespace viewer {
+namespace qtvr {
 
-// How an object node's views form a grid; angles in degrees, row 0 at the start tilt.
-struct object_grid {
+// How an object node's views form a grid, and the view it opens at.
+struct node_grid : view_angles {
     std::string kind;  // "QuickTime VR 1.0 object movie" or "QuickTime VR 2 object movie"
     int version = 0;
-    int columns = 1, rows = 1;
     int loop_size = 1;  // frames a view
     int movie_type = 0;
     double field_of_view = 0;
-    double start_pan = 0, end_pan = 0, start_tilt = 0, end_tilt = 0, initial_pan = 0, initial_tilt = 0;
     std::string controller;  // the 'ctyp' item's code, empty without one
+    grid_view opens_at;
 };
 
 struct view_node {
     std::string name;
     bool panorama = false;  // a panorama node: named, never played
-    std::optional<object_grid> grid;  // nothing: a linear movie, shown frame by frame
+    std::optional<node_grid> grid;  // nothing: a linear movie, shown frame by frame
     const quicktime::track* images = nullptr;  // the node's image track; null for a panorama
     std::uint32_t first_sample = 0, sample_count = 0;  // the node's frames in that track
     double frame_seconds = 0;  // one frame's duration
@@ -42,11 +42,4 @@ struct view_nodes {
 // The nodes of the movie read from `bytes`; data faults name their offset.
 quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes);
 
-// Where each sample of a track lies in its file, checked against the file's size.
-struct sample_place {
-    std::uint64_t offset = 0;
-    std::uint32_t size = 0;
-};
-quicktime::result<std::vector<sample_place>> sample_places(const quicktime::track& track, std::uint64_t file_size);
-
-}  // namespace viewer
+}  // namespace qtvr

@@ -1,0 +1,194 @@
+// The frame pipeline: every mesh's vertices to the world and the view; the shadow map placed
+// over the scene as the light sees it; triangles assembled, set up for the light and clipped
+// and projected for the view; the shadow map drawn (these for the light only when the scene or
+// the light has changed since the frame before); then, band by band, the nearest surface
+// of each sample found (while the shadow map is still being drawn) and each pixel shaded and
+// resolved from its samples (once the map is done).
+#include "host/render/frame_pipeline.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "host/render/processor_count.h"
+#include "host/render/rasterizer.h"
+#include "host/render/shadow_map.h"
+#include "host/render/step_plan.h"
+#include "host/render/supersample_resolve.h"
+#include "host/render/triangle_setup.h"
+#include "host/render/visibility.h"
+
+namespace host {
+
+frame_plan plan_frame(const std::vector<frame_mesh>& meshes, int threads, int first_row, int last_row, int s,
+                      int map_size) {
+    std::size_t triangle_count = 0, vertex_count = 0;
+    for (const frame_mesh& m : meshes) triangle_count += m.mesh->triangles.size(), vertex_count += m.world.size();
+    const std::size_t per_thread = std::size_t(std::max(1, threads)) * 4;
+    const std::size_t triangle_slice = std::clamp<std::size_t>(triangle_count / per_thread + 1, 256, 4096);
+    const std::size_t vertex_slice = std::clamp<std::size_t>(vertex_count / per_thread + 1, 256, 4096);
+    frame_plan plan;
+    for (std::size_t j = 0; j < meshes.size(); ++j) {
+        const std::size_t vertices = meshes[j].world.size(), triangles = meshes[j].mesh->triangles.size();
+        for (std::size_t b = 0; b < vertices; b += vertex_slice)
+            plan.vertex_slices.push_back({j, b, std::min(vertices, b + vertex_slice)});
+        for (std::size_t b = 0; b < triangles; b += triangle_slice)
+            plan.triangle_slices.push_back({j, b, std::min(triangles, b + triangle_slice)});
+    }
+    // Bands of a few output rows for the image, of a few texel rows for the shadow map.
+    constexpr int band_rows = 8, shadow_band_rows = 16;
+    plan.band_rows = band_rows;
+    plan.bands = {first_row * s, band_rows * s, (last_row - first_row + band_rows - 1) / band_rows};
+    plan.shadow_bands = {0, shadow_band_rows, (map_size + shadow_band_rows - 1) / shadow_band_rows};
+    return plan;
+}
+
+namespace {
+
+// Texels along each side of the shadow map: finer than the image, so that a shadow's edge is
+// as sharp as the pixels it falls on (the map spans the whole scene, the image mostly less).
+int shadow_map_size(const image_buffer& image) { return std::clamp(3 * std::max(image.width, image.height) / 2, 384, 2048); }
+
+// Float by float (NaN is never the same).
+bool same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool same(const mat4& a, const mat4& b) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!(a.m[r][c] == b.m[r][c])) return false;
+    return true;
+}
+
+// What the shadow map was drawn from. The views of a capture see one scene under one light
+// from different places: the map stays the same, and is drawn only when what it shows changes.
+struct shadow_source {
+    std::vector<std::weak_ptr<const triangle_mesh>> meshes;  // not kept alive for the map's sake
+    std::vector<mat4> placements;
+    vec3 towards_light{0, 0, 0};
+    int map_size = 0;  // 0: no map drawn
+
+    bool matches(const std::vector<placed_mesh>& drawn, vec3 light, int size) const {
+        if (size != map_size || drawn.size() != meshes.size() || !same(light, towards_light)) return false;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            if (meshes[i].lock() != drawn[i].mesh || !same(placements[i], drawn[i].placement)) return false;
+        return true;
+    }
+    void remember(const std::vector<placed_mesh>& drawn, vec3 light, int size) {
+        meshes.clear();
+        placements.clear();
+        for (const placed_mesh& m : drawn) meshes.push_back(m.mesh), placements.push_back(m.placement);
+        towards_light = light;
+        map_size = size;
+    }
+};
+
+// What a frame needs besides the image, kept by the calling thread from frame to frame: its
+// memory is reused rather than fetched, and faulted in page by page, afresh for every frame.
+struct frame_storage {
+    std::vector<frame_mesh> meshes;
+    std::vector<light_bounds> bounds;
+    std::vector<triangle_chunk<surface_triangle>> chunks;
+    std::vector<triangle_chunk<shadow_triangle>> shadow_chunks;
+    shadow_map light_map;
+    shadow_source light_map_source;
+};
+
+// Empties each of the first `count` chunks for the bands, keeping their memory.
+template <class Triangle>
+void reuse(std::vector<triangle_chunk<Triangle>>& chunks, std::size_t count, const band_layout& bands) {
+    chunks.resize(count);
+    for (auto& chunk : chunks) chunk.start(bands);
+}
+
+}  // namespace
+
+void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& camera, vec3 towards_light,
+                   const render_settings& settings, image_buffer& image, int first_row, int row_count) {
+    first_row = std::max(0, first_row);
+    const int last_row = std::min(image.height, first_row + std::max(0, row_count));
+    if (image.width <= 0 || last_row <= first_row) return;
+
+    const int s = std::max(1, settings.supersampling);
+    const view_basis view = look_at(camera);
+    const raster_target raster{init_projection(camera, image.width * s, image.height * s), image.width * s,
+                               image.height * s};
+    const vec3 light = unit(towards_light);
+    const int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
+    const bool shadows = settings.shadows && length(light) > 0;
+
+    // The tasks reach the calling thread's storage through this reference (a thread_local
+    // named in them would be their own thread's).
+    thread_local frame_storage kept;
+    frame_storage& store = kept;
+    std::vector<placed_mesh> drawn;
+    for (const placed_mesh& m : placed)
+        if (m.mesh && !m.mesh->triangles.empty()) drawn.push_back(m);
+    std::vector<frame_mesh>& meshes = store.meshes;
+    meshes.resize(drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) meshes[i].start(*drawn[i].mesh, drawn[i].placement);
+
+    // The shadow map is drawn afresh only when the scene or the light has changed.
+    const int map_size = shadows ? shadow_map_size(image) : 0;
+    shadow_map& light_map = store.light_map;
+    shadow_source& map_source = store.light_map_source;
+    const bool draw_map = shadows && !map_source.matches(drawn, light, map_size);
+    if (draw_map) {
+        map_source = {};  // until it is drawn
+        std::vector<float> storage = std::move(light_map.depth);
+        light_map = shadow_axes(light);
+        light_map.depth = std::move(storage);
+    }
+
+    const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
+    std::vector<light_bounds>& bounds = store.bounds;
+    bounds.assign(plan.vertex_slices.size(), light_bounds{});
+    std::vector<triangle_chunk<surface_triangle>>& chunks = store.chunks;
+    std::vector<triangle_chunk<shadow_triangle>>& shadow_chunks = store.shadow_chunks;
+    reuse(chunks, plan.triangle_slices.size(), plan.bands);
+    reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
+    const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings};
+
+    step_plan steps;
+    const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {
+        const mesh_slice& slice = plan.vertex_slices[i];
+        transform_vertices(meshes[slice.mesh], slice.begin, slice.end, view, draw_map ? &light_map : nullptr, bounds[i]);
+    });
+    const auto map_placed = steps.add(
+        draw_map ? 1 : 0,
+        [&](int) {
+            light_bounds all;
+            for (const light_bounds& b : bounds) all.add(b);
+            place_shadow_map(light_map, all, map_size);
+        },
+        {vertices});
+    const auto triangles = steps.add(
+        int(plan.triangle_slices.size()),
+        [&](int i) {
+            const mesh_slice& slice = plan.triangle_slices[i];
+            chunks[i].triangles.reserve(slice.end - slice.begin);
+            const bool into_map = draw_map && light_map.size > 0;
+            assembled_triangle triangle;
+            for (std::size_t t = slice.begin; t < slice.end; ++t) {
+                if (!assemble_triangle(meshes[slice.mesh], t, triangle)) continue;
+                if (into_map) set_up_shadow_triangle(triangle, light_map, shadow_chunks[i]);
+                clip_and_project(triangle, raster, chunks[i]);
+            }
+        },
+        {vertices, map_placed});
+    const auto map_drawn = steps.add(plan.shadow_bands.bands, [&](int band) { rasterize_shadow_band(light_map, shadow_chunks, band); },
+                                     {triangles});
+    steps.add(
+        plan.bands.bands,
+        [&](int band, const step_plan::overlap& overlap) {
+            const int row_begin = first_row + band * plan.band_rows;
+            const int row_end = std::min(last_row, row_begin + plan.band_rows);
+            thread_local sample_band samples;  // kept from band to band
+            samples.reset(raster.width, row_begin * s, row_end * s);
+            rasterize_visibility(chunks, band, samples);
+            overlap.wait_for(map_drawn);
+            resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
+        },
+        {triangles}, {map_drawn});
+    steps.run(threads);
+    if (draw_map) map_source.remember(drawn, light, map_size);
+}
+
+}  // namespace host

@@ -1,0 +1,43 @@
+#include "qtvr/object_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qtvr {
+namespace {
+
+// The nearest whole step, rounded as the player rounds (Math.round: halves up).
+double nearest_step(double offset, double step) {
+    if (step == 0) return 0;
+    const double steps = std::floor(offset / step + 0.5);
+    return std::isfinite(steps) ? steps : 0;
+}
+
+int within(double index, int count, bool wraps) {
+    if (wraps) {
+        const double wrapped = std::fmod(index, count);
+        return int(wrapped < 0 ? wrapped + count : wrapped);
+    }
+    return int(std::clamp(index, 0.0, double(count - 1)));
+}
+
+}  // namespace
+
+bool pan_wraps(const view_angles& g) { return g.columns > 1 && std::fabs(g.end_pan - g.start_pan) == 360.0; }
+
+double pan_step(const view_angles& g) {
+    if (g.columns <= 1) return 0;
+    return (g.end_pan - g.start_pan) / (pan_wraps(g) ? g.columns : g.columns - 1);
+}
+
+double tilt_step(const view_angles& g) { return g.rows <= 1 ? 0 : (g.start_tilt - g.end_tilt) / (g.rows - 1); }
+
+std::optional<grid_view> initial_view(const view_angles& g) {
+    if (g.columns <= 0 || g.rows <= 0) return std::nullopt;
+    grid_view view;
+    view.column = within(nearest_step(g.initial_pan - g.start_pan, pan_step(g)), g.columns, pan_wraps(g));
+    view.row = within(nearest_step(g.start_tilt - g.initial_tilt, tilt_step(g)), g.rows, false);
+    return view;
+}
+
+}  // namespace qtvr

@@ -1,0 +1,61 @@
+// <gyrolume-player src="movie.json">: the player as an element that any page can include, as
+// many times as it likes. The description comes from a JSON script inside the element or from
+// `src` (a web folder's movie.json, its frames relative to it); options are attributes (reverse,
+// autospin, spin-speed, spin-direction, resume-after, hint="false"); it fires ready, view-change
+// and zoom-change, and has play(), stop(), goTo(row, column) and zoomTo(scale).
+'use strict';
+(function (gyrolume) {
+  if (typeof customElements === 'undefined' || customElements.get('gyrolume-player')) return;
+
+  // A browser reads no file beside a page opened from the disk: it needs a server.
+  function served_only(source) {
+    return new Error(`this page was opened from the disk, and a browser reads the movie\u2019s description ` +
+      `(${source}) only from a web server. Serve the folder, for example with \u201cpython3 -m http.server\u201d ` +
+      'run in it, and open http://localhost:8000/ in the browser');
+  }
+
+  async function description_of(element) {
+    const inline = element.querySelector('script[type="application/json"]');
+    if (inline) return { model: JSON.parse(inline.textContent), base: document.baseURI };
+    const source = element.getAttribute('src');
+    if (!source) throw new Error('the player names no movie: give it src="movie.json"');
+    const url = new URL(source, document.baseURI);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      if (url.protocol === 'file:') throw served_only(source);
+      throw new Error(`${source} cannot be fetched: ${error.message}`);
+    }
+    if (!response.ok) throw new Error(`${source}: ${response.status} ${response.statusText}`);
+    return { model: await response.json(), base: url.href };
+  }
+
+  class player_element extends HTMLElement {
+    connectedCallback() {
+      // Met in the page's head, the element's own content is not parsed yet.
+      if (document.readyState === 'loading') {
+        document.addEventListener('DOMContentLoaded', () => this.connectedCallback(), { once: true });
+        return;
+      }
+      if (this.player || !this.isConnected) return;
+      const title = this.getAttribute('name') || this.dataset.movieName || this.getAttribute('src') || 'movie';
+      this.player = new gyrolume.player(this, title);
+      description_of(this).then(
+        ({ model, base }) => this.player.open(gyrolume.page_model(model, null, base)),
+        (error) => this.player.fail(error instanceof SyntaxError ? new Error('the movie\u2019s description is damaged') : error));
+    }
+
+    play() { if (this.player) this.player.start_spin(); }
+    stop() { if (this.player) this.player.stop_spin(); }
+    goTo(row, column) { if (this.player) this.player.go_to(row, column); }
+    zoomTo(scale) { if (this.player) this.player.zoom_to(scale); }
+    get view() {
+      const c = this.player && this.player.controller;
+      return c ? { row: c.row, column: c.column } : null;
+    }
+    get zoom() { return this.player ? this.player.zoom.scale : 1; }
+  }
+
+  customElements.define('gyrolume-player', player_element);
+})(globalThis.gyrolume = globalThis.gyrolume || {});
