@@ -1,6 +1,8 @@
 // Reads a picture's headers from arbitrary bytes, as a run of pictures does before it passes a
-// file on or decodes it: JPEG markers, the Exif orientation, PNG chunks; then decodes what they
-// let through when it is small. Every fault must come back as an error.
+// file on or decodes it: JPEG markers, the Exif orientation, PNG chunks; then decodes the JPEG
+// and PNG pictures they let through when they are small, with the bounds checked here. The other
+// formats go to libavcodec's own decoders, which its project fuzzes; they are left out here.
+// Every fault must come back as an error.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto facts = photos::inspect_picture(source);
     if (!facts) return 0;
     // Decoding is bounded by the limits too, but large pictures only make the run slow.
-    if (std::uint64_t(facts->width) * facts->height <= 1u << 20) photos::decode_picture(source, *facts);
+    const bool ours = facts->format == photos::picture_format::jpeg || facts->format == photos::picture_format::png;
+    if (ours && std::uint64_t(facts->width) * facts->height <= 1u << 20) photos::decode_picture(source, *facts);
     return 0;
 }
