@@ -1,7 +1,10 @@
 // Loads each page named on the command line five times in headless Chromium and prints a table of
-// medians beside the goals: the initial view painted within 200 ms of navigation, and the player
-// ready to turn as soon as the browser has parsed the page (within a frame, 16 ms, of it). The views
-// decoded ahead are those the cache holds, nearest first, up to its memory budget.
+// medians beside the goals: the initial view painted within 150 ms of navigation, the player ready
+// to turn within 600 ms, and a scripted drag of one second, a column a frame once the views near
+// the initial one are decoded, painting at least 50 views a second and skipping none (a view is
+// skipped when the canvas still shows another as the drag reaches it). The views decoded ahead are
+// those the cache holds, nearest first, up to its memory budget. Last, the size of the player's
+// scripts in the web folder named by --script.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -28,26 +31,62 @@ async function measure(browser, file) {
       resolve({
         painted: entry ? entry.renderTime : NaN,
         parsed: navigation.domInteractive,
-        loaded: navigation.loadEventStart,
         ready: Number(document.getElementById('gyrolume-player').dataset.readyAt),
       });
     }).observe({ type: 'element', buffered: true });
   }));
+  const drag = await page.evaluate(() => new Promise((resolve) => {
+    const root = document.getElementById('gyrolume-player');
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    const step = box.width / Number(root.dataset.columns);
+    const y = box.top + box.height / 2;
+    const send = (type, x) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 5, clientX: x, clientY: y,
+      bubbles: true, isPrimary: true }));
+    send('pointerdown', box.left + 1);
+    let painted = 0;
+    let skipped = 0;
+    let moves = 0;
+    let began = null;
+    const tick = (now) => {
+      if (began === null) began = now;
+      if (now - began >= 1000) {
+        // Held still before letting go: no glide.
+        setTimeout(() => { send('pointerup', box.left + 1 + (moves + 0.5) * step); }, 150);
+        resolve({ rate: painted / ((now - began) / 1000), skipped });
+        return;
+      }
+      moves++;
+      send('pointermove', box.left + 1 + (moves + 0.5) * step);
+      if (root.dataset.shownFrame === root.dataset.frame) painted++;
+      else skipped++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }));
   await page.close();
-  return { ...figures, all_decoded: ahead[0], decoded: ahead[1] };
+  return { ...figures, all_decoded: ahead[0], decoded: ahead[1], drag_rate: drag.rate, skipped: drag.skipped };
 }
 
 (async () => {
+  const args = process.argv.slice(2);
+  const script_at = args.indexOf('--script');
+  const script = script_at >= 0 ? args.splice(script_at, 2)[1] : null;
   const browser = await chromium.launch({ executablePath: process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium', headless: true });
-  console.log('| page | size | initial view painted (ms) | goal | page parsed (ms) | ready to turn (ms) | goal | views decoded ahead | decoded by (ms) |');
-  console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
-  for (const file of process.argv.slice(2)) {
+  console.log('| page | size | initial view painted (ms) | goal | page parsed (ms) | ready to turn (ms) | goal | views decoded ahead | decoded by (ms) | drag: views painted a second | goal | views skipped | goal |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+  for (const file of args) {
     const samples = [];
     for (let i = 0; i < runs; i++) samples.push(await measure(browser, file));
     const pick = (name) => median(samples.map((s) => s[name]));
     const size = (fs.statSync(file).size / (1 << 20)).toFixed(1);
-    console.log(`| ${path.basename(file)} | ${size} MiB | ${ms(pick('painted'))} | ≤ 200 | ${ms(pick('parsed'))} | ` +
-      `${ms(pick('ready'))} | ≤ ${ms(pick('parsed'))} + 16 | ${pick('decoded')} | ${ms(pick('all_decoded'))} |`);
+    console.log(`| ${path.basename(file)} | ${size} MiB | ${ms(pick('painted'))} | ≤ 150 | ${ms(pick('parsed'))} | ` +
+      `${ms(pick('ready'))} | ≤ 600 | ${pick('decoded')} | ${ms(pick('all_decoded'))} | ${pick('drag_rate').toFixed(1)} | ≥ 50 | ` +
+      `${Math.max(...samples.map((s) => s.skipped))} | 0 |`);
+  }
+  if (script) {
+    console.log('\n| player script | size (KB) | goal |\n|---|---:|---:|');
+    console.log(`| ${path.basename(script)} (not minified) | ${(fs.statSync(script).size / 1024).toFixed(1)} | ≤ 60 |`);
   }
   await browser.close();
 })();

@@ -16,8 +16,12 @@
 #include "cli/capture_options.h"
 #include "cli/capture_report.h"
 #include "cli/capture_session.h"
+#include "cli/loading_progress.h"
+#include "cli/output_checks.h"
+#include "cli/output_claim.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "host/render/ambient_occlusion.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
@@ -30,6 +34,7 @@
 #include "host/render/vector_math.h"
 #include "host/render/worker_pool.h"
 #include "quicktime/outside_text.h"
+#include "win32/path_buffer.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -129,14 +134,27 @@ void say_refused_workers() {
 
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
-    check_capture_outputs(job, options.force);
+    const bool replace = check_capture_outputs(job, options.force);
+    // Claimed before the model is read, which shows too that the folder takes files.
+    output_claim claim(job.movie);
+    const std::string answer = std::filesystem::absolute(claim.path()).string();
+    if (answer.size() >= path_buffer_size)
+        throw std::runtime_error(job.movie + ": the path the module writes would be " + std::to_string(answer.size()) +
+                                 " bytes, and the module takes at most " + std::to_string(path_buffer_size - 1) +
+                                 ", as Windows does; capture into a folder nearer the root");
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
         std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
     };
-    std::shared_ptr<host::triangle_mesh> model =
-        job.model.empty() ? host::make_default_scene() : host::read_model(job.model, loading);
+    std::shared_ptr<host::triangle_mesh> model;
+    if (job.model.empty()) {
+        model = host::make_default_scene();
+    } else {
+        loading_progress shown(stderr, host::detect_terminal_style(STDERR_FILENO), job.model);
+        loading.progress = [&shown](float share) { shown.update(share); };
+        model = host::read_model(job.model, loading);
+    }
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
     const host::camera_view user = user_camera(checked, extent);
@@ -145,24 +163,31 @@ int capture(const checked_capture& checked, const capture_job& job) {
     if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
+    {
+        // Once for all views: the model does not change while the camera turns round it.
+        const auto start = std::chrono::steady_clock::now();
+        host::add_ambient_occlusion(*model);
+        outcome.occlusion_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
                  job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
     {
-        capture_session session(job.movie);
+        capture_session session(answer);
         host::stand_in_host host(setup);
         host.add_mesh(job.model.empty() ? "default scene" : job.model, model);
         auto start = std::chrono::steady_clock::now();
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
+            claim.discard();
             report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();
     }
-    return report_capture(checked, job, outcome);
+    return report_capture(checked, job, outcome, claim, replace);
 }
 
 // Captures one model, printing why it failed; answers the exit code and the reason.

@@ -91,7 +91,8 @@ checked_capture check_capture_options(const capture_options& options) {
     return checked;
 }
 
-void check_capture_outputs(const capture_job& job, bool force) {
+bool check_capture_outputs(const capture_job& job, bool force) {
+    bool replace = force;
     std::vector<named_file> outputs = {{"-o", job.movie}};
     if (!job.sheet.empty()) outputs.push_back({"--sheet", job.sheet});
     if (std::string clash = clashing_files(outputs, {{"the model", job.model}}); !clash.empty())
@@ -100,10 +101,12 @@ void check_capture_outputs(const capture_job& job, bool force) {
         if (std::string refusal = output_folder_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
         if (output.path.back() == '/') throw usage_error(output.option + " " + output.path + ": names a folder, not a file");
         if (std::string refusal = output_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
-        if (!output_exists(output.path) || force) continue;
-        if (on_terminal() && host::ask_yes_no(stdin, stderr, output.path + " exists. Replace it?")) continue;
-        throw std::runtime_error(output.path + ": exists; give --force to replace it");
+        if (!output_exists(output.path)) continue;
+        if (!force && !(on_terminal() && host::ask_yes_no(stdin, stderr, output.path + " exists. Replace it?")))
+            throw std::runtime_error(output.path + ": exists; give --force to replace it");
+        if (output.option == "-o") replace = true;
     }
+    return replace;
 }
 
 void declare_capture_options(CLI::App& app, capture_options& options) {
@@ -144,7 +147,8 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
         ->capture_default_str();
     app.add_flag("--verbose", options.verbose,
                  "say what the capture runs with when it is less than asked (worker threads the system refused)");
-    app.add_flag("--timing", options.timing, "say where the time went: rendering, the module, the movie output");
+    app.add_flag("--timing", options.timing,
+                 "say where the time went: rendering, the module, the movie output, and the ambient occlusion made before");
     app.add_flag("--allow-outside-references", options.allow_outside_references,
                  "read files the model names outside its own folder (only for a model you trust)");
     app.add_flag("--discard-on-abort", options.discard_on_abort,

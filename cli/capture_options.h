@@ -63,9 +63,10 @@ struct checked_capture {
 // themselves (folders, existing outputs) are checked by check_capture_outputs, per capture.
 checked_capture check_capture_options(const capture_options& options);
 
-// Before one capture loads anything: its movie and sheet may be written (their folder exists
-// and takes files, an existing file may be replaced) and are neither each other nor the model.
-// Throws usage_error for a clash, std::runtime_error otherwise.
-void check_capture_outputs(const capture_job& job, bool force);
+// Before one capture loads anything: its movie and sheet may be written (their folder exists,
+// an existing file may be replaced) and are neither each other nor the model. Throws
+// usage_error for a clash, std::runtime_error otherwise. Answers whether the movie may replace
+// a file at its name: --force, or one was there and replacing it was agreed on the terminal.
+bool check_capture_outputs(const capture_job& job, bool force);
 
 }  // namespace gyrolume_cli

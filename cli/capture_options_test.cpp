@@ -165,6 +165,12 @@ const output_case output_cases[] = {
      "FOLDER/existing.mov: exists; give --force to replace it", false},
     {"missing_folder", {"", "FOLDER/none/new.mov", ""}, false, "FOLDER/none/new.mov: the folder FOLDER/none does not exist",
      false},
+    {"folder_is_a_file", {"", "FOLDER/existing.mov/new.mov", ""}, false,
+     "FOLDER/existing.mov/new.mov: FOLDER/existing.mov is not a folder", false},
+    {"path_beyond_what_the_system_takes", {"", "FOLDER/" + std::string(5000, 'x') + "/new.mov", ""}, false,
+     "FOLDER/" + std::string(5000, 'x') + "/new.mov: the folder FOLDER/" + std::string(5000, 'x') +
+         " cannot be used: File name too long",
+     false},
     {"sheet_names_a_folder", {"", "FOLDER/new.mov", "FOLDER/"}, false, "--sheet FOLDER/: names a folder, not a file",
      true},
     {"fifo", {"", "FOLDER/pipe.mov", ""}, true,

@@ -1,5 +1,7 @@
 #include "cli/capture_report.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -45,30 +47,42 @@ void report_abort(int signal, int frames, const std::string& temporary_movie, co
     end_by_signal(signal);
 }
 
-int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome) {
+namespace {
+
+std::uint64_t file_size(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
+}
+
+}  // namespace
+
+int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome,
+                   output_claim& claim, bool replace) {
     const capture_options& options = checked.options;
     const int frames = outcome.statistics.frames;
     if (outcome.temporary_movie.empty()) {
         throw std::runtime_error("capture declined: nothing was written");
     }
     // The module deletes its temporary movie only once the object movie is made.
-    if (output_exists(outcome.temporary_movie) || !output_exists(job.movie)) {
-        // The module tells no one why; a file made where the movie should go shows the system's cause.
-        if (std::string refusal = output_write_refusal(job.movie); !refusal.empty())
+    if (output_exists(outcome.temporary_movie) || !claim.written()) {
+        // The module tells no one why; a file made where the movie should go, a little larger than
+        // the temporary movie (as the object movie is), shows the system's cause.
+        if (std::string refusal = output_write_refusal(job.movie, file_size(outcome.temporary_movie) + (1 << 16)); !refusal.empty())
             std::fprintf(stderr, "gyrolume capture: %s\n", refusal.c_str());
         throw std::runtime_error(job.movie + ": the object movie could not be written; the " +
                                  std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
     }
+    if (frames > 0 && !outcome.any_view_shown) {
+        claim.discard();
+        throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
+                                 ", and nothing of it came in front of the camera");
+    }
+    claim.place(replace);
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
                      signal_name(signal).c_str(), job.movie.c_str());
         end_by_signal(signal);
-    }
-    if (frames > 0 && !outcome.any_view_shown) {
-        quicktime::remove_file(job.movie);
-        throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
-                                 ", and nothing of it came in front of the camera");
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);
     const int rows = checked.captured_rows();
@@ -86,9 +100,9 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         const double seconds = outcome.run_seconds;
         double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
         std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
-                    "movie output %.3f s\n",
+                    "movie output %.3f s; before them, ambient occlusion %.3f s\n",
                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
-                    statistics.render_seconds, module_seconds, statistics.movie_seconds);
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds);
     }
     return exit_success;
 }

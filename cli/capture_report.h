@@ -7,6 +7,7 @@
 #include "cli/capture_batch.h"
 #include "cli/capture_options.h"
 #include "cli/capture_session.h"
+#include "cli/output_claim.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/stand_in_host.h"
 
@@ -21,11 +22,14 @@ struct capture_outcome {
     std::string framing;  // the model's size and the camera's distance, in words
     host::host_statistics statistics;
     double run_seconds = 0;
+    double occlusion_seconds = 0;  // the model's ambient occlusion, made once before the views
 };
 
-// Says how the capture of job ended; throws when it made no object movie (declined, or failed
-// with the views kept). Answers the exit code.
-int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome);
+// Says how the capture of job ended, once the object movie the module wrote into the claim is
+// put in place (over a file there only when replace); throws when it made no object movie
+// (declined, or failed with the views kept) or could not put it in place. Answers the exit code.
+int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome,
+                   output_claim& claim, bool replace);
 
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
 // was converted. Says where the views are and the command that makes the object movie of them

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,8 +18,12 @@ namespace {
 
 std::string make_run_folder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/gyrolume-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error(pattern + ": cannot make a temporary folder");
+    const std::string folder = base && *base ? base : "/tmp";
+    std::string pattern = folder + "/gyrolume-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error(std::string(base && *base ? "TMPDIR=" : "") + folder +
+                                 ": cannot make a temporary folder in it for the module's temporary movie: " +
+                                 std::strerror(errno));
     return pattern;
 }
 

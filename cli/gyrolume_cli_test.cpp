@@ -125,6 +125,18 @@ TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decod
     EXPECT_NE(quicktime_testing::read_bytes(page).size(), 0u);
 }
 
+// As on a full disk: every write past 20 bytes fails.
+TEST(gyrolume_view, a_web_folder_that_cannot_be_written_names_the_file_and_the_cause) {
+    scratch_folder folder;
+    const std::string movie = folder / "linear.mov", site = folder / "site";
+    make_linear_movie(movie, 3, 0);
+    const auto viewed = run_command("trap '' XFSZ; prlimit --fsize=20 " +
+                                    gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(site)));
+    EXPECT_EQ(viewed.exit_code, 1);
+    EXPECT_EQ(viewed.output, "gyrolume view: " + site + ": frames/000000.jpg: cannot write: File too large\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);  // the movie alone
+}
+
 TEST(gyrolume_info, reports_a_damaged_movie_and_where) {
     scratch_folder folder;
     quicktime_testing::write_bytes(folder / "bad.mov", {0, 0, 0, 4, 'm', 'o', 'o', 'v'});

@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
 #include "quicktime/file.h"
 #include "quicktime/partial_file.h"
 
@@ -43,16 +49,28 @@ bool output_exists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
-std::string output_write_refusal(const std::string& path) {
+std::string output_write_refusal(const std::string& path, std::uint64_t bytes) {
     auto probe = quicktime::partial_file::create(path);
-    return probe ? "" : quicktime::describe(probe.failure());
+    if (!probe) return quicktime::describe(probe.failure());
+    const std::vector<std::uint8_t> block(1 << 16, 0);
+    for (std::uint64_t written = 0; written < bytes; written += block.size()) {
+        const std::size_t size = std::size_t(std::min<std::uint64_t>(block.size(), bytes - written));
+        if (quicktime::status failed = probe->out().write(block.data(), size)) {
+            quicktime::error failure = *failed;
+            failure.path = path;
+            return quicktime::describe(failure);
+        }
+    }
+    return "";  // the probe is removed as it goes
 }
 
 std::string output_folder_refusal(const std::string& path) {
     const std::string folder = folder_of(path);
     struct stat status;
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return path + ": the folder " + folder + " does not exist";
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno == ENOENT ? path + ": the folder " + folder + " does not exist"
+                               : path + ": the folder " + folder + " cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return path + ": " + folder + " is not a folder";
     return "";
 }
 

@@ -17,9 +17,10 @@ bool names_folder(const std::string& path);
 // Whether anything is at path, a link followed to what it names.
 bool output_exists(const std::string& path);
 
-// Why no file can be made at path, in the system's words, found by making one under a name of
-// its own beside path and removing it again; empty when one can.
-std::string output_write_refusal(const std::string& path);
+// Why no file of `bytes` bytes can be made at path, in the system's words (a full disk, a file
+// size limit), found by writing one under a name of its own beside path and removing it again;
+// empty when one can.
+std::string output_write_refusal(const std::string& path, std::uint64_t bytes = 0);
 
 // Why no output can go to path because of its folder ("the folder F does not exist"), or empty.
 std::string output_folder_refusal(const std::string& path);

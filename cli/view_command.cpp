@@ -70,9 +70,10 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
             error = std::error_code(errno, std::generic_category());
     }
     if (failed || error || stop_signal() != 0) {
-        const std::string cause = failed ? failed->reason : error.message();
+        // The file that failed, named within the folder, and the system's reason.
+        const std::string cause = failed ? failed->reason : "cannot write: " + error.message();
         fs::remove_all(partial, error);
-        if (stop_signal() == 0) return fail(folder.string(), "cannot write: " + cause);
+        if (stop_signal() == 0) return fail(folder.string(), cause);
     }
     return exit_success;
 }
@@ -205,7 +206,9 @@ handler attach_view(CLI::App& app) {
             app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)")
                     ->type_name("HTML");
     CLI::Option* web = app.add_option(
-            "--web", options->web, "write a folder for a static web server instead: index.html, the player, one file per frame")
+            "--web", options->web,
+            "write a folder for a static web server (or the disk) instead: index.html, the player, movie.json "
+            "for embedding it in other pages, one file per frame")
                                ->type_name("FOLDER")
                                ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);

@@ -59,8 +59,9 @@ void add_grid(triangle_mesh& mesh, int rows, int columns, Surface surface, Norma
 }
 
 void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour, scene_material sides = plastic,
-             scene_material top = plastic) {
-    // Each face a 1 × 1 grid along two axes, its colour shaded by the face so edges show.
+             scene_material top = plastic, int squares = 1) {
+    // Each face a grid along two axes (fine enough for the ambient occlusion to show where
+    // others stand on it), its colour shaded by the face so edges show.
     const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const float h[3] = {half.x, half.y, half.z};
     for (int axis = 0; axis < 3; ++axis)
@@ -70,7 +71,7 @@ void add_box(triangle_mesh& mesh, vec3 centre, vec3 half, vec3 colour, scene_mat
             vec3 face_centre = centre + n * h[axis];
             const bool own_top = axis == 1 && side > 0 && top != sides;  // untinted, to show its texture
             vec3 tint = own_top ? vec3{1, 1, 1} : colour * (0.85f + 0.05f * float(axis) + 0.05f * side);
-            add_grid(mesh, 1, 1, [&](float u, float v) { return face_centre + a * (2 * u - 1) + b * (2 * v - 1) * side; },
+            add_grid(mesh, squares, squares, [&](float u, float v) { return face_centre + a * (2 * u - 1) + b * (2 * v - 1) * side; },
                      [&](float, float) { return n; }, [&](float, float) { return tint; },
                      own_top ? top : sides);
         }
@@ -140,13 +141,13 @@ std::shared_ptr<triangle_mesh> make_default_scene() {
     mesh->materials[board].specular = {0.08f, 0.08f, 0.08f};
     mesh->materials[board].shininess = 20;
     // The slab, its top a board whose texture is untinted.
-    add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f}, matte, board);
+    add_box(*mesh, {0, -1.1f, 0}, {2.2f, 0.1f, 1.6f}, {0.55f, 0.5f, 0.45f}, matte, board, 24);
     // Its underside runs through the hues from left to right and darkens towards the back, so
     // the views from below differ too.
     add_grid(*mesh, 4, 12, [](float u, float v) { return vec3{-2.2f + 4.4f * u, -1.201f, -1.6f + 3.2f * v}; },
              [](float, float) { return vec3{0, -1, 0}; },
              [](float u, float v) { return hue(u * 0.8f) * (0.45f + 0.55f * v); }, matte);
-    add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f});  // red cube, back left
+    add_box(*mesh, {-1.2f, -0.45f, -0.6f}, {0.55f, 0.55f, 0.55f}, {0.9f, 0.15f, 0.1f}, plastic, plastic, 6);  // red cube, back left
     add_sphere(*mesh, {0.9f, -0.3f, 0.5f}, 0.7f);                                // rainbow sphere, front right
     add_cone(*mesh, {-0.9f, -1.0f, 0.9f}, 0.45f, 1.5f, {0.15f, 0.35f, 0.95f});   // blue cone, front left
     add_torus(*mesh, {0.8f, 0.9f, -0.8f}, 0.55f, 0.16f, {0.95f, 0.8f, 0.1f});    // yellow ring, up at the back

@@ -59,7 +59,7 @@ std::string terminal_safe(const std::string& text) {
     return out;
 }
 
-std::string json_string(const std::string& text) {
+std::string json_string(const std::string& text, bool within_html) {
     std::string out = "\"";
     for (std::size_t at = 0; at < text.size();) {
         const std::uint8_t lead = std::uint8_t(text[at]);
@@ -70,7 +70,8 @@ std::string json_string(const std::string& text) {
             continue;
         }
         if (lead == '"' || lead == '\\') out += '\\', out += char(lead);
-        else if (lead < 0x20 || lead == 0x7f) out += hex_escape(lead, "\\u%04x");
+        else if (lead < 0x20 || lead == 0x7f || (within_html && (lead == '<' || lead == '>' || lead == '&')))
+            out += hex_escape(lead, "\\u%04x");
         else out.append(text, at, length);
         at += length;
     }

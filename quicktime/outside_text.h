@@ -12,7 +12,8 @@ namespace quicktime {
 std::string terminal_safe(const std::string& text);
 
 // The text as a JSON string, quotes included: valid UTF-8 whatever the bytes, each byte that is
-// not part of a valid UTF-8 sequence replaced by U+FFFD, control characters escaped.
-std::string json_string(const std::string& text);
+// not part of a valid UTF-8 sequence replaced by U+FFFD, control characters escaped; within_html:
+// <, > and & escaped too, so that the string cannot end the script element it sits in.
+std::string json_string(const std::string& text, bool within_html = false);
 
 }  // namespace quicktime

@@ -44,8 +44,9 @@
     }
 
     // Sizes the cache once a decoded frame shows how large frames are; the sample description may not say.
+    // The budget holds whatever the frames' size: frames too large for two in it keep the one on screen alone.
     fit_budget(width, height) {
-      this.capacity = Math.min(max_frames, Math.max(16, Math.floor(budget_bytes / Math.max(width * height * 4, 1))));
+      this.capacity = Math.min(max_frames, Math.max(1, Math.floor(budget_bytes / Math.max(width * height * 4, 1))));
     }
 
     get(frame) { return this.decoded.get(frame); }

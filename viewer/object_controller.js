@@ -86,6 +86,24 @@
       return (row * this.grid.columns + column) * this.grid.loop_size;
     }
 
+    // The views to hold decoded, in order: the whole current row first, since a turn along it is the
+    // commonest move and a fast one passes many columns at once, then the views nearest the current one.
+    views_to_hold(limit) {
+      const { columns } = this.grid;
+      const max_across = this.wraps ? Math.floor(columns / 2) : columns - 1;
+      const row = [];
+      for (let across = 0; across <= max_across && row.length < limit; across++) {
+        for (const sideways of across === 0 ? [0] : [across, -across]) {
+          let column = this.column + sideways;
+          if (this.wraps) column = this.fit_column(column);
+          else if (column < 0 || column >= columns) continue;
+          if (!row.some((v) => v.column === column)) row.push({ column, row: this.row });
+        }
+      }
+      const rest = this.views_near(limit).filter((v) => v.row !== this.row);
+      return row.concat(rest).slice(0, limit);
+    }
+
     // The `limit` views that a turn from the current view reaches first, the current one first: a step
     // across costs 1, a step up or down 2. The work grows with `limit`, never with the grid.
     views_near(limit) {

@@ -92,6 +92,21 @@ test('views near an end of a partial range come from one side only, the next row
   assert.deepStrictEqual(controller.views_near(4).map((v) => [v.column, v.row]), [[4, 0], [3, 0], [2, 0], [4, 1]]);
 });
 
+test('the views held decoded are the whole current row first, then the nearest of the others', () => {
+  const controller = new object_controller({ ...full_turn, columns: 36, rows: 19 });
+  controller.step(5, 3);
+  const held = controller.views_to_hold(139);
+  assert.strictEqual(held.length, 139);
+  assert.deepStrictEqual(held.slice(0, 36).map((v) => v.row), Array(36).fill(3));
+  assert.strictEqual(new Set(held.slice(0, 36).map((v) => v.column)).size, 36);
+  assert.deepStrictEqual(held[0], { column: 5, row: 3 });
+  assert.deepStrictEqual([held[36].row, held[36].column], [2, 5]);
+  assert.strictEqual(new Set(held.map((v) => v.row * 36 + v.column)).size, 139);
+  // A partial range's row stops at its ends.
+  const half = new object_controller(half_turn);
+  assert.deepStrictEqual(half.views_to_hold(6).map((v) => [v.column, v.row]), [[1, 0], [2, 0], [0, 0], [3, 0], [4, 0], [1, 1]]);
+});
+
 test('the views near a huge grid come without visiting the grid', () => {
   const controller = new object_controller({ ...full_turn, columns: 32767, rows: 32767 });
   const started = process.hrtime.bigint();

@@ -10,6 +10,7 @@
   const glide_min_speed = 0.3;  // pixels a millisecond
   const double_tap_ms = 300;
   const zoom_step = 1.5;
+  const crisp_pixels = 1.5;  // device pixels a frame pixel, zoomed in, from which pixels show unsmoothed
 
   function element(tag, class_name, text) {
     const node = document.createElement(tag);
@@ -66,7 +67,6 @@
       root.classList.add('gyrolume-player');
       root.dataset.state = 'loading';
       root.gyrolume = this;
-      this.title = root.querySelector('.gyrolume-title');
       // The initial view that the page painted while it loaded stays until the canvas replaces it.
       this.placeholder = root.querySelector('.gyrolume-first-view');
       if (this.placeholder) this.placeholder.draggable = false;
@@ -99,12 +99,11 @@
       this.live = element('p', 'gyrolume-live');
       this.live.setAttribute('aria-live', 'polite');
       this.spin_button = button('gyrolume-spin', 'Auto-spin', 'Auto-spin (Space)');
-      this.spin_button.textContent = 'Auto-spin';
       this.spin_button.setAttribute('aria-pressed', 'false');
       this.zoom_out_button = button('gyrolume-zoom-out', '\u2212', 'Zoom out (-)');
       this.zoom_in_button = button('gyrolume-zoom-in', '+', 'Zoom in (+)');
       this.zoom_reset_button = button('gyrolume-zoom-reset', '1:1', 'Reset the zoom (0)');
-      this.fullscreen_button = button('gyrolume-fullscreen', '\u26f6', 'Fullscreen (f)');
+      this.fullscreen_button = button('gyrolume-fullscreen', 'Fullscreen', 'Fullscreen (f)');
       this.fullscreen_button.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
       this.buttons = [this.spin_button, this.zoom_out_button, this.zoom_in_button, this.zoom_reset_button,
         this.fullscreen_button];
@@ -301,7 +300,7 @@
             });
         }
       }
-      this.cache.prefetch(this.controller.views_near(this.cache.capacity)
+      this.cache.prefetch(this.controller.views_to_hold(this.cache.capacity)
         .map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
@@ -349,9 +348,10 @@
       this.drop_placeholder();
       this.painted = bitmap;
       const context = this.canvas.getContext('2d');
-      context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = 'high';
       const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
+      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as pixels.
+      context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
+      context.imageSmoothingQuality = 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
     }
 
@@ -496,11 +496,15 @@
         drag = null;
         delete this.root.dataset.dragging;
         if (event.type === 'pointerup' && finished.turning) this.glide(finished, event.timeStamp);
-        if (event.pointerType === 'touch' && event.type === 'pointerup') {
-          const moved = Math.hypot(event.clientX - finished.x, event.clientY - finished.y);
-          const tapped = moved < 10 && (!last_tap || event.timeStamp - last_tap.t > double_tap_ms) ? { t: event.timeStamp } : null;
-          if (moved < 10 && last_tap && event.timeStamp - last_tap.t <= double_tap_ms) this.toggle_zoom(event.clientX, event.clientY);
-          last_tap = tapped;
+        // Two taps in quick succession zoom, as a double-click does.
+        const tapped = Math.hypot(event.clientX - finished.x, event.clientY - finished.y) < 10;
+        if (event.pointerType === 'touch' && event.type === 'pointerup' && tapped) {
+          if (last_tap !== null && event.timeStamp - last_tap <= double_tap_ms) {
+            this.toggle_zoom(event.clientX, event.clientY);
+            last_tap = null;
+          } else {
+            last_tap = event.timeStamp;
+          }
         }
       };
       canvas.addEventListener('pointerup', end);
@@ -661,14 +665,17 @@
   }
 
   // Makes a page's description of a movie playable: each frame either inside the page as base64
-  // or, in a web folder, in a file of its own relative to `base`.
-  function page_model(model, embedded, base) {
+  // (the initial view's in the image `first_view` painted first) or, in a web folder, in a file of
+  // its own relative to `base`.
+  function page_model(model, embedded, base, first_view) {
     model.load = async (frame) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
       if (about.file) return load_image(new URL(about.file, base).href);
-      if (!embedded || !embedded[frame]) throw new Error(`frame ${frame} is not in this page`);
-      return new Blob([base64_bytes(embedded[frame].textContent)], { type: about.type });
+      const holder = embedded && embedded[frame];
+      if (!holder) throw new Error(`frame ${frame} is not in this page`);
+      const text = holder.hasAttribute('data-in-first-view') && first_view ? first_view.split(',')[1] : holder.textContent;
+      return new Blob([base64_bytes(text)], { type: about.type });
     };
     return model;
   }
@@ -709,6 +716,8 @@
   // inside the page as base64.
   function start_page_player() {
     const root = document.getElementById('gyrolume-player');
+    const painted = root.querySelector('.gyrolume-first-view');
+    const first_view = painted ? painted.getAttribute('src') : null;
     const instance = new player(root, root.dataset.movieName || 'movie');
     let model;
     try {
@@ -717,7 +726,7 @@
       instance.fail(new Error('the description of the movie inside this page is damaged'));
       return instance;
     }
-    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI));
+    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI, first_view));
     return instance;
   }
 

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "budgets/budgets.h"
+#include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
+#include "quicktime/outside_text.h"
 #include "viewer/viewer_assets.h"
 
 namespace viewer {
@@ -54,22 +56,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A JSON string that may stand inside a script element: '<' is escaped, so no text closes it.
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
+std::string json_string(std::string_view text) { return quicktime::json_string(std::string(text), true); }
 
 // Enough digits that the page's angles are the movie's, to the last bit.
 std::string json_number(double value) {
@@ -182,12 +169,18 @@ std::string player_scripts() {
     return scripts;
 }
 
-quicktime::status write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) return quicktime::error{quicktime::error::kind::io, "cannot write " + path.string(), 0, path.string()};
-    return std::nullopt;
+// A new file of the folder, written whole; a failure names the file within the folder and the
+// system's reason ("frames/000001.jpg: cannot write: No space left on device").
+quicktime::status write_file(const fs::path& folder, const std::string& name, std::string_view bytes) {
+    const std::string path = (folder / name).string();
+    auto created = quicktime::file::create(path, true);
+    quicktime::status failed = created ? created->write(bytes.data(), bytes.size()) : created.failure();
+    if (!failed && created) failed = created->close();
+    if (failed) {
+        failed->reason = name + ": " + failed->reason;
+        failed->path = folder.string();
+    }
+    return failed;
 }
 
 }  // namespace
@@ -245,10 +238,17 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
                     {"@movie@", [&](const page_writer& p) { return p(description); }},
                     {"@frames@",
                      [&](const page_writer& p) {
-                         for (const page_frame& frame : movie.frames)
-                             if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
-                                 !p(base64_encode(frame.bytes)) || !p("</script>\n"))
+                         for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+                             // The initial view's bytes stand once in the page, in its image.
+                             if (first && i == *first) {
+                                 if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\" "
+                                        "data-in-first-view></script>\n"))
+                                     return false;
+                             } else if (!p("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">") ||
+                                        !p(base64_encode(movie.frames[i].bytes)) || !p("</script>\n")) {
                                  return false;
+                             }
+                         }
                          return true;
                      }},
                     {"@scripts@", [&](const page_writer& p) { return p(scripts); }},
@@ -268,12 +268,12 @@ quicktime::status write_web_folder(const view_movie& movie, std::string_view tit
                                                                     error.message(), 0, folder.string()};
     for (std::size_t i = 0; i < movie.frames.size(); ++i) {
         if (!go_on()) return stopped;
-        if (auto failed = write_file(folder / frame_file(movie, i), movie.frames[i].bytes)) return failed;
+        if (auto failed = write_file(folder, frame_file(movie, i), movie.frames[i].bytes)) return failed;
     }
-    if (auto failed = write_file(folder / "player.css", assets::player_style)) return failed;
-    if (auto failed = write_file(folder / "player.js", player_scripts())) return failed;
+    if (auto failed = write_file(folder, "player.css", assets::player_style)) return failed;
+    if (auto failed = write_file(folder, "player.js", player_scripts())) return failed;
     const std::string description = movie_json(movie, true);
-    if (auto failed = write_file(folder / "movie.json", description)) return failed;
+    if (auto failed = write_file(folder, "movie.json", description)) return failed;
     std::string page;
     fill_template(assets::web_page_template,
                   {
@@ -288,7 +288,7 @@ quicktime::status write_web_folder(const view_movie& movie, std::string_view tit
                       return true;
                   });
     if (!go_on()) return stopped;
-    return write_file(folder / "index.html", page);
+    return write_file(folder, "index.html", page);
 }
 
 }  // namespace viewer

@@ -61,11 +61,14 @@ TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {
     const view_movie movie = three_frames();
     ASSERT_EQ(movie.frames.size(), 3u);
     const std::string page = page_of(movie, "ball.mov");
-    for (const auto& sample : {quicktime_forge::bytes(10, 0xa1), quicktime_forge::bytes(20, 0xb2),
-                               quicktime_forge::bytes(30, 0xc3)})
+    for (const auto& sample : {quicktime_forge::bytes(20, 0xb2), quicktime_forge::bytes(30, 0xc3)})
         EXPECT_NE(page.find("<script type=\"application/octet-stream\" class=\"gyrolume-frame\">" +
                             base64_encode(as_text(sample)) + "</script>"),
                   std::string::npos);
+    // The initial view's frame stands once, in the image painted first.
+    EXPECT_EQ(count_of(page, base64_encode(as_text(quicktime_forge::bytes(10, 0xa1)))), 1u);
+    EXPECT_NE(page.find("<script type=\"application/octet-stream\" class=\"gyrolume-frame\" data-in-first-view></script>"),
+              std::string::npos);
     EXPECT_NE(page.find(R"("nodes": [{"name": "", "panorama": false, "grid": null, "first_frame": 0, "frame_count": 3)"),
               std::string::npos);
     EXPECT_NE(page.find("<title>ball.mov</title>"), std::string::npos);

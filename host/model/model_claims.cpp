@@ -43,10 +43,16 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     // A header longer than this is not one the library reads either.
     constexpr std::size_t max_header = 1 << 16;
     std::string header;
-    for (int letter; header.size() < max_header && (letter = std::fgetc(in)) != EOF;) {
+    bool ended = false;
+    for (int letter; !ended && header.size() < max_header && (letter = std::fgetc(in)) != EOF;) {
         header += char(letter);
-        if (header.size() >= 11 && header.compare(header.size() - 11, 11, "end_header\n") == 0) break;
+        ended = (header.size() >= 11 && header.compare(header.size() - 11, 11, "end_header\n") == 0) ||
+                (header.size() >= 12 && header.compare(header.size() - 12, 12, "end_header\r\n") == 0);
     }
+    // The model library looks for the end of a header it never finds for ever.
+    if (!ended)
+        throw model_error(path + ": cannot read the model: its PLY header has no end_header line in its first " +
+                          std::to_string(max_header) + " bytes");
     std::istringstream lines(header);
     bool ascii = false;
     std::vector<ply_element> elements;

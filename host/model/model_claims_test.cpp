@@ -76,6 +76,9 @@ const claim_case claim_cases[] = {
      "end_header\n0 0 0\n",
      "cannot read the model: the header claims 1000000 vertex elements of at least 6 bytes each, and the file has 6 "
      "bytes after its header"},
+    {"ply_header_without_its_end", "open.ply",
+     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\nproperty list uchar int v\nend_heade\n",
+     "cannot read the model: its PLY header has no end_header line in its first 65536 bytes"},
     {"gltf_nodes_nested_deeply", "deep.gltf", nested_nodes(20000),
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
@@ -101,6 +104,7 @@ TEST(model_claims, pass_what_the_file_holds) {
     scratch_folder folder;
     const std::pair<const char*, std::string> files[] = {
         {"one.ply", ply_header("ascii", "1") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"crlf.ply", "ply\r\nformat ascii 1.0\r\nelement vertex 1\r\nproperty float x\r\nend_header\r\n0\r\n"},
         {"one_binary.ply", ply_header("binary_little_endian", "1") + std::string(36 + 13, '\0')},
         {"nested.gltf", nested_nodes(256)},
         {"nested.glb", binary_gltf(nested_nodes(256))},

@@ -7,6 +7,7 @@
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "budgets/budgets.h"
+#include "host/model/long_references.h"
 #include "host/model/model_claims.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
@@ -48,6 +50,18 @@ private:
     model_reference_rule rule_;
     std::function<void(const std::string&)> warn_;
     std::set<std::string> warned_;
+};
+
+class progress_relay : public Assimp::ProgressHandler {
+public:
+    explicit progress_relay(std::function<void(float)> tell) : tell_(std::move(tell)) {}
+    bool Update(float share) override {
+        tell_(share);
+        return true;  // go on
+    }
+
+private:
+    std::function<void(float)> tell_;
 };
 
 std::uint32_t little32(const unsigned char* at) {
@@ -87,9 +101,11 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
     check_model_claims(path, std::uint64_t(status.st_size));
+    warn_of_long_references({path, options.allow_outside_references}, options.warn);
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
+    if (options.progress) importer.SetProgressHandler(new progress_relay(options.progress));  // and this
     // Every triangle ends in the file's world coordinates; lines and points stay in meshes of
     // their own, skipped below, so that a file of nothing else is told apart from a bad one.
     // Indices are checked below rather than by assimp's validation, which refuses such files.

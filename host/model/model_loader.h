@@ -21,6 +21,9 @@ struct model_load_options {
     // Told of each file the model names that is not read, and why, and of each texture that
     // cannot be had (the material keeps its colour).
     std::function<void(const std::string& warning)> warn;
+    // Told from time to time while the model library reads the file: the share read, 0 to 1,
+    // or below 0 when it cannot tell (while it processes what it read).
+    std::function<void(float share)> progress;
 };
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});

@@ -5,6 +5,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -44,32 +45,33 @@ public:
         : scene_(scene), rule_(std::move(rule)), folder_(folder_of(rule_.model_path)) {}
 
     std::shared_ptr<const texture> get(const std::string& reference, const std::string& material_name,
-                                       const warning_sink& warn) {
-        auto found = done_.find(reference);
+                                       const warning_sink& warn, texel_values values = texel_values::srgb_colour) {
+        const std::pair<std::string, texel_values> key{reference, values};
+        auto found = done_.find(key);
         if (found != done_.end()) return found->second;
         std::shared_ptr<const texture> result;
         try {
-            result = load(reference);
+            result = load(reference, values);
         } catch (const texture_error& failure) {
             if (warn)
                 warn("texture " + shown(reference) + " of material \"" + material_name + "\": " + failure.what() +
                      "; the material's colour is used instead");
         }
-        done_[reference] = result;
+        done_[key] = result;
         return result;
     }
 
 private:
-    std::shared_ptr<const texture> load(const std::string& reference) {
+    std::shared_ptr<const texture> load(const std::string& reference, texel_values values) {
         // "*N" and, for some formats, a file name name a texture inside the model file.
         if (const aiTexture* embedded = scene_.GetEmbeddedTexture(reference.c_str())) {
             if (!embedded->pcData) throw texture_error("the embedded texture holds no data");
             if (embedded->mHeight == 0)
                 return counted(decode_texture(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
-                                              embedded->mWidth, decoded_bytes_));
+                                              embedded->mWidth, decoded_bytes_, values));
             return counted(texture_from_bgra(int(std::min<unsigned>(embedded->mWidth, 1u << 30)),
                                              int(std::min<unsigned>(embedded->mHeight, 1u << 30)),
-                                             reinterpret_cast<const std::uint8_t*>(embedded->pcData), decoded_bytes_));
+                                             reinterpret_cast<const std::uint8_t*>(embedded->pcData), decoded_bytes_, values));
         }
         texture_source source = resolve_texture_reference(folder_, reference);
         if (!source.file.empty()) {
@@ -78,11 +80,11 @@ private:
             source.file = resolve_model_reference(rule_, source.file, refusal);
             if (source.file.empty()) throw texture_error("not read: " + refusal);
             // The resolved file, whatever the reference's spelling ("t.png", "./t.png", "a/../t.png").
-            if (auto known = by_file_.find(source.file); known != by_file_.end()) return known->second;
+            if (auto known = by_file_.find({source.file, values}); known != by_file_.end()) return known->second;
         }
         std::vector<std::uint8_t> bytes = read_texture_source(source);
-        std::shared_ptr<const texture> decoded = counted(decode_texture(bytes.data(), bytes.size(), decoded_bytes_));
-        if (!source.file.empty()) by_file_[source.file] = decoded;
+        std::shared_ptr<const texture> decoded = counted(decode_texture(bytes.data(), bytes.size(), decoded_bytes_, values));
+        if (!source.file.empty()) by_file_[{source.file, values}] = decoded;
         return decoded;
     }
 
@@ -99,10 +101,27 @@ private:
     const aiScene& scene_;
     model_reference_rule rule_;
     std::string folder_;
-    std::map<std::string, std::shared_ptr<const texture>> done_;     // by reference
-    std::map<std::string, std::shared_ptr<const texture>> by_file_;  // by the file resolved
+    std::map<std::pair<std::string, texel_values>, std::shared_ptr<const texture>> done_;  // by reference
+    std::map<std::pair<std::string, texel_values>, std::shared_ptr<const texture>> by_file_;  // by the file resolved
     std::uint64_t decoded_bytes_ = 0;
 };
+
+// A material's texture of one type on texture coordinate set 0, with its wrap modes; none where
+// the material has none, or on another set (only the first is kept).
+texture_slot read_slot(const aiMaterial& source, aiTextureType type, texture_cache& textures, const std::string& name,
+                       const warning_sink& warn, texel_values values) {
+    texture_slot slot;
+    aiString path;
+    unsigned uv_set = 0;
+    if (source.GetTexture(type, 0, &path, nullptr, &uv_set) != AI_SUCCESS || uv_set != 0) return slot;
+    int wrap_u = aiTextureMapMode_Wrap, wrap_v = aiTextureMapMode_Wrap;
+    source.Get(AI_MATKEY_MAPPINGMODE_U(type, 0), wrap_u);
+    source.Get(AI_MATKEY_MAPPINGMODE_V(type, 0), wrap_v);
+    slot.wrap_u = wrap_of(wrap_u);
+    slot.wrap_v = wrap_of(wrap_v);
+    slot.image = textures.get(path.C_Str(), name, warn, values);
+    return slot;
+}
 
 }  // namespace
 
@@ -118,6 +137,37 @@ material_colour base_colour_factor(const aiMaterial& source) {
     return {{colour.r, colour.g, colour.b}, colour.a};
 }
 
+namespace {
+
+// Emission, the clear coat, and the textures that bend the normal and shade the crevices.
+void read_light_and_relief(const aiMaterial& source, texture_cache& textures, const warning_sink& warn, material& result) {
+    aiColor3D emissive(0, 0, 0);
+    float intensity = 1;
+    source.Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
+    source.Get(AI_MATKEY_EMISSIVE_INTENSITY, intensity);  // glTF's KHR_materials_emissive_strength
+    intensity = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1000.0f) : 1;
+    auto channel = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) * intensity : 0.0f; };
+    result.emissive = {channel(emissive.r), channel(emissive.g), channel(emissive.b)};
+    result.emissive_texture = read_slot(source, aiTextureType_EMISSIVE, textures, result.name, warn, texel_values::srgb_colour);
+    result.normal_texture = read_slot(source, aiTextureType_NORMALS, textures, result.name, warn, texel_values::linear_data);
+    float scale = 1;
+    if (source.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(aiTextureType_NORMALS, 0), scale) == AI_SUCCESS && std::isfinite(scale))
+        result.normal_scale = std::clamp(scale, -16.0f, 16.0f);
+    // glTF's occlusion texture comes as assimp's light map.
+    result.occlusion_texture = read_slot(source, aiTextureType_LIGHTMAP, textures, result.name, warn, texel_values::linear_data);
+    float strength = 1;
+    if (source.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(aiTextureType_LIGHTMAP, 0), strength) == AI_SUCCESS && std::isfinite(strength))
+        result.occlusion_strength = std::clamp(strength, 0.0f, 1.0f);
+    float coat = 0, coat_roughness = 0;
+    if (source.Get(AI_MATKEY_CLEARCOAT_FACTOR, coat) == AI_SUCCESS && std::isfinite(coat)) {
+        result.clearcoat = std::clamp(coat, 0.0f, 1.0f);
+        if (source.Get(AI_MATKEY_CLEARCOAT_ROUGHNESS_FACTOR, coat_roughness) == AI_SUCCESS && std::isfinite(coat_roughness))
+            result.clearcoat_roughness = std::clamp(coat_roughness, 0.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
 std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn) {
     texture_cache textures(scene, rule);
     std::vector<material> out;
@@ -129,18 +179,14 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
         result.base_alpha = std::clamp(base_colour_factor(source).alpha, 0.0f, 1.0f);
 
         for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
-            aiString path;
-            unsigned uv_set = 0;
-            if (source.GetTexture(type, 0, &path, nullptr, &uv_set) != AI_SUCCESS) continue;
-            if (uv_set != 0) continue;  // only the first set of texture coordinates is kept
-            int wrap_u = aiTextureMapMode_Wrap, wrap_v = aiTextureMapMode_Wrap;
-            source.Get(AI_MATKEY_MAPPINGMODE_U(type, 0), wrap_u);
-            source.Get(AI_MATKEY_MAPPINGMODE_V(type, 0), wrap_v);
-            result.wrap_u = wrap_of(wrap_u);
-            result.wrap_v = wrap_of(wrap_v);
-            result.base_texture = textures.get(path.C_Str(), result.name, warn);
+            texture_slot base = read_slot(source, type, textures, result.name, warn, texel_values::srgb_colour);
+            if (!base.image) continue;
+            result.base_texture = base.image;
+            result.wrap_u = base.wrap_u;
+            result.wrap_v = base.wrap_v;
             break;
         }
+        read_light_and_relief(source, textures, warn, result);
 
         // Some importers fill the metallic and roughness keys for every material; only glTF's
         // shading model says they are the material's own.
@@ -167,12 +213,18 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
         }
 
         aiString alpha_mode;
-        if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, alpha_mode) == AI_SUCCESS &&
-            std::string(alpha_mode.C_Str()) == "MASK") {
-            result.alpha_mask = true;
-            float cutoff = 0.5f;
-            source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
-            result.alpha_cutoff = cutoff;
+        if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, alpha_mode) == AI_SUCCESS) {
+            const std::string mode = alpha_mode.C_Str();
+            if (mode == "MASK") {
+                result.alpha_mask = true;
+                float cutoff = 0.5f;
+                source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
+                result.alpha_cutoff = cutoff;
+            }
+            result.alpha_blend = mode == "BLEND";
+        } else {
+            // Other formats say it by an opacity below 1, or a texture's alpha (read above).
+            result.alpha_blend = result.base_alpha < 1;
         }
         out.push_back(std::move(result));
     }

@@ -143,16 +143,22 @@ std::string glb_with_image(const std::string& image) {
            "JSON" + json + u32(std::uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
 }
 
-// The model seen head-on from +Z, lit head-on, 64 × 48; the quad spans x 12..52, y 4..44.
-image_buffer render_head_on(const std::shared_ptr<const triangle_mesh>& mesh) {
+// The model seen from `eye` (head-on from +Z unless given) with the key light from `light`,
+// 64 × 48; seen head-on, the quad spans x 12..52, y 4..44.
+image_buffer render_lit(const std::shared_ptr<const triangle_mesh>& mesh, vec3 light, vec3 eye = {0, 0, 10}) {
     render_settings settings;
     settings.supersampling = 1;
     settings.threads = 2;
     image_buffer image(64, 48, settings.background);
-    camera_view camera{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 100, perspective_mode};
-    render_meshes({{mesh, identity()}}, camera, {0, 0, 1}, settings, image, 0, 48);
+    camera_view camera{eye, {0, 0, 0}, {0, 1, 0}, 100, perspective_mode};
+    render_meshes({{mesh, identity()}}, camera, light, settings, image, 0, 48);
     return image;
 }
+
+// Seen and lit head-on.
+image_buffer render_head_on(const std::shared_ptr<const triangle_mesh>& mesh) { return render_lit(mesh, {0, 0, 1}); }
+
+float luma(const host_pixel& p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; }
 
 // Which of the quadrants' colours a pixel shows: the strongest channels.
 std::string colour_name(const host_pixel& p) {
@@ -333,6 +339,134 @@ TEST(model_materials, refuses_a_texture_larger_than_the_host_accepts) {
         << warnings[0];
 }
 
+// A material's JSON with `extra` members beside its name and a white base colour factor.
+std::string gltf_material(const std::string& extra) {
+    return R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1],"metallicFactor":0,"roughnessFactor":0.5})" +
+           extra + "}";
+}
+
+TEST(model_materials, a_pane_that_blends_shows_the_textured_board_behind_it) {
+    fixture_folder folder;
+    folder.write("textures/quadrants.png", png_of(quadrants));
+    // The board at z 0, a white pane in front of it at z 0.5, nearly clear, or opaque.
+    for (const char* dissolve : {"0.3", "1"}) {
+        folder.write("pane.mtl", std::string("newmtl board\nKd 1 1 1\nmap_Kd textures/quadrants.png\n") +
+                                     "newmtl pane\nKd 1 1 1\nd " + dissolve + "\n");
+        auto mesh = load_model(folder.write(
+            "pane.obj", "mtllib pane.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                        "v -1.5 -1.5 0.5\nv 1.5 -1.5 0.5\nv 1.5 1.5 0.5\nv -1.5 1.5 0.5\n"
+                        "usemtl board\nf 1/1/1 2/2/1 3/3/1 4/4/1\nusemtl pane\nf 5//1 6//1 7//1 8//1\n"));
+        image_buffer image = render_head_on(mesh);
+        const bool clear = std::string(dissolve) != "1";
+        EXPECT_EQ(colour_name(image.at(22, 14)), clear ? "red" : "white") << dissolve;
+        EXPECT_EQ(colour_name(image.at(22, 34)), clear ? "blue" : "white") << dissolve;
+        // Beside the board, the pane over the background is between the two.
+        if (clear) {
+            EXPECT_GT(image.at(8, 24).r, render_settings{}.background.r * 2);
+            EXPECT_LT(image.at(8, 24).r, image.at(42, 34).r);  // and darker than over the white quadrant
+        }
+    }
+}
+
+TEST(model_materials, an_emissive_square_is_bright_on_its_unlit_side) {
+    fixture_folder folder;
+    const std::string quadrant_image = images_at("data:image/png;base64," + base64(png_of(quadrants)));
+    struct emission_case {
+        const char* what;
+        std::string material, images;
+        const char* top_left;  // its colour at the top left quadrant, lit from behind
+    };
+    const std::vector<emission_case> cases = {
+        {"none", gltf_material(""), "", "dark"},
+        {"a colour", gltf_material(R"(,"emissiveFactor":[1,0.1,0])"), "", "red"},
+        {"a texture", gltf_material(R"(,"emissiveFactor":[1,1,1],"emissiveTexture":{"index":0})"), quadrant_image, "red"},
+    };
+    for (const emission_case& c : cases) {
+        auto mesh = load_model(folder.write("glow.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", c.material, c.images)));
+        image_buffer image = render_lit(mesh, {0, 0.2f, -1});  // the key light behind the square
+        const host_pixel p = image.at(22, 14);
+        if (std::string(c.top_left) == "dark") {
+            EXPECT_LT(luma(p), 0.4f) << c.what;
+        } else {
+            EXPECT_GT(p.r, 0.9f) << c.what;
+            EXPECT_EQ(colour_name(p), c.top_left) << c.what;
+        }
+        if (c.images.empty()) continue;
+        EXPECT_EQ(colour_name(image.at(42, 14)), "green") << c.what;  // the texture's own colours
+        EXPECT_EQ(colour_name(image.at(22, 34)), "blue") << c.what;
+    }
+}
+
+TEST(model_materials, a_normal_mapped_quad_shows_its_bumps_under_a_grazing_light) {
+    fixture_folder folder;
+    // Its left half's normals lean to +X, its right half's to −X (tangent space, as glTF's).
+    const texel left{217, 128, 217, 255}, right{38, 128, 217, 255};
+    const std::string bumps = images_at("data:image/png;base64," + base64(png_of({left, right, left, right})));
+    auto sides = [&](const std::string& material, const std::string& images) {
+        auto mesh = load_model(folder.write("bumps.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, images)));
+        image_buffer image = render_lit(mesh, {1, 0, 0.25f});  // low from +X
+        return std::make_pair(luma(image.at(22, 24)), luma(image.at(42, 24)));
+    };
+    const auto flat = sides(gltf_material(""), "");
+    const auto mapped = sides(gltf_material(R"(,"normalTexture":{"index":0})"), bumps);
+    EXPECT_NEAR(flat.first, flat.second, 0.02f);
+    EXPECT_GT(mapped.first, 1.5f * mapped.second) << mapped.first << " " << mapped.second;
+    EXPECT_GT(mapped.first, flat.first);
+}
+
+TEST(model_materials, an_occlusion_map_darkens_what_the_studio_lights) {
+    fixture_folder folder;
+    // Black (closed) on the left, white (open) on the right.
+    const texel closed{0, 0, 0, 255}, open{255, 255, 255, 255};
+    const std::string map = images_at("data:image/png;base64," + base64(png_of({closed, open, closed, open})));
+    for (const char* strength : {"1", "0"}) {
+        auto mesh = load_model(folder.write(
+            "shade.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "",
+                                    gltf_material(std::string(R"(,"occlusionTexture":{"index":0,"strength":)") + strength + "}"),
+                                    map)));
+        image_buffer image = render_lit(mesh, {0, 0.2f, -1});  // the studio alone lights the front
+        const float left = luma(image.at(22, 24)), right = luma(image.at(42, 24));
+        if (std::string(strength) == "1") {
+            EXPECT_LT(left, 0.2f * right) << left << " " << right;
+        } else {
+            EXPECT_NEAR(left, right, 0.01f);
+        }
+    }
+}
+
+TEST(model_materials, glass_mirrors_a_little_head_on_and_more_at_a_grazing_angle) {
+    fixture_folder folder;
+    // The milk truck's windows: dark green, a strong sharp highlight.
+    folder.write("glass.mtl", "newmtl surface\nKd 0 0.04 0.02\nKs 0.65 0.65 0.65\nNs 256\n");
+    auto mesh = load_model(folder.write("glass.obj", obj_quad("glass.mtl")));
+    const host::material& glass = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_FLOAT_EQ(glass.shininess, 256);
+    // Head-on (the key light behind, no highlight): dark, and greener than red.
+    const host_pixel head_on = render_lit(mesh, {0, 0.2f, -1}).at(32, 24);
+    EXPECT_LT(luma(head_on), 0.08f);
+    EXPECT_GT(head_on.g, head_on.r);
+    // Seen from low down, the pane mirrors the studio above more (Fresnel).
+    const host_pixel grazing = render_lit(mesh, {0, 0.2f, -1}, {0, -9.5f, 3}).at(32, 24);
+    EXPECT_GT(luma(grazing), 2 * luma(head_on));
+}
+
+TEST(model_materials, reads_the_clear_coat_and_it_mirrors_the_studio_over_a_dark_base) {
+    fixture_folder folder;
+    const std::string black = R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1],"metallicFactor":0,"roughnessFactor":1}})";
+    const std::string coated = R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1],"metallicFactor":0,"roughnessFactor":1},)"
+                               R"("extensions":{"KHR_materials_clearcoat":{"clearcoatFactor":1,"clearcoatRoughnessFactor":0.03}}})";
+    auto plain = load_model(folder.write("plain.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", black, "")));
+    auto coat = load_model(folder.write("coat.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", coated,
+                                                               R"(,"extensionsUsed":["KHR_materials_clearcoat"])")));
+    ASSERT_FALSE(coat->materials.empty());
+    EXPECT_FLOAT_EQ(coat->materials[0].clearcoat, 1);
+    EXPECT_FLOAT_EQ(coat->materials[0].clearcoat_roughness, 0.03f);
+    EXPECT_EQ(plain->materials[0].clearcoat, 0);
+    // From low down the coat mirrors the bright studio above.
+    const vec3 low{0, -9.5f, 3};
+    EXPECT_GT(luma(render_lit(coat, {0, 0.2f, -1}, low).at(32, 24)), 2 * luma(render_lit(plain, {0, 0.2f, -1}, low).at(32, 24)));
+}
+
 // One quad a material, the materials textured by the references given.
 std::string quads_with_textures(const fixture_folder& folder, const std::vector<std::string>& references) {
     std::string mtl, obj = "mtllib many.mtl\nvt 0 0\nvt 1 0\nvt 1 1\n";
@@ -402,6 +536,18 @@ TEST(model_materials, keeps_the_decoded_textures_within_their_budget) {
     unsetenv("GYROLUME_TEXTURE_MEMORY");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_LT(run.peak_bytes, std::uint64_t(256) << 20);
+}
+
+// The model library drops a reference this long without a word; the loader says so instead.
+TEST(model_materials, warns_of_a_texture_reference_too_long_for_the_model_library) {
+    fixture_folder folder;
+    const std::string reference = std::string(1496, 'x') + ".png";
+    folder.write("quad.mtl", "newmtl surface\nKd 0 1 0\nmap_Kd " + reference + "\r\n");
+    std::vector<std::string> warnings;
+    load_model(folder.write("quad.obj", obj_quad("quad.mtl")), collecting(warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "texture \"" + std::string(40, 'x') + "...\" of material \"surface\": its reference of 1500 "
+                           "bytes is longer than the 1023 the model library keeps; the material's colour is used instead");
 }
 
 }  // namespace

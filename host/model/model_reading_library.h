@@ -19,7 +19,7 @@ struct model_reading_library {
     std::vector<std::string> (*extensions)() = nullptr;
 };
 
-constexpr int model_reading_version = 1;
+constexpr int model_reading_version = 2;
 // The one symbol the library exports: `const model_reading_library* gyrolume_model_reading()`.
 constexpr const char* model_reading_entry = "gyrolume_model_reading";
 constexpr const char* model_reading_file = "libgyrolume_model_reading.so";

@@ -45,7 +45,7 @@ std::uint64_t decoded_texture_bytes(const texture& decoded) {
     return total;
 }
 
-texture decode_texture(const std::uint8_t* bytes, std::size_t size, std::uint64_t decoded_so_far) {
+texture decode_texture(const std::uint8_t* bytes, std::size_t size, std::uint64_t decoded_so_far, texel_values values) {
     if (size == 0 || size > std::size_t(INT_MAX)) throw texture_error("cannot decode the image: no data or too much");
     // A PNG's header is read here, since the decoder tells a huge one from garbage only by a
     // vague "unknown image type"; and its data is inflated once without being kept.
@@ -61,10 +61,11 @@ texture decode_texture(const std::uint8_t* bytes, std::size_t size, std::uint64_
     std::unique_ptr<stbi_uc, void (*)(void*)> texels(stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4),
                                                     stbi_image_free);
     if (!texels) throw texture_error(std::string("cannot decode the image: ") + stbi_failure_reason());
-    return make_texture(width, height, texels.get());
+    return make_texture(width, height, texels.get(), values);
 }
 
-texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, std::uint64_t decoded_so_far) {
+texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, std::uint64_t decoded_so_far,
+                          texel_values values) {
     check_size(width, height, decoded_so_far);
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -73,7 +74,7 @@ texture texture_from_bgra(int width, int height, const std::uint8_t* bgra, std::
         rgba[i + 2] = bgra[i];
         rgba[i + 3] = bgra[i + 3];
     }
-    return make_texture(width, height, rgba.data());
+    return make_texture(width, height, rgba.data(), values);
 }
 
 }  // namespace host

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "host/render/vector_math.h"
 
@@ -25,12 +25,40 @@ position_key key_of(vec3 p) {
     return key;
 }
 
-struct key_hash {
-    std::size_t operator()(const position_key& k) const {
-        std::uint64_t h = 0x9e3779b97f4a7c15u;
-        for (std::uint32_t b : k.bits) h = (h ^ b) * 0xff51afd7ed558ccdu;
-        return std::size_t(h ^ (h >> 32));
+std::uint64_t hash_of(const position_key& k) {
+    std::uint64_t h = 0x9e3779b97f4a7c15u;
+    for (std::uint32_t b : k.bits) h = (h ^ b) * 0xff51afd7ed558ccdu;
+    return h ^ (h >> 29);
+}
+
+// Numbers the distinct positions: an open-addressed table of at least twice as many slots as
+// positions, probed linearly (a node-based map allocates for each of millions of vertices).
+class position_numbers {
+public:
+    explicit position_numbers(std::size_t most) {
+        std::size_t size = 16;
+        while (size < 2 * most) size *= 2;
+        keys_.resize(size);
+        numbers_.assign(size, empty);
     }
+    // The position's number, a new one (the count so far) if it is new.
+    std::uint32_t number(const position_key& key) {
+        const std::size_t mask = keys_.size() - 1;
+        for (std::size_t slot = std::size_t(hash_of(key)) & mask;; slot = (slot + 1) & mask) {
+            if (numbers_[slot] == empty) {
+                keys_[slot] = key;
+                return numbers_[slot] = count_++;
+            }
+            if (keys_[slot] == key) return numbers_[slot];
+        }
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    static constexpr std::uint32_t empty = ~std::uint32_t(0);
+    std::vector<position_key> keys_;
+    std::vector<std::uint32_t> numbers_;
+    std::uint32_t count_ = 0;
 };
 
 float angle_between(vec3 a, vec3 b) { return std::acos(std::clamp(dot(unit(a), unit(b)), -1.0f, 1.0f)); }
@@ -51,11 +79,12 @@ void mend_vertex_normals(triangle_mesh& mesh, float crease) {
     if (!any) return;
 
     // The corners (triangle × 3 + k) at vertices that want a normal, grouped by position.
-    std::unordered_map<position_key, std::uint32_t, key_hash> groups;
-    groups.reserve(vertex_count);
+    std::size_t wanted_count = 0;
+    for (char w : wanted) wanted_count += w != 0;
+    position_numbers groups(wanted_count);
     std::vector<std::uint32_t> group_of(vertex_count, 0);
     for (std::size_t v = 0; v < vertex_count; ++v)
-        if (wanted[v]) group_of[v] = groups.emplace(key_of(mesh.positions[v]), std::uint32_t(groups.size())).first->second;
+        if (wanted[v]) group_of[v] = groups.number(key_of(mesh.positions[v]));
     const std::size_t triangle_count = mesh.triangles.size();
     auto in_range = [&](const std::array<std::uint32_t, 3>& t) {
         return t[0] < vertex_count && t[1] < vertex_count && t[2] < vertex_count;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host/render/srgb.h"
+#include "host/render/tone_curve.h"
 
 namespace host {
 namespace {
@@ -75,7 +76,14 @@ TEST(image_buffer, converts_every_channel_as_the_curve_does_wherever_it_lies) {
         {"not a number", NAN},
         {"largest float", 3.4e38f},
     };
-    const int grey = linear_to_srgb8(0.2f);
+    // One value alone, as the remainder after the blocks of channels.
+    auto alone = [](float value) {
+        std::uint8_t byte = 0;
+        linear_to_display8(&value, &byte, 1);
+        return int(byte);
+    };
+    const int grey = alone(0.2f);
+    ASSERT_EQ(grey, linear_to_srgb8(0.2f));  // below the tone curve's knee, plain sRGB
     // 100 pixels: whole blocks of channels first, then a remainder; each case goes to every
     // place among grey neighbours.
     for (const channel_case& c : cases) {
@@ -85,24 +93,25 @@ TEST(image_buffer, converts_every_channel_as_the_curve_does_wherever_it_lies) {
             std::vector<std::uint8_t> bytes(300, 7);
             to_rgb8(pixels.data(), pixels.size(), bytes.data());
             for (std::size_t i = 0; i < bytes.size(); ++i)
-                ASSERT_EQ(int(bytes[i]), i == place ? int(linear_to_srgb8(c.value)) : grey)
+                ASSERT_EQ(int(bytes[i]), i == place ? alone(c.value) : grey)
                     << c.what << " at channel " << place;
         }
     }
 }
 
-TEST(image_buffer, converts_linear_light_to_srgb_bytes_rounded_and_clamped) {
+TEST(image_buffer, converts_linear_light_to_srgb_bytes_through_the_tone_curve_rounded_and_clamped) {
     image_buffer image(3, 1);
     image.at(0, 0) = {-0.5f, 0.0f, 0.5f};
     image.at(1, 0) = {1.0f, 2.0f, 0.2140f};  // 0.2140 is sRGB 128/255 in linear light
     image.at(2, 0) = {0.999f, 0.002f, std::nanf("")};
     // 0.5 → 1.055 · 0.5^(1/2.4) − 0.055 = 0.7354 → 187.5; 0.002 on the linear segment: 12.92 · 0.002 · 255 = 6.6.
+    // Above the knee the highlights roll off: 1 → 0.6 + 0.4 · (1 − e^−1) = 0.8528 → 237; 2 → 0.988 → 254.
     std::vector<std::uint8_t> bytes = to_rgb8(image);
-    std::vector<int> expected{0, 0, 188, 255, 255, 128, 255, 7, 0};
+    std::vector<int> expected{0, 0, 188, 237, 254, 128, 237, 7, 0};
     ASSERT_EQ(bytes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bytes[i], expected[i], 1) << i;
     EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[3], 255);
+    EXPECT_LT(bytes[3], bytes[4]);  // not clipped alike
 }
 
 }  // namespace

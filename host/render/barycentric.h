@@ -10,17 +10,20 @@ inline float signed_area(const float x[3], const float y[3]) {
     return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
 }
 
-// The edge function of the edge from corner a to corner b at (sx, sy): twice the signed area
+// The edge function of the edge from (ax, ay) to (bx, by) at (sx, sy): twice the signed area
 // of the triangle the edge makes with the point. For the edge opposite a corner, as the
 // winding runs it, it is that corner's barycentric weight times signed_area.
-inline float edge_function(const float x[3], const float y[3], int a, int b, float sx, float sy) {
-    return (x[a] - sx) * (y[b] - sy) - (y[a] - sy) * (x[b] - sx);
+// X is float, or a vector of floats for several points of a row at once (each lane computed
+// exactly as a float would be).
+template <class X>
+inline X edge_function(float ax, float ay, float bx, float by, X sx, float sy) {
+    return (ax - sx) * (by - sy) - (ay - sy) * (bx - sx);
 }
 
 // An attribute at a point of a triangle from its values at the corners, by the point's
 // weights w (summing to 1).
 template <class T>
-T blend(const float w[3], const T& a, const T& b, const T& c) {
+inline T blend(const float w[3], const T& a, const T& b, const T& c) {
     return a * w[0] + b * w[1] + c * w[2];
 }
 inline texture_coordinate blend(const float w[3], texture_coordinate a, texture_coordinate b, texture_coordinate c) {

@@ -12,6 +12,7 @@
 #include "host/render/processor_count.h"
 #include "host/render/rasterizer.h"
 #include "host/render/shadow_map.h"
+#include "host/render/transparency.h"
 #include "host/render/step_plan.h"
 #include "host/render/supersample_resolve.h"
 #include "host/render/triangle_setup.h"
@@ -145,6 +146,9 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     reuse(chunks, plan.triangle_slices.size(), plan.bands);
     reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
     const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings};
+    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
+    for (const placed_mesh& m : drawn)
+        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
 
     step_plan steps;
     const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {
@@ -185,6 +189,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
             rasterize_visibility(chunks, band, samples);
             overlap.wait_for(map_drawn);
             resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
+            if (transparent) composite_transparent_band(chunks, band, samples, s, frame, image, row_begin, row_end);
         },
         {triangles}, {map_drawn});
     steps.run(threads);

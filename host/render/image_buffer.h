@@ -19,7 +19,8 @@ struct image_buffer {
     const host_pixel& at(std::int32_t x, std::int32_t y) const { return pixels[std::size_t(y) * width + x]; }
 };
 
-// 8-bit sRGB, three bytes a pixel, rows top to bottom: what encoders and files take.
+// 8-bit sRGB after the tone curve (host/render/tone_curve.h), three bytes a pixel, rows top to
+// bottom: what encoders and files take.
 std::vector<std::uint8_t> to_rgb8(const image_buffer& image);
 // The same for count pixels into out, which holds 3 × count bytes.
 void to_rgb8(const host_pixel* pixels, std::size_t count, std::uint8_t* out);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/render/srgb.h"
+#include "host/render/studio_environment.h"
 #include "host/render/triangle_raster.h"
 #include "host/render/vector_math.h"
 
@@ -27,7 +28,7 @@ const camera_view front{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
 
 render_settings plain(int threads = 1) {
     render_settings settings;
-    settings.ambient = 0;
+    settings.environment = 0;
     settings.diffuse = 1;
     settings.supersampling = 1;
     settings.threads = threads;
@@ -61,14 +62,17 @@ TEST(rasterizer, perspective_maps_the_film_height_onto_the_image) {
     EXPECT_LT(image.at(32, 40).r, 0.5f);
 }
 
-TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_ambient) {
+TEST(rasterizer, diffuse_follows_the_angle_to_the_light_plus_the_studio) {
     auto mesh = square(3, 0, {1, 1, 1});
     render_settings settings = plain();
-    settings.ambient = 0.2f;
+    settings.environment = 0.5f;
     settings.diffuse = 0.8f;
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, 1}, settings).at(32, 24).r, 1.0f, 1e-5);
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 1, 1}, settings).at(32, 24).r, 0.2f + 0.8f * std::sqrt(0.5f), 1e-5);
-    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, 0.2f, 1e-5);
+    // A matte surface facing the horizon gathers the studio's light there.
+    const float studio = 0.5f * studio_irradiance({0, 0, 1}).x;
+    EXPECT_GT(studio, 0.05f);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, 1}, settings).at(32, 24).r, studio + 0.8f, 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 1, 1}, settings).at(32, 24).r, studio + 0.8f * std::sqrt(0.5f), 1e-5);
+    EXPECT_NEAR(render({{mesh, identity()}}, front, {0, 0, -1}, settings).at(32, 24).r, studio, 1e-5);
 }
 
 TEST(rasterizer, interpolates_vertex_colours) {
@@ -183,19 +187,21 @@ TEST(rasterizer, a_fine_checker_at_a_grazing_angle_averages_to_its_mean_grey) {
 }
 
 TEST(rasterizer, a_mid_grey_texture_lit_head_on_gives_its_srgb_value) {
-    // sRGB 128 → linear 0.2158; lit by the key light head-on plus the sky light at the horizon.
+    // sRGB 128 → linear 0.2158; lit by the key light head-on plus the studio at the horizon.
     auto quad = square(3, 0, {1, 1, 1});
     quad->texture_coordinates = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     quad->materials.resize(1);
     quad->materials[0].base_texture = texture_of(4, [](int, int) { return 128; });
     render_settings settings;
     image_buffer image = render({{quad, identity()}}, front, {0, 0, 1}, settings);
-    double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4) * (settings.diffuse + settings.ambient);
-    double encoded = 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    const vec3 studio = studio_irradiance({0, 0, 1}) * settings.environment;
     std::vector<std::uint8_t> bytes = to_rgb8(image);
     std::size_t centre = (24 * 64 + 32) * 3;
-    EXPECT_NEAR(bytes[centre], encoded * 255, 1.0);
-    EXPECT_NEAR(bytes[centre + 1], encoded * 255, 1.0);
+    for (int c = 0; c < 3; ++c) {
+        double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4) * (settings.diffuse + (&studio.x)[c]);
+        double encoded = 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(bytes[centre + c], encoded * 255, 1.0) << c;
+    }
 }
 
 std::shared_ptr<triangle_mesh> sphere(vec3 colour, int rows = 24, int columns = 48) {
@@ -229,6 +235,27 @@ TEST(rasterizer, the_side_away_from_the_key_light_keeps_its_hue) {
     // And the form shows: the upper half, facing the sky, is brighter than the lower.
     std::size_t above = (20 * 64 + 32) * 3, below = (28 * 64 + 32) * 3;  // the sphere spans rows 17 to 31
     EXPECT_GT(bytes[above], bytes[below] + 8);
+}
+
+// A red sphere lit from the side: its unlit half is lit by the studio alone, which is brighter
+// above than below, so it shows its roundness there and not a flat cut-out, in its own hue.
+TEST(rasterizer, the_unlit_half_of_a_sphere_shows_its_form_in_its_hue) {
+    auto ball = sphere({0.8f, 0.05f, 0.05f}, 48, 96);
+    const camera_view near{{0, 0, 4}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    std::vector<std::uint8_t> bytes = to_rgb8(render({{ball, identity()}}, near, {1, 0, 0}, render_settings{}, 96, 96));
+    // The sphere spans about x, y 26..70; its unlit half is x < 48. Pixels well inside it.
+    int low = 255, high = 0;
+    for (int y = 30; y < 66; ++y)
+        for (int x = 26; x < 46; ++x) {
+            const float dx = x + 0.5f - 48, dy = y + 0.5f - 48;
+            if (dx * dx + dy * dy > 18 * 18) continue;
+            const std::uint8_t* p = &bytes[(std::size_t(y) * 96 + x) * 3];
+            const int luma = int(std::lround(0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]));
+            low = std::min(low, luma), high = std::max(high, luma);
+            EXPECT_GT(p[0], 2 * p[1]) << x << "," << y << " greyed";
+            EXPECT_GT(p[0], 2 * p[2]) << x << "," << y << " greyed";
+        }
+    EXPECT_GE(high - low, 6) << low << " to " << high;
 }
 
 // A 1 × 1 × 1 box standing on a floor at the origin; the light low from +X.

@@ -4,30 +4,51 @@
 
 #include <cmath>
 
+#include "host/render/studio_environment.h"
+
 namespace host {
 namespace {
 
-render_settings lights(float ambient, float diffuse) {
+render_settings lights(float environment, float diffuse) {
     render_settings s;
-    s.ambient = ambient;
+    s.environment = environment;
     s.diffuse = diffuse;
     return s;
 }
 
-TEST(shading, a_matte_surface_takes_the_key_light_by_its_angle_and_the_sky_by_its_facing) {
+// A point of colour `base` with `normal`, seen from `to_viewer`, fully open to the studio.
+surface_point at(vec3 base, vec3 normal, vec3 to_viewer, float occlusion = 1, vec3 emitted = {0, 0, 0}) {
+    return {base, normal, to_viewer, occlusion, emitted};
+}
+
+TEST(shading, a_matte_surface_takes_the_key_light_by_its_angle_and_the_studio_by_its_facing) {
     const material matte;
     const vec3 white{1, 1, 1}, up{0, 1, 0}, side{1, 0, 0};
     // Key light alone: the cosine of the angle to it.
-    EXPECT_NEAR(shade(matte, white, side, side, unit({1, 1, 0}), 1, lights(0, 1)).x, std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(shade(matte, at(white, side, side), unit({1, 1, 0}), 1, lights(0, 1)).x, std::sqrt(0.5f), 1e-6);
     // In shadow, or turned away: none of it.
-    EXPECT_EQ(shade(matte, white, side, side, side, 0, lights(0, 1)).x, 0);
-    EXPECT_EQ(shade(matte, white, side, side, -side, 1, lights(0, 1)).x, 0);
-    // The sky light: the sky's tint facing up, the mean at the horizon.
-    const render_settings sky = lights(0.5f, 0);
-    EXPECT_NEAR(shade(matte, white, up, up, side, 1, sky).z, 0.5f * sky.sky_tint.z, 1e-6);
-    EXPECT_NEAR(shade(matte, white, side, side, side, 1, sky).z, 0.25f * (sky.sky_tint.z + sky.ground_tint.z), 1e-6);
+    EXPECT_EQ(shade(matte, at(white, side, side), side, 0, lights(0, 1)).x, 0);
+    EXPECT_EQ(shade(matte, at(white, side, side), -side, 1, lights(0, 1)).x, 0);
+    // The studio: what a surface facing each way gathers, brighter facing up than sideways.
+    const render_settings studio = lights(0.5f, 0);
+    EXPECT_NEAR(shade(matte, at(white, up, up), side, 1, studio).z, 0.5f * studio_irradiance(up).z, 1e-6);
+    EXPECT_NEAR(shade(matte, at(white, side, side), side, 1, studio).z, 0.5f * studio_irradiance(side).z, 1e-6);
+    EXPECT_GT(studio_irradiance(up).y, 1.5f * studio_irradiance(side).y);
+    EXPECT_GT(studio_irradiance(side).y, 1.5f * studio_irradiance(-up).y);
     // Times the base colour.
-    EXPECT_NEAR(shade(matte, {0.5f, 0.25f, 0}, side, side, side, 1, lights(0, 1)).y, 0.25f, 1e-6);
+    EXPECT_NEAR(shade(matte, at({0.5f, 0.25f, 0}, side, side), side, 1, lights(0, 1)).y, 0.25f, 1e-6);
+}
+
+TEST(shading, occlusion_dims_the_studio_but_not_the_key_light_and_emission_adds_its_own) {
+    const material matte;
+    const vec3 white{1, 1, 1}, up{0, 1, 0};
+    const float open = shade(matte, at(white, up, up), -up, 1, lights(1, 0)).y;
+    EXPECT_NEAR(shade(matte, at(white, up, up, 0.25f), -up, 1, lights(1, 0)).y, 0.25f * open, 1e-6);
+    EXPECT_NEAR(shade(matte, at(white, up, up, 0), up, 1, lights(1, 1)).y, 1, 1e-6);  // the key alone
+    // Emission shows in the dark, as it is.
+    const vec3 glow = shade(matte, at({0, 0, 0}, up, up, 1, {0.5f, 0.25f, 0}), -up, 1, lights(0, 0));
+    EXPECT_FLOAT_EQ(glow.x, 0.5f);
+    EXPECT_FLOAT_EQ(glow.y, 0.25f);
 }
 
 TEST(shading, a_shiny_surface_adds_a_highlight_where_the_light_mirrors_towards_the_viewer) {
@@ -36,11 +57,27 @@ TEST(shading, a_shiny_surface_adds_a_highlight_where_the_light_mirrors_towards_t
     shiny.shininess = 32;
     const vec3 normal{0, 0, 1}, light = unit({1, 0, 1});
     const vec3 mirrored = unit({-1, 0, 1}), elsewhere = unit({1, 0, 1});
-    const float at_mirror = shade(shiny, {0, 0, 0}, normal, mirrored, light, 1, lights(0, 1)).x;
-    const float off_mirror = shade(shiny, {0, 0, 0}, normal, elsewhere, light, 1, lights(0, 1)).x;
+    const float at_mirror = shade(shiny, at({0, 0, 0}, normal, mirrored), light, 1, lights(0, 1)).x;
+    const float off_mirror = shade(shiny, at({0, 0, 0}, normal, elsewhere), light, 1, lights(0, 1)).x;
     // Blinn-Phong, normalised: (32 + 8) / 8 · 0.5 · cos 45°.
     EXPECT_NEAR(at_mirror, 5 * 0.5f * std::sqrt(0.5f), 1e-5);
     EXPECT_LT(off_mirror, 0.01f * at_mirror);
+}
+
+// Glass: the specular colour is the highlight's strength; what it mirrors of the studio is a
+// dielectric's 4 % head-on, rising towards grazing angles.
+TEST(shading, a_glossy_dielectric_mirrors_the_studio_by_fresnel) {
+    material glass;
+    glass.specular = {0.65f, 0.65f, 0.65f};
+    glass.shininess = 256;
+    const vec3 normal{0, 0, 1}, behind{0, 0, -1};
+    const vec3 head_on = shade(glass, at({0, 0, 0}, normal, normal), behind, 1, lights(1, 0));
+    EXPECT_NEAR(head_on.y, 0.04f * studio_reflection(normal, 256).y, 1e-5);
+    const vec3 grazing_view = unit({0, -0.98f, 0.2f});  // mirrors towards the soft box above
+    const vec3 grazing = shade(glass, at({0, 0, 0}, normal, grazing_view), behind, 1, lights(1, 0));
+    EXPECT_GT(grazing.y, 5 * head_on.y);
+    // A matte surface mirrors nothing.
+    EXPECT_EQ(shade(material{}, at({0, 0, 0}, normal, grazing_view), behind, 1, lights(1, 0)).y, 0);
 }
 
 TEST(shading, a_metal_reflects_its_own_colour_and_scatters_none) {
@@ -50,10 +87,22 @@ TEST(shading, a_metal_reflects_its_own_colour_and_scatters_none) {
     metal.roughness = 1;
     const vec3 side{1, 0, 0};
     const vec3 gold{1, 0.7f, 0.3f};
-    // The sky light comes back in the metal's colour.
-    const vec3 sky = shade(metal, gold, side, side, -side, 1, lights(0.5f, 0));
-    EXPECT_NEAR(sky.y / sky.x, 0.7f * 0.5f * (lights(0, 0).sky_tint.y + lights(0, 0).ground_tint.y) /
-                                   (0.5f * (lights(0, 0).sky_tint.x + lights(0, 0).ground_tint.x)), 1e-4);
+    // The studio comes back in the metal's colour.
+    const vec3 seen = shade(metal, at(gold, side, side), -side, 1, lights(0.5f, 0));
+    const vec3 studio = studio_reflection(side, 0);
+    EXPECT_NEAR(seen.y / seen.x, 0.7f * studio.y / studio.x, 1e-4);
+}
+
+TEST(shading, a_clear_coat_mirrors_the_studio_over_a_black_base) {
+    material coated;
+    coated.metallic_roughness = true;
+    coated.roughness = 1;
+    const vec3 up{0, 1, 0}, view = unit({0, 1, 0.3f});
+    const float bare = shade(coated, at({0, 0, 0}, up, view), -up, 1, lights(1, 0)).y;
+    coated.clearcoat = 1;
+    coated.clearcoat_roughness = 0.03f;
+    const float lacquered = shade(coated, at({0, 0, 0}, up, view), -up, 1, lights(1, 0)).y;
+    EXPECT_GT(lacquered, bare + 0.02f);
 }
 
 }  // namespace

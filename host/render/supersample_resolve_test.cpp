@@ -31,7 +31,7 @@ TEST(supersample_resolve, a_pixel_is_the_mean_of_its_samples_and_the_background_
             band.nearest[std::size_t(sy) * 4 + sx] = &red;
         }
     render_settings settings;
-    settings.ambient = 0;
+    settings.environment = 0;
     settings.diffuse = 1;
     const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
     const host_pixel background{0, 0, 0.8f};

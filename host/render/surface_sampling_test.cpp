@@ -41,7 +41,7 @@ TEST(surface_sampling, the_base_colour_blends_the_corners_times_the_texture) {
 
 TEST(surface_sampling, a_surface_is_lit_on_the_side_that_faces_the_viewer) {
     render_settings settings;
-    settings.ambient = 0;
+    settings.environment = 0;
     settings.diffuse = 1;
     const material m;
     surface_triangle t = corners(m);

@@ -15,6 +15,7 @@ struct surface_corner {
     vec3 normal;  // unit, world space
     vec3 colour;  // base colour, linear light
     texture_coordinate uv;
+    float occlusion = 1;  // of the studio's light, 0..1
 };
 
 struct surface_triangle {
@@ -27,7 +28,8 @@ struct surface_triangle {
 // of a point that may lie outside the triangle too (for the steps to the next sample).
 inline void corner_weights(const surface_triangle& t, float sx, float sy, float out[3]) {
     float area = signed_area(t.x, t.y);
-    float wa = edge_function(t.x, t.y, 1, 2, sx, sy) / area, wb = edge_function(t.x, t.y, 2, 0, sx, sy) / area;
+    float wa = edge_function(t.x[1], t.y[1], t.x[2], t.y[2], sx, sy) / area;
+    float wb = edge_function(t.x[2], t.y[2], t.x[0], t.y[0], sx, sy) / area;
     float wc = 1 - wa - wb;
     float a = wa * t.q[0], b = wb * t.q[1], c = wc * t.q[2];
     float sum = a + b + c;
@@ -37,7 +39,7 @@ inline void corner_weights(const surface_triangle& t, float sx, float sy, float 
 
 // One attribute of the corners blended at the weights w: blend_corners(t, w, &surface_corner::uv).
 template <class T>
-T blend_corners(const surface_triangle& t, const float w[3], T surface_corner::*attribute) {
+inline T blend_corners(const surface_triangle& t, const float w[3], T surface_corner::*attribute) {
     return blend(w, t.corner[0].*attribute, t.corner[1].*attribute, t.corner[2].*attribute);
 }
 

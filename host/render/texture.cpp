@@ -30,25 +30,37 @@ texture_level half_of(const texture_level& big) {
     return small;
 }
 
+// i modulo size, in [0, size): one division, none for a texel inside the texture.
+int modulo(int i, int size) {
+    if (unsigned(i) < unsigned(size)) return i;
+    int m = i % size;
+    return m < 0 ? m + size : m;
+}
+
 int wrap(int i, int size, texture_wrap mode) {
     switch (mode) {
         case texture_wrap::clamp:
             return std::clamp(i, 0, size - 1);
         case texture_wrap::mirrored_repeat: {
-            int period = 2 * size;
-            int m = ((i % period) + period) % period;
-            return m < size ? m : period - 1 - m;
+            int m = modulo(i, 2 * size);
+            return m < size ? m : 2 * size - 1 - m;
         }
         case texture_wrap::repeat:
         default:
-            return ((i % size) + size) % size;
+            return modulo(i, size);
     }
+}
+
+// Coordinates kept to a range where float still resolves a texel (fmod is exact, and needed
+// only past it), NaN and infinities to 0.
+float bounded(float c) {
+    if (std::fabs(c) < 4096.0f) return c;
+    return std::isfinite(c) ? std::fmod(c, 4096.0f) : 0;
 }
 
 // Bilinear between the four texels around the point; v counts upwards from the bottom row.
 rgba sample_bilinear(const texture_level& level, texture_coordinate at, texture_wrap wrap_u, texture_wrap wrap_v) {
-    // Keep the coordinates to a range where float still resolves a texel, and NaN out.
-    float u = std::isfinite(at.u) ? std::fmod(at.u, 4096.0f) : 0, v = std::isfinite(at.v) ? std::fmod(at.v, 4096.0f) : 0;
+    const float u = bounded(at.u), v = bounded(at.v);
     float x = u * level.width - 0.5f, y = (1 - v) * level.height - 0.5f;
     float fx = std::floor(x), fy = std::floor(y);
     float tx = x - fx, ty = y - fy;
@@ -66,14 +78,16 @@ rgba sample_bilinear(const texture_level& level, texture_coordinate at, texture_
 
 }  // namespace
 
-texture make_texture(int width, int height, const std::uint8_t* rgba8) {
+texture make_texture(int width, int height, const std::uint8_t* rgba8, texel_values values) {
+    const bool colour = values == texel_values::srgb_colour;
     texture t;
     texture_level base;
     base.width = width;
     base.height = height;
     base.texels.resize(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        for (int c = 0; c < 3; ++c) base.texels[i * 4 + c] = to_unit16(srgb8_to_linear(rgba8[i * 4 + c]));
+        for (int c = 0; c < 3; ++c)
+            base.texels[i * 4 + c] = colour ? to_unit16(srgb8_to_linear(rgba8[i * 4 + c])) : std::uint16_t(rgba8[i * 4 + c] * 257);
         base.texels[i * 4 + 3] = std::uint16_t(rgba8[i * 4 + 3] * 257);
     }
     t.levels.push_back(std::move(base));

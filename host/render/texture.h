@@ -23,8 +23,12 @@ struct texture {
 };
 
 
-// From 8-bit RGBA rows top to bottom: colour in sRGB, alpha linear. Width and height > 0.
-texture make_texture(int width, int height, const std::uint8_t* rgba8);
+// What a texture's 8-bit values mean: colour in sRGB (base colour, emission), or data taken
+// as they are, 0..255 for 0..1 (normals, occlusion).
+enum class texel_values { srgb_colour, linear_data };
+
+// From 8-bit RGBA rows top to bottom, alpha linear. Width and height > 0.
+texture make_texture(int width, int height, const std::uint8_t* rgba8, texel_values values = texel_values::srgb_colour);
 
 // Texture coordinates as models give them: u to the right, v upwards from the bottom row.
 struct texture_coordinate {

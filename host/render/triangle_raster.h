@@ -15,6 +15,10 @@ namespace host {
 // the other way round, so exactly one of the two takes the sample.
 inline bool owns_edge(float ax, float ay, float bx, float by) { return by > ay || (by == ay && bx > ax); }
 
+// Four floats, or four ints, computed lane by lane (GCC's and Clang's vector extension).
+typedef float four_floats __attribute__((vector_size(16)));
+typedef int four_ints __attribute__((vector_size(16)));
+
 // Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose centre lies
 // inside the triangle or on the edges it owns, with w the barycentric weights of its corners in
 // screen space. The triangle's signed area must not be 0.
@@ -34,38 +38,52 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     int max_y = std::min(y1 - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
     // The edges opposite corners 0, 1, 2 as the positive winding runs them, and which own their
     // samples on the line.
-    const int from[3] = {area > 0 ? 1 : 2, area > 0 ? 2 : 0, area > 0 ? 0 : 1};
-    const int to[3] = {area > 0 ? 2 : 1, area > 0 ? 0 : 2, area > 0 ? 1 : 0};
-    bool owns[3];
-    for (int e = 0; e < 3; ++e) owns[e] = owns_edge(x[from[e]], y[from[e]], x[to[e]], y[to[e]]);
-    auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x, y, a, b, sx, sy); };
+    struct edge_line {
+        float ax, ay, bx, by;
+        int owns;  // all bits set, or none
+        four_floats at(four_floats sx, float sy) const { return edge_function(ax, ay, bx, by, sx, sy); }
+        // Inside, or on the line and owning it: each lane all bits set, or none.
+        four_ints takes(four_floats e) const { return (e > 0) | ((e == 0) & owns); }
+    };
+    auto line = [&](int a, int b) {
+        return edge_line{x[a], y[a], x[b], y[b], owns_edge(x[a], y[a], x[b], y[b]) ? -1 : 0};
+    };
+    const edge_line e0 = area > 0 ? line(1, 2) : line(2, 1), e1 = area > 0 ? line(2, 0) : line(0, 2);
+    const edge_line e2 = area > 0 ? line(0, 1) : line(1, 0);
+    auto edge = [&](int a, int b, float sx, float sy) { return edge_function(x[a], y[a], x[b], y[b], sx, sy); };
     // The weights are linear in x along a row: where all three are ≥ 0 is one span, found first
     // so that a large triangle's bounding box is not searched sample by sample.
     const float slope_a = (y[1] - y[2]) * inv_area, slope_b = (y[2] - y[0]) * inv_area;
     const float slope_c = -slope_a - slope_b;
+    // Multiplied rather than divided by, row after row: the span keeps a sample of slack on
+    // either side, far more than the rounding of a reciprocal.
+    const float per_a = 1 / slope_a, per_b = 1 / slope_b, per_c = 1 / slope_c;
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
         const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
         float low = float(min_x), high = float(max_x);
         // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5.
-        auto narrow = [&](float weight0, float slope) {
-            if (slope > 0) low = std::max(low, std::floor(-weight0 / slope) - 1);
-            else if (slope < 0) high = std::min(high, std::ceil(-weight0 / slope) + 1);
+        auto narrow = [&](float weight0, float slope, float per_slope) {
+            if (slope > 0) low = std::max(low, std::floor(-weight0 * per_slope) - 1);
+            else if (slope < 0) high = std::min(high, std::ceil(-weight0 * per_slope) + 1);
             else if (weight0 < -1e-6f) high = low - 1;
         };
-        narrow(wa0, slope_a);
-        narrow(wb0, slope_b);
-        narrow(1 - wa0 - wb0, slope_c);
+        narrow(wa0, slope_a, per_a);
+        narrow(wb0, slope_b, per_b);
+        narrow(1 - wa0 - wb0, slope_c, per_c);
         if (!(low <= high)) continue;
-        for (int sample_x = int(low); sample_x <= int(high); ++sample_x) {
-            const float sx = sample_x + 0.5f;
-            // Positive inside, the edges run in the positive winding.
-            const float e[3] = {edge(from[0], to[0], sx, sy), edge(from[1], to[1], sx, sy), edge(from[2], to[2], sx, sy)};
-            bool inside = true;
-            for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && owns[k]));
-            if (!inside) continue;
-            const float w[3] = {e[0] * scale, e[1] * scale, e[2] * scale};
-            visit(sample_x, sample_y, w);
+        // Four samples at a time: positive inside, the edges run in the positive winding.
+        const int last = int(high);
+        for (int sample_x = int(low); sample_x <= last; sample_x += 4) {
+            const four_ints column = sample_x + four_ints{0, 1, 2, 3};
+            const four_floats sx = __builtin_convertvector(column, four_floats) + 0.5f;
+            const four_floats a = e0.at(sx, sy), b = e1.at(sx, sy), c = e2.at(sx, sy);
+            const four_ints in = e0.takes(a) & e1.takes(b) & e2.takes(c) & (column <= last);
+            for (int k = 0; k < 4; ++k)
+                if (in[k]) {
+                    const float w[3] = {a[k] * scale, b[k] * scale, c[k] * scale};
+                    visit(sample_x + k, sample_y, w);
+                }
         }
     }
 }

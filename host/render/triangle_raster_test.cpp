@@ -10,9 +10,12 @@ TEST(triangle_raster, barycentric_weights_are_one_at_their_corner_and_blend_line
     const float x[3] = {0, 4, 0}, y[3] = {0, 0, 4};
     const float area = signed_area(x, y);
     EXPECT_EQ(area, 16);
-    EXPECT_EQ(edge_function(x, y, 1, 2, 0, 0) / area, 1);
-    EXPECT_EQ(edge_function(x, y, 2, 0, 0, 0) / area, 0);
-    const float a = edge_function(x, y, 1, 2, 1, 2), b = edge_function(x, y, 2, 0, 1, 2);  // w = (1/4, 1/4, 1/2)
+    // The edges opposite corners 0 and 1.
+    auto opposite_0 = [&](float sx, float sy) { return edge_function(x[1], y[1], x[2], y[2], sx, sy); };
+    auto opposite_1 = [&](float sx, float sy) { return edge_function(x[2], y[2], x[0], y[0], sx, sy); };
+    EXPECT_EQ(opposite_0(0, 0) / area, 1);
+    EXPECT_EQ(opposite_1(0, 0) / area, 0);
+    const float a = opposite_0(1, 2), b = opposite_1(1, 2);  // w = (1/4, 1/4, 1/2)
     const float w[3] = {a / area, b / area, 1 - a / area - b / area};
     EXPECT_FLOAT_EQ(w[0], 0.25f);
     EXPECT_FLOAT_EQ(w[1], 0.25f);

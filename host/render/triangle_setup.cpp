@@ -22,12 +22,14 @@ bool assemble_triangle(const frame_mesh& job, std::size_t t, assembled_triangle&
     if (index[0] >= vertex_count || index[1] >= vertex_count || index[2] >= vertex_count) return false;
     const bool colours = mesh.colours.size() == vertex_count;
     const bool uvs = mesh.texture_coordinates.size() == vertex_count;
+    const bool occlusion = mesh.occlusion.size() == vertex_count;
     out.surface = material_of(mesh, t);
     for (int k = 0; k < 3; ++k) {
         surface_corner& c = out.corner[k];
         c.world = job.world[index[k]];
         c.colour = colours ? mesh.colours[index[k]] : vec3{1, 1, 1};
         c.uv = uvs ? mesh.texture_coordinates[index[k]] : texture_coordinate{0, 0};
+        c.occlusion = occlusion ? mesh.occlusion[index[k]] : 1;
         out.view[k] = job.view[index[k]];
     }
     if (job.normal.empty()) {
@@ -51,7 +53,8 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
         screen[k] = to_screen(clipped[k], raster.p);
         const float w[3] = {weights[k].x, weights[k].y, weights[k].z};
         blended[k] = {blend(w, c[0].world, c[1].world, c[2].world), blend(w, c[0].normal, c[1].normal, c[2].normal),
-                      blend(w, c[0].colour, c[1].colour, c[2].colour), blend(w, c[0].uv, c[1].uv, c[2].uv)};
+                      blend(w, c[0].colour, c[1].colour, c[2].colour), blend(w, c[0].uv, c[1].uv, c[2].uv),
+                      blend(w, c[0].occlusion, c[1].occlusion, c[2].occlusion)};
     }
     // The clipped polygon as a fan from its first corner.
     surface_triangle fan;
@@ -69,6 +72,7 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
 
 void set_up_shadow_triangle(const assembled_triangle& triangle, const shadow_map& light,
                             triangle_chunk<shadow_triangle>& out) {
+    if (triangle.surface->alpha_blend) return;  // a surface that lets light through casts no shadow
     const surface_corner* c = triangle.corner;
     const vec3 world[3] = {c[0].world, c[1].world, c[2].world};
     const texture_coordinate uv[3] = {c[0].uv, c[1].uv, c[2].uv};

@@ -19,6 +19,7 @@ void sample_band::reset(int raster_width, int first_row, int end_row) {
 
 void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index, sample_band& band) {
     for_each_in_band(chunks, band_index, [&](const surface_triangle& t) {
+            if (t.surface->alpha_blend) return;  // laid over the opaque surfaces afterwards
             const bool cut_out = t.surface->alpha_mask;
             rasterize_triangle(t.x, t.y, band.width, band.y0, band.y1, [&](int x, int y, const float w[3]) {
                 std::size_t at = std::size_t(y - band.y0) * band.width + x;

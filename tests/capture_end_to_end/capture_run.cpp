@@ -54,7 +54,8 @@ void wait_until_delivered(pid_t pid, int signal_number) {
 // and stall the other. Once stderr shows `signal_after`, the program gets `signals` one after
 // the other.
 process_result run(const std::vector<std::string>& command, const std::vector<std::string>& extra_environment,
-                   const std::vector<int>& signals = {}, const std::string& signal_after = "") {
+                   const std::vector<int>& signals = {}, const std::string& signal_after = "",
+                   const std::function<void()>& meanwhile = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
     for (const std::string& entry : extra_environment) environment.push_back(entry);
@@ -82,7 +83,7 @@ process_result run(const std::vector<std::string>& command, const std::vector<st
     process_result result;
     char buffer[4096];
     ssize_t n;
-    bool signalled = signals.empty();
+    bool signalled = signals.empty() && !meanwhile;
     while ((n = read(err_pipe[0], buffer, sizeof buffer)) > 0) {
         result.err.append(buffer, std::size_t(n));
         if (!signalled && result.err.find(signal_after) != std::string::npos) {
@@ -90,6 +91,11 @@ process_result run(const std::vector<std::string>& command, const std::vector<st
             for (int signal_number : signals) {
                 kill(pid, signal_number);
                 wait_until_delivered(pid, signal_number);
+            }
+            if (meanwhile) {
+                kill(pid, SIGSTOP);
+                meanwhile();
+                kill(pid, SIGCONT);
             }
         }
     }
@@ -135,6 +141,13 @@ process_result run_gyrolume_with_task_limit(const std::vector<std::string>& argu
     command.insert(command.end(), arguments.begin(), arguments.end());
     // LeakSanitizer's exit scan needs a thread of its own, which the limit refuses.
     return run(command, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"});
+}
+
+process_result run_gyrolume_meanwhile(const std::vector<std::string>& arguments, const std::string& after,
+                                      const std::function<void()>& meanwhile) {
+    std::vector<std::string> command{GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {}, {}, after, meanwhile);
 }
 
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,

@@ -2,6 +2,7 @@
 // Running gyrolume capture and reading what it wrote with readers that are not ours.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ process_result run_gyrolume_with_file_limit(const std::vector<std::string>& argu
 // Runs gyrolume as a user who may run only `tasks` processes and threads in all (as under a
 // container's pids limit); as a user of its own when the test runs as root, whom no limit binds.
 process_result run_gyrolume_with_task_limit(const std::vector<std::string>& arguments, int tasks);
+
+// Runs gyrolume and, once its stderr shows `after`, stops it, calls meanwhile and lets it go on.
+process_result run_gyrolume_meanwhile(const std::vector<std::string>& arguments, const std::string& after,
+                                      const std::function<void()>& meanwhile);
 
 // Runs gyrolume and sends it the signals, one after the other, once its stderr shows `after`.
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,

@@ -138,14 +138,61 @@ TEST(capture_command, leaves_no_temporary_movie_after_success) {
     EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
 }
 
-TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_written) {
+TEST(capture_command, refuses_a_folder_that_takes_no_files_before_rendering) {
     // A folder that exists but takes no new files, whoever runs the test.
     std::string movie = "/proc/gyrolume-capture-test.mov";
     process_result run = run_gyrolume(capture_args(movie, {"--columns", "3", "--rows", "2", "--size", "16x12"}));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_FALSE(file_exists(movie));
-    EXPECT_NE(run.err.find("gyrolume capture: " + movie + ": cannot create: No such file or directory\n"),
-              std::string::npos)
+    EXPECT_EQ(run.err, "gyrolume capture: " + movie + ": cannot write in /proc: No such file or directory\n");
+}
+
+// The module keeps Windows' limit of 259 bytes a path, its folder's included: a deep folder is
+// refused before rendering with that cause, not as a capture declined.
+TEST(capture_command, names_the_path_limit_for_a_folder_too_deep) {
+    scratch_folder folder;
+    std::string deep = folder.path();
+    while (deep.size() < 250) {
+        deep += "/" + std::string(40, 'd');
+        mkdir(deep.c_str(), 0700);
+    }
+    process_result run = run_gyrolume(capture_args(deep + "/c.mov", {"--columns", "2", "--rows", "2", "--size", "16x12"}));
+    EXPECT_EQ(run.exit_code, 1);
+    // The module writes into a folder of the run beside the movie: "/.gXXXXXX/c.mov".
+    EXPECT_EQ(run.err, "gyrolume capture: " + deep + "/c.mov: the path the module writes would be " +
+                           std::to_string(deep.size() + 15) + " bytes, and the module takes at most 259, as Windows "
+                           "does; capture into a folder nearer the root\n");
+}
+
+TEST(capture_command, names_the_cause_when_the_temporary_folder_cannot_be_had) {
+    scratch_folder folder;
+    write_text(folder.file("file"), "");
+    const std::pair<std::string, std::string> cases[] = {
+        {folder.file("missing"), "No such file or directory"},
+        {folder.file("file"), "Not a directory"},
+    };
+    for (const auto& [temporary, cause] : cases) {
+        process_result run = run_gyrolume(capture_args(folder.file("out.mov"), {"--columns", "2", "--rows", "2",
+                                                                               "--size", "16x12"}),
+                                          {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("gyrolume capture: TMPDIR=" + temporary +
+                               ": cannot make a temporary folder in it for the module's temporary movie: " + cause + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(file_exists(folder.file("out.mov")));
+    }
+}
+
+TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_written) {
+    scratch_folder folder;
+    const std::vector<std::string> grid = {"--columns", "3", "--rows", "2", "--size", "16x12"};
+    process_result free = run_gyrolume(capture_args(folder.file("free.mov"), grid));
+    ASSERT_EQ(free.exit_code, 0) << free.err;
+    // Room for the temporary movie but not for the object movie, a little larger.
+    std::string movie = folder.file("full.mov");
+    process_result run = run_gyrolume_with_file_limit(capture_args(movie, grid), read_bytes(folder.file("free.mov")).size() - 1);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("gyrolume capture: " + movie + ": cannot write: File too large\n"), std::string::npos)
         << run.err;
     const std::string said = movie + ": the object movie could not be written; the 6 rendered views are kept in ";
     std::size_t at = run.err.find(said);
@@ -157,6 +204,38 @@ TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_w
     EXPECT_EQ(lqt.frames, 6);
     std::remove(kept.c_str());
     rmdir(kept.substr(0, kept.rfind('/')).c_str());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"free.mov"});  // nothing else left beside it
+}
+
+// Two runs into one name (the README's parallel recipe with two models of one name): the one
+// that finishes second keeps its movie aside and fails, naming it, rather than replace the other's.
+TEST(capture_command, never_replaces_a_movie_that_appeared_while_it_ran_unless_forced) {
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "no --force");
+        scratch_folder folder;
+        const std::string movie = folder.file("race.mov");
+        std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "16x12"};
+        if (force) grid.push_back("--force");
+        process_result run = run_gyrolume_meanwhile(capture_args(movie, grid), "/24",
+                                                    [&] { write_text(movie, "the other run's movie"); });
+        if (force) {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_EQ(read_with_libquicktime(movie).frames, 24);
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"race.mov"});
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(read_bytes(movie), "the other run's movie");
+        const std::string said = "gyrolume capture: " + movie +
+                                 ": another file appeared there while this capture ran (another run's?) and is left as "
+                                 "it is; this capture's object movie is kept in ";
+        const std::size_t at = run.err.find(said);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        std::string kept = run.err.substr(at + said.size());
+        kept = kept.substr(0, kept.find(" (give --force to replace it)\n"));
+        EXPECT_EQ(kept.substr(0, folder.path().size() + 3), folder.path() + "/.g") << kept;
+        EXPECT_EQ(read_with_libquicktime(kept).frames, 24);
+    }
 }
 
 TEST(capture_command, the_first_interrupt_ends_the_capture_with_the_views_so_far) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/render/ambient_occlusion.h"
 #include "host/default_scene.h"
 #include "host/render/vector_math.h"
 
@@ -37,7 +38,12 @@ host::camera_view rig_camera(const orbit& o, double row, double column, double o
 
 std::vector<std::uint8_t> render_default_scene(const host::camera_view& camera, vec3 towards_light, int width,
                                                int height) {
-    static const auto scene = host::make_default_scene();
+    // As the capture command makes it: with its ambient occlusion.
+    static const auto scene = [] {
+        auto made = host::make_default_scene();
+        host::add_ambient_occlusion(*made);
+        return made;
+    }();
     host::render_settings settings;
     host::image_buffer image(width, height, settings.background);
     host::render_meshes({{scene, host::identity()}}, camera, towards_light, settings, image, 0, height);

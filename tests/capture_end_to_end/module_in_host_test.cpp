@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "boundary/counted_ref.h"
+#include "host/render/ambient_occlusion.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
 #include "host/movie_output/movie_file_output.h"
@@ -96,7 +97,9 @@ struct capture_in_process {
         setenv("TMPDIR", folder.file("tmp").c_str(), 1);
         host::plugin_module module(GYROLUME_MODULE);
         host::stand_in_host host(setup);
-        host.add_mesh("default scene", host::make_default_scene());
+        auto scene = host::make_default_scene();
+        host::add_ambient_occlusion(*scene);  // as the capture command does
+        host.add_mesh("default scene", scene);
         if (before) before(host);
         module.run_command(host.scene());
         if (after) after(host);

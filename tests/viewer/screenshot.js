@@ -8,7 +8,7 @@ const { chromium } = require('playwright-core');
   const [page_path, out, columns = '0', rows = '0'] = process.argv.slice(2);
   const browser = await chromium.launch({ executablePath: process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium' });
   try {
-    const page = await browser.newPage({ viewport: { width: 560, height: 380 } });
+    const page = await browser.newPage({ viewport: { width: 640, height: 520 } });
     await page.goto(`file://${require('node:path').resolve(page_path)}`);
     await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.shownFrame !== undefined);
     await page.focus('canvas');
