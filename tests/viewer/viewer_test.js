@@ -203,7 +203,7 @@ test('a one-row spin of photos opens at eye level and turns only left and right'
     '-q:v', '3', '-start_number', '1', path.join(shoot, 'IMG_%d.jpg')]);
   const html = movie_path('shoot.html');
   run(gyrolume, ['view', shoot, '--columns', '8', '-o', html]);
-  const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  const page = await context.browser.newPage({ viewport: { width: 1000, height: 800 } });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto(`file://${html}`);
