@@ -25,6 +25,8 @@ async function measure(browser, file) {
   }, null, { timeout: 60000, polling: 10 });
   const ahead = await page.evaluate(() => [performance.now(), Number(document.getElementById('gyrolume-player').dataset.decoded)]);
   const figures = await page.evaluate(() => new Promise((resolve) => {
+    // A page whose first view was never painted on its own (the player came first) has no entry.
+    setTimeout(() => resolve({ painted: NaN, parsed: NaN, ready: NaN }), 5000);
     new PerformanceObserver((list) => {
       const entry = list.getEntries().find((e) => e.identifier === 'gyrolume-first-view');
       const navigation = performance.getEntriesByType('navigation')[0];

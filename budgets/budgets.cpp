@@ -20,7 +20,7 @@ const budget model_depth{"GYROLUME_MODEL_DEPTH", "the nesting of one model's nod
 const budget worker_threads{"GYROLUME_THREADS", "the worker threads of a capture", "threads", 256};
 const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie made into a page", "bytes", 256 * mib};
 const budget view_page_frame_bytes{"GYROLUME_VIEW_PAGE_BYTES", "the frames of one page", "bytes", 256 * mib};
-// The largest frame a capture writes, 4096 x 4096, decoded.
+// The largest frame a capture writes (16,777,216 pixels), decoded.
 const budget view_frame_bytes{"GYROLUME_VIEW_FRAME_BYTES", "one decoded frame", "bytes", 64 * mib};
 const budget picture_file_bytes{"GYROLUME_PICTURE_FILE_BYTES", "one picture file", "bytes", 256 * mib};
 // A 61-megapixel camera's frame fits, at 240 MB decoded.

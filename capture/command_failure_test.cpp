@@ -89,10 +89,13 @@ TEST_P(failure_paths_test, every_host_call_that_throws_leaves_nothing_held) {
 
         // After the failing call only releases follow: no further step, so no tear-down (or
         // the rest of one that failed), no conversion, no deletion.
+        // Structured bindings cannot be captured before C++20.
+        const std::string& failing_call = name;
+        const int failing_occurrence = occurrence;
         const std::size_t failed = [&] {
             int n = 0;
             for (std::size_t i = 0; i < model.calls.size(); ++i)
-                if (model.calls[i].name == name && ++n == occurrence) return i;
+                if (model.calls[i].name == failing_call && ++n == failing_occurrence) return i;
             return model.calls.size();
         }();
         ASSERT_LT(failed, model.calls.size());

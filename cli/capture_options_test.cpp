@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "cli/output_checks.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace gyrolume_cli {
 namespace {
@@ -185,10 +185,7 @@ const output_case output_cases[] = {
 INSTANTIATE_TEST_SUITE_P(cases, capture_outputs, ::testing::ValuesIn(output_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(output_paths, are_split_and_named_as_the_save_dialog_does) {
-    EXPECT_EQ(folder_of("a/b/c.mov"), "a/b");
-    EXPECT_EQ(folder_of("/c.mov"), "/");
-    EXPECT_EQ(folder_of("c.mov"), ".");
+TEST(output_paths, are_named_as_the_save_dialog_does) {
     EXPECT_EQ(with_extension("dir.v2/movie"), "dir.v2/movie.mov");
     EXPECT_EQ(with_extension("movie.qt"), "movie.qt");
     EXPECT_EQ(with_extension(".hidden"), ".hidden");

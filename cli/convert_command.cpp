@@ -14,6 +14,7 @@
 #include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/movie_toolbox.h"
+#include "quicktime/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -29,7 +30,7 @@ struct convert_arguments {
 };
 
 int fail(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", what.c_str());
+    std::fprintf(stderr, "gyrolume convert: %s\n", quicktime::terminal_safe(what).c_str());
     return exit_failure;
 }
 
@@ -67,7 +68,8 @@ int run_convert(const convert_arguments& a) {
         return fail(clash);
     const grid_fit fit = fit_grid(a);
     if (!fit.refusal.empty()) return fail(fit.refusal);
-    if (!fit.warning.empty()) std::fprintf(stderr, "gyrolume convert: warning: %s\n", fit.warning.c_str());
+    if (!fit.warning.empty())
+        std::fprintf(stderr, "gyrolume convert: warning: %s\n", quicktime::terminal_safe(fit.warning).c_str());
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -85,7 +87,7 @@ int run_convert(const convert_arguments& a) {
 }
 
 int usage(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", what.c_str());
+    std::fprintf(stderr, "gyrolume convert: %s\n", quicktime::terminal_safe(what).c_str());
     return exit_usage;
 }
 

@@ -13,12 +13,12 @@
 #include <functional>
 
 #include "boundary/version.h"
-#include "photos/picture_forge.h"
+#include "tests/support/picture_forge.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/movie_test_support.h"
-#include "quicktime/test_files.h"
+#include "tests/support/movie_test_support.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
@@ -119,7 +119,9 @@ TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decod
     const std::string user = std::to_string(60000 + getpid() % 5000);
     const std::string as_limited_user =
         geteuid() == 0 ? "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " : "";
-    const auto viewed = run_command(as_limited_user + "prlimit --nproc=1 " +
+    // LeakSanitizer's exit scan needs a thread of its own, which the limit refuses.
+    const auto viewed = run_command("ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 " + as_limited_user +
+                                    "prlimit --nproc=1 " +
                                     gyrolume("view " + shell_quoted(movie) + " -o " + shell_quoted(page)));
     EXPECT_EQ(viewed.exit_code, 0) << viewed.output;
     EXPECT_NE(quicktime_testing::read_bytes(page).size(), 0u);
@@ -350,6 +352,7 @@ struct special_file {
     std::string (*make)(const scratch_folder& folder);  // the special file's path
     const char* what;
 };
+void PrintTo(const special_file& c, std::ostream* out) { *out << c.name; }
 
 const special_file special_files[] = {
     {"fifo",

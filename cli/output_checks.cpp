@@ -28,12 +28,6 @@ std::string identity(const std::string& path) {
 
 }  // namespace
 
-std::string folder_of(const std::string& path) {
-    std::string folder = quicktime::folder_part(path);
-    if (folder.empty()) return ".";
-    return folder.size() == 1 ? folder : folder.substr(0, folder.size() - 1);
-}
-
 std::string with_extension(const std::string& path) {
     std::size_t name = quicktime::folder_part(path).size();
     return path.find('.', name) == std::string::npos ? path + ".mov" : path;
@@ -65,7 +59,7 @@ std::string output_write_refusal(const std::string& path, std::uint64_t bytes) {
 }
 
 std::string output_folder_refusal(const std::string& path) {
-    const std::string folder = folder_of(path);
+    const std::string folder = quicktime::folder_of(path);
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0)
         return errno == ENOENT ? path + ": the folder " + folder + " does not exist"

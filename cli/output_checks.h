@@ -5,9 +5,6 @@
 
 namespace gyrolume_cli {
 
-// The folder a path's file is in: "." for a bare name, "/" for one at the root.
-std::string folder_of(const std::string& path);
-
 // The save dialog adds the default extension to a name without one; so does this.
 std::string with_extension(const std::string& path);
 

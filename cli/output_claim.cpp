@@ -10,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cli/output_checks.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -30,7 +29,7 @@ int move_without_replacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 output_claim::output_claim(const std::string& output) : output_(output) {
-    const std::string folder = folder_of(output);
+    const std::string folder = quicktime::folder_of(output);
     std::string pattern = (folder == "/" ? "" : folder) + "/.gXXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(errno));
@@ -45,7 +44,9 @@ output_claim::output_claim(const std::string& output) : output_(output) {
     ::close(fd);
 }
 
-output_claim::~output_claim() {
+output_claim::~output_claim() { clean(); }
+
+void output_claim::clean() {
     if (DIR* folder = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string file = folder_ + "/" + entry->d_name;
@@ -77,7 +78,7 @@ void output_claim::place(bool replace) {
 
 void output_claim::discard() {
     keep_ = false;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    clean();
 }
 
 }  // namespace gyrolume_cli

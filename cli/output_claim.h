@@ -27,10 +27,14 @@ public:
     // std::runtime_error when another file is there and replace is false, or the move fails;
     // the file of this run is then kept and named.
     void place(bool replace);
-    // Removes the file of this run, written or not.
+    // Removes the file of this run, written or not, and its folder (also before the process ends
+    // by a signal, when no destructor runs).
     void discard();
 
 private:
+    // Removes the folder and what the work left in it, but for a file kept.
+    void clean();
+
     std::string output_, folder_, path_;
     bool keep_ = false;  // the written file, which could not be put in place
 };

@@ -20,11 +20,17 @@
 #include "photos/picture_inspection.h"
 #include "photos/picture_list.h"
 #include "quicktime/file.h"
+#include "quicktime/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
 
 namespace {
+
+// A message on stderr; names from files shown so that they cannot command the terminal.
+void say(const char* command, const std::string& text) {
+    std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::terminal_safe(text).c_str());
+}
 
 // "A:B" or "A,B" as two numbers.
 std::optional<std::pair<float, float>> number_pair(const std::string& text, char separator) {
@@ -94,21 +100,20 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
     if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
         auto list = photos::list_folder(inputs[0]);
         if (!list) {
-            std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::describe(list.failure()).c_str());
+            say(command, quicktime::describe(list.failure()));
             return std::nullopt;
         }
         for (const std::string& ignored : list->ignored)
-            std::fprintf(stderr, "gyrolume %s: warning: %s: not a picture; left out\n", command, ignored.c_str());
+            say(command, "warning: " + ignored + ": not a picture; left out");
         if (list->files.empty()) {
-            std::fprintf(stderr, "gyrolume %s: %s: no pictures in the folder\n", command, inputs[0].c_str());
+            say(command, inputs[0] + ": no pictures in the folder");
             return std::nullopt;
         }
         return list->files;
     }
     for (const std::string& input : inputs) {
         if (std::filesystem::is_directory(input, error)) {
-            std::fprintf(stderr, "gyrolume %s: %s: a folder of pictures is given alone, not among other inputs\n",
-                         command, input.c_str());
+            say(command, input + ": a folder of pictures is given alone, not among other inputs");
             return std::nullopt;
         }
     }
@@ -167,7 +172,7 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
                        int rows, int columns, const picture_arguments& arguments) {
     auto options = movie_options(rows, columns, arguments);
     if (auto* problem = std::get_if<usage_problem>(&options)) {
-        std::fprintf(stderr, "gyrolume %s: %s\n", command, problem->text.c_str());
+        say(command, problem->text);
         return exit_usage;
     }
     auto files = picture_files(command, inputs);
@@ -175,7 +180,7 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     std::vector<named_file> named_inputs;
     for (const std::string& file : *files) named_inputs.push_back({"picture", file});
     if (std::string clash = clashing_files({{"output", output}}, named_inputs); !clash.empty()) {
-        std::fprintf(stderr, "gyrolume %s: %s\n", command, clash.c_str());
+        say(command, clash);
         return exit_failure;
     }
 
@@ -186,7 +191,7 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     host::terminal_progress progress(stderr, host::detect_terminal_style(STDERR_FILENO));
     photos::photo_movie_callbacks callbacks;
     callbacks.warn = [command](const std::string& text) {
-        std::fprintf(stderr, "gyrolume %s: warning: %s\n", command, text.c_str());
+        say(command, "warning: " + text);
     };
     callbacks.progress = [&](std::size_t done, std::size_t total) {
         if (done == 1) progress.set_range(0, std::int32_t(total));
@@ -202,7 +207,7 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     quicktime::use_system_layer(previous);
     if (!failed) return exit_success;
     if (stop_signal() != 0) return exit_failure;
-    std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::describe(*failed).c_str());
+    say(command, quicktime::describe(*failed));
     return exit_failure;
 }
 

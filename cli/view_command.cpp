@@ -10,15 +10,16 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "budgets/budgets.h"
-#include <vector>
 
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
+#include "quicktime/outside_text.h"
 #include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 // A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
 
 int fail(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "gyrolume view: %s: %s\n", path.c_str(), what.c_str());
+    std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(path + ": " + what).c_str());
     return exit_failure;
 }
 
@@ -122,7 +123,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     if (!view) {
         quicktime::error failure = view.failure();
         failure.path = movie_path;
-        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::describe(failure).c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(quicktime::describe(failure)).c_str());
         return exit_failure;
     }
     const bool web = !options.web.empty();
@@ -145,7 +146,7 @@ int run_view(const view_options& options) {
     auto bytes = read_movie_bytes(options.movie);
     if (!bytes) return exit_failure;
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", refusal.c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     signal_watch signals(first_interrupt::stops);
@@ -166,7 +167,7 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     std::vector<named_file> inputs;
     for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
     if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", refusal.c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     // The object movie goes to a file of its own beside the page, gone again before the page is written.

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "quicktime/atom_forge.h"
+#include "tests/support/atom_forge.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {

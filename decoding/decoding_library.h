@@ -64,7 +64,7 @@ struct library {
 };
 
 constexpr int library_version = 3;
-// The one symbol the library exports: `const void* gyrolume_decoding_library()`, pointing to its library.
+// The one symbol the library exports: `const void* gyrolume_decoding_library()`, a `const library*`.
 constexpr const char* library_entry = "gyrolume_decoding_library";
 constexpr const char* library_file = "libgyrolume_decoding.so";
 

@@ -332,8 +332,7 @@ const library the_library = {library_version, about, open_stream, decode_still, 
 }  // namespace
 }  // namespace decoding
 
-// Of the type the loader calls it by, which holds for any library of ours: calling a function
-// through a pointer of another type is undefined.
+// Typed as the loader calls it, which cannot know the type it serves.
 extern "C" __attribute__((visibility("default"))) const void* gyrolume_decoding_library() {
     return &decoding::the_library;
 }

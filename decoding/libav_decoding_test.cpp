@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "decoding/decoding_loader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace decoding {
 namespace {

@@ -1,6 +1,9 @@
-// Model loading of arbitrary bytes, as a hostile model file would hand them over: the first
-// byte chooses the format (o: OBJ, p: PLY, g: glTF, b: binary glTF, s: STL), the rest is the
-// file. Whatever the bytes, loading ends with a mesh or a model_error, within the budgets.
+// What the model loader checks of a file before the model library reads it, on arbitrary bytes
+// as a hostile model would hand them over: the first byte chooses the kind (p: PLY, g: glTF,
+// b: binary glTF, m: an OBJ's material library, t: a texture), the rest is the file. Whatever
+// the bytes, each check ends with the file passed or refused with a model_error or
+// texture_error, within the budgets the target sets. (The model library itself is Debian's
+// assimp, whose own faults are not ours to find here.)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "host/model/long_references.h"
+#include "host/model/model_claims.h"
 #include "host/model/model_loader.h"
+#include "host/model/texture_decoding.h"
 
 namespace {
 
@@ -26,6 +31,12 @@ std::string scratch_folder() {
     return folder;
 }
 
+std::string write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const std::string path = scratch_folder() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    return path;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,23 +44,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("GYROLUME_MODEL_TRIANGLES", "100000", 1);
     setenv("GYROLUME_TEXTURE_MEMORY", "16M", 1);
     setenv("GYROLUME_TEXTURE_TEXELS", "256K", 1);
+    setenv("GYROLUME_TEXTURE_INFLATED_BYTES", "2M", 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::map<char, const char*> extensions = {
-        {'o', ".obj"}, {'p', ".ply"}, {'g', ".gltf"}, {'b', ".glb"}, {'s', ".stl"}};
     if (size < 1) return 0;
-    auto extension = extensions.find(char(data[0]));
-    if (extension == extensions.end()) return 0;
-    const std::string path = scratch_folder() + "/model" + extension->second;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
-                                                                   std::streamsize(size - 1));
-    host::model_load_options options;
-    options.warn = [](const std::string&) {};
+    const std::uint8_t* bytes = data + 1;
+    const std::size_t count = size - 1;
     try {
-        host::load_model(path, options);
+        switch (data[0]) {
+            case 'p': host::check_model_claims(write("model.ply", bytes, count), count); break;
+            case 'g': host::check_model_claims(write("model.gltf", bytes, count), count); break;
+            case 'b': host::check_model_claims(write("model.glb", bytes, count), count); break;
+            case 'm': {
+                write("model.mtl", bytes, count);
+                const std::string model = write("model.obj", reinterpret_cast<const std::uint8_t*>("mtllib model.mtl\n"), 17);
+                host::warn_of_long_references({model, false}, [](const std::string&) {});
+                break;
+            }
+            case 't': host::decode_texture(bytes, count); break;
+            default: break;
+        }
     } catch (const host::model_error&) {
+    } catch (const host::texture_error&) {
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "photos/picture_forge.h"
+#include "tests/support/picture_forge.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

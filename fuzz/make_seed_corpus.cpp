@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/linear_movie_writer.h"
-#include "qtvr/qtvr_forge.h"
+#include "tests/support/qtvr_forge.h"
 
 namespace {
 

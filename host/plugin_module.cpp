@@ -15,9 +15,6 @@ namespace host {
 
 namespace {
 
-// The host's own plug-in interface: {50E47D69-8922-11D1-9A00-00C04FCC9C26}.
-const IID host_plugin_interface = {0x50E47D69, 0x8922, 0x11D1, {0x9A, 0x00, 0x00, 0xC0, 0x4F, 0xCC, 0x9C, 0x26}};
-
 void* entry(void* library, const char* name, const std::string& path) {
     void* address = dlsym(library, name);
     if (!address) throw module_error(path + ": not a plug-in module: it exports no " + name);
@@ -41,9 +38,9 @@ plugin_module::plugin_module(const std::string& path) : path_(path) {
         create_interface_ = entry(library_, "create_interface", path);
         get_text_encoding_ = entry(library_, "get_text_encoding", path);
         auto has = reinterpret_cast<decltype(&has_interface)>(has_interface_);
-        if (has(&host_plugin_interface, 0) < 1) throw module_error(path + ": the module serves no plug-in interface");
+        if (has(&plugin_interface_id, 0) < 1) throw module_error(path + ": the module serves no plug-in interface");
         auto name = reinterpret_cast<decltype(&get_name)>(get_name_);
-        const char* text = name(&host_plugin_interface, 0, nullptr, 0);
+        const char* text = name(&plugin_interface_id, 0, nullptr, 0);
         if (!text) throw module_error(path + ": the module names no command");
         auto encoding = reinterpret_cast<decltype(&get_text_encoding)>(get_text_encoding_);
         menu_name_ = encoding(0, 0) == 932 ? shift_jis_to_utf8(text) : text;
@@ -61,7 +58,7 @@ plugin_module::~plugin_module() { dlclose(library_); }
 __attribute__((no_sanitize("vptr"))) void plugin_module::run_command(host_scene* scene) {
     plugin_interface* component = nullptr;
     auto create = reinterpret_cast<decltype(&create_interface)>(create_interface_);
-    create(&host_plugin_interface, 0, &component, 0, 0);
+    create(&plugin_interface_id, 0, &component, 0, 0);
     if (!component) throw module_error(path_ + ": the module made no component");
     try {
         component->run(0, scene, 0);

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "photos/picture_forge.h"
+#include "tests/support/picture_forge.h"
 #include "qtvr/navg_record.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/sample_table.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 #include "win32/stand_in_control.h"
 
 namespace {

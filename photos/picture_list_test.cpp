@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

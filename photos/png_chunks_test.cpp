@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "photos/parser_cases.h"
+#include "tests/support/picture_parser_cases.h"
 
 namespace {
 

@@ -128,7 +128,7 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
         if (item.type == codes::NAVG && !object) {
             if (auto record = read_navg_record(item.payload)) {
                 object = record_fields(*record);
-                if (auto view = initial_view(view_angles_of(*record))) {
+                if (auto view = initial_view(grid_angles_of(*record))) {
                     object->value("initial row", view->row).value("initial column", view->column);
                 }
             } else {

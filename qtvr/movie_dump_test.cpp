@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/movie_file_reader.h"
+#include "tests/support/atom_forge.h"
 
 namespace qtvr {
 

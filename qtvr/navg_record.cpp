@@ -64,8 +64,8 @@ std::int32_t fixed_degrees(float angle) {
 
 double degrees_of(std::int32_t fixed) { return fixed / 65536.0; }
 
-view_angles view_angles_of(const navg_record& r) {
-    view_angles angles;
+grid_angles grid_angles_of(const navg_record& r) {
+    grid_angles angles;
     angles.columns = r.columns;
     angles.rows = r.rows;
     angles.start_pan = degrees_of(r.start_pan);

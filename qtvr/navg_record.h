@@ -45,6 +45,6 @@ std::int32_t fixed_degrees(float angle);
 double degrees_of(std::int32_t fixed);
 
 // The record's grid and angles in degrees (16.16 converts to a double exactly).
-view_angles view_angles_of(const navg_record& record);
+grid_angles grid_angles_of(const navg_record& record);
 
 }  // namespace qtvr

@@ -56,7 +56,7 @@ TEST(navg_record, its_angles_are_the_records_degrees_exactly) {
     record.end_tilt = fixed_degrees(-20);
     record.initial_pan = fixed_degrees(-352.5f);
     record.initial_tilt = fixed_degrees(80.833336f);
-    const view_angles angles = view_angles_of(record);
+    const grid_angles angles = grid_angles_of(record);
     EXPECT_EQ(angles.columns, 24);
     EXPECT_EQ(angles.rows, 13);
     EXPECT_EQ(angles.end_pan, -360.0);

@@ -12,9 +12,13 @@
 #include "quicktime/file.h"
 #include "quicktime/four_char_code.h"
 #include "quicktime/free_file.h"
+#include "win32/path_buffer.h"
 #include "win32/windows_api.h"
 
 namespace qtvr {
+
+// The module's path buffers become file specifications whole.
+static_assert(path_buffer_size == native_path_size, "a path buffer and a file specification hold the same paths");
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "qtvr/object_movie_steps.h"
 #include "quicktime/big_endian.h"
-#include "quicktime/failing_system_layer.h"
 #include "quicktime/file.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/movie_test_support.h"
 #include "quicktime/movie_toolbox.h"
-#include "quicktime/test_files.h"
+#include "tests/support/failing_system_layer.h"
+#include "tests/support/movie_test_support.h"
+#include "tests/support/test_files.h"
 #include "win32/stand_in_control.h"
 
 namespace qtvr {

@@ -16,12 +16,7 @@ namespace {
 
 using quicktime::four_char_code;
 using quicktime::invalid_data;
-using quicktime::make_code;
-
-constexpr four_char_code qtvr = make_code("qtvr"), obje = make_code("obje"), pano = make_code("pano"),
-                         imgt = make_code("imgt"), sean = make_code("sean"), vrsc = make_code("vrsc"),
-                         vrnp = make_code("vrnp"), vrni = make_code("vrni"), nloc = make_code("nloc"),
-                         ndhd = make_code("ndhd"), name = make_code("name"), obji = make_code("obji");
+namespace codes = quicktime::codes;
 
 std::uint32_t be32_at(const std::uint8_t* at) { return std::uint32_t(quicktime::read_big_endian(at, 4)); }
 
@@ -103,7 +98,7 @@ quicktime::result<node_grid> read_navg(const quicktime::raw_atom& item) {
     node_grid g;
     g.kind = "QuickTime VR 1.0 object movie";
     g.version = record->version;
-    static_cast<view_angles&>(g) = view_angles_of(*record);
+    static_cast<grid_angles&>(g) = grid_angles_of(*record);
     g.loop_size = record->loop_size;
     g.movie_type = record->movie_type;
     g.field_of_view = degrees_of(record->field_of_view);
@@ -204,14 +199,14 @@ quicktime::result<quicktime::container_atom> object_sample_at(const quicktime::t
     auto atoms = quicktime::read_atom_container(bytes.data() + place.offset, place.size, place.offset);
     if (!atoms) return atoms.failure();
     storage = std::move(*atoms);
-    const quicktime::container_atom* found = find(storage, obji);
+    const quicktime::container_atom* found = find(storage, codes::obji);
     if (!found) return invalid_data(place.offset, "the object track's sample holds no object sample ('obji')");
     return *found;
 }
 
 quicktime::result<view_node> object_node(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes,
                                          const quicktime::track& object_track, double start, double end) {
-    const quicktime::track* images = referenced_track(movie, object_track, imgt);
+    const quicktime::track* images = referenced_track(movie, object_track, codes::imgt);
     if (!images) images = first_enabled_video(movie);
     if (!images) return invalid_data(0, "the object track names no image track, and the movie has no video track");
     atoms storage;
@@ -237,9 +232,9 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
     auto world = quicktime::read_atom_container(description.data() + 16, description.size() - 16, 0);
     if (!world) return world.failure();
     std::uint32_t default_node = 0;
-    if (const quicktime::container_atom* header = find(*world, vrsc); header && header->size >= 12)
+    if (const quicktime::container_atom* header = find(*world, codes::vrsc); header && header->size >= 12)
         default_node = be32_at(header->body + 8);
-    const quicktime::container_atom* parent = find(*world, vrnp);
+    const quicktime::container_atom* parent = find(*world, codes::vrnp);
     if (!parent) return invalid_data(0, "the QuickTime VR world lists no nodes ('vrnp')");
     auto listed = quicktime::children_of(*parent);
     if (!listed) return listed.failure();
@@ -247,16 +242,16 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
     auto places = quicktime::sample_places(track, bytes.size());
     if (!places) return places.failure();
     const std::vector<double> starts = sample_starts(track);
-    const quicktime::track* object_track = referenced_track(movie, track, obje);
-    if (!object_track) object_track = track_of_type(movie, obje);
+    const quicktime::track* object_track = referenced_track(movie, track, codes::obje);
+    if (!object_track) object_track = track_of_type(movie, codes::obje);
 
     view_nodes result;
     std::size_t index = 0;
     for (const quicktime::container_atom& entry : *listed) {
-        if (entry.type != vrni) continue;
+        if (entry.type != codes::vrni) continue;
         auto location = quicktime::children_of(entry);
         if (!location) return location.failure();
-        const quicktime::container_atom* place = find(*location, nloc);
+        const quicktime::container_atom* place = find(*location, codes::nloc);
         if (!place || place->size < 8)
             return invalid_data(entry.offset, "node " + std::to_string(entry.id) + " has no node location ('nloc')");
         const four_char_code type = be32_at(place->body + 4);
@@ -268,13 +263,13 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
             const quicktime::sample_place& sample = (*places)[index];
             auto info = quicktime::read_atom_container(bytes.data() + sample.offset, sample.size, sample.offset);
             if (!info) return info.failure();
-            if (const quicktime::container_atom* header = find(*info, ndhd); header && header->size >= 16) {
+            if (const quicktime::container_atom* header = find(*info, codes::ndhd); header && header->size >= 16) {
                 const std::uint32_t name_id = be32_at(header->body + 12);
-                if (name_id != 0) node.name = read_name(find(*info, name, name_id));
+                if (name_id != 0) node.name = read_name(find(*info, codes::name, name_id));
             }
         }
         if (node.name.empty()) node.name = "node " + std::to_string(entry.id);
-        if (type == obje) {
+        if (type == codes::obje) {
             if (!object_track) return invalid_data(entry.offset, "an object node without an object track ('obje')");
             auto object = object_node(movie, bytes, *object_track, start, end);
             if (!object) return object.failure();
@@ -282,7 +277,7 @@ quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, con
             node = std::move(*object);
         } else {
             node.panorama = true;
-            if (type != pano)
+            if (type != codes::pano)
                 node.name += " (a node of type '" + quicktime::code_text(type) + "')";
         }
         if (entry.id == default_node) result.initial = result.nodes.size();
@@ -325,12 +320,12 @@ quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, con
         place_frames(node, *images, 0, 1e300);
         return with_controller({{std::move(node)}, 0});
     }
-    if (const quicktime::track* track = track_of_type(movie, qtvr)) {
+    if (const quicktime::track* track = track_of_type(movie, codes::qtvr)) {
         auto found = read_qtvr_track(movie, bytes, *track);
         if (!found) return found.failure();
         return with_controller(std::move(*found));
     }
-    if (const quicktime::track* object_track = track_of_type(movie, obje)) {
+    if (const quicktime::track* object_track = track_of_type(movie, codes::obje)) {
         auto node = object_node(movie, bytes, *object_track, 0, 1e300);
         if (!node) return node.failure();
         return with_controller({{std::move(*node)}, 0});

@@ -15,7 +15,7 @@
 namespace qtvr {
 
 // How an object node's views form a grid, and the view it opens at.
-struct node_grid : view_angles {
+struct node_grid : grid_angles {
     std::string kind;  // "QuickTime VR 1.0 object movie" or "QuickTime VR 2 object movie"
     int version = 0;
     int loop_size = 1;  // frames a view

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "quicktime/movie_file_reader.h"
-#include "qtvr/qtvr_forge.h"
+#include "tests/support/qtvr_forge.h"
 
 namespace qtvr {
 namespace {
@@ -93,6 +93,7 @@ struct bad_object_sample {
     qtvr_forge::bytes obji;
     const char* reason;
 };
+void PrintTo(const bad_object_sample& c, std::ostream* out) { *out << c.name; }
 
 class object_nodes_refuse : public ::testing::TestWithParam<bad_object_sample> {};
 

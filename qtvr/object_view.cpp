@@ -23,16 +23,16 @@ int within(double index, int count, bool wraps) {
 
 }  // namespace
 
-bool pan_wraps(const view_angles& g) { return g.columns > 1 && std::fabs(g.end_pan - g.start_pan) == 360.0; }
+bool pan_wraps(const grid_angles& g) { return g.columns > 1 && std::fabs(g.end_pan - g.start_pan) == 360.0; }
 
-double pan_step(const view_angles& g) {
+double pan_step(const grid_angles& g) {
     if (g.columns <= 1) return 0;
     return (g.end_pan - g.start_pan) / (pan_wraps(g) ? g.columns : g.columns - 1);
 }
 
-double tilt_step(const view_angles& g) { return g.rows <= 1 ? 0 : (g.start_tilt - g.end_tilt) / (g.rows - 1); }
+double tilt_step(const grid_angles& g) { return g.rows <= 1 ? 0 : (g.start_tilt - g.end_tilt) / (g.rows - 1); }
 
-std::optional<grid_view> initial_view(const view_angles& g) {
+std::optional<grid_view> initial_view(const grid_angles& g) {
     if (g.columns <= 0 || g.rows <= 0) return std::nullopt;
     grid_view view;
     view.column = within(nearest_step(g.initial_pan - g.start_pan, pan_step(g)), g.columns, pan_wraps(g));

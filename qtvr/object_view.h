@@ -7,7 +7,7 @@
 namespace qtvr {
 
 // A grid's angles in degrees: row 0 at the start tilt, column 0 at the start pan.
-struct view_angles {
+struct grid_angles {
     int columns = 1, rows = 1;
     double start_pan = 0, end_pan = 0, start_tilt = 0, end_tilt = 0, initial_pan = 0, initial_tilt = 0;
 };
@@ -19,14 +19,14 @@ struct grid_view {
 
 // Pan wraps around when the range is a full turn either way, whose last column does not repeat the
 // first; otherwise it stops at the ends. Tilt never wraps.
-bool pan_wraps(const view_angles& grid);
+bool pan_wraps(const grid_angles& grid);
 
 // Degrees from one column (row) to the next.
-double pan_step(const view_angles& grid);
-double tilt_step(const view_angles& grid);
+double pan_step(const grid_angles& grid);
+double tilt_step(const grid_angles& grid);
 
 // The view nearest the initial pan and tilt (halves round up), wrapped around a full turn and
 // kept within the grid otherwise; nothing for a grid without columns or rows.
-std::optional<grid_view> initial_view(const view_angles& grid);
+std::optional<grid_view> initial_view(const grid_angles& grid);
 
 }  // namespace qtvr

@@ -15,7 +15,7 @@ namespace {
 // One case of the table that the player's tests run too.
 struct view_case {
     std::string name;
-    view_angles grid;
+    grid_angles grid;
     bool wraps = false;
     std::optional<grid_view> opens_at;
 };
@@ -67,7 +67,7 @@ std::string case_name(const testing::TestParamInfo<view_case>& info) {
 INSTANTIATE_TEST_SUITE_P(table, object_view_case, testing::ValuesIn(table()), case_name);
 
 TEST(object_view, steps_divide_a_full_turn_by_the_columns_and_a_part_by_the_gaps) {
-    view_angles grid;
+    grid_angles grid;
     grid.columns = 8;
     grid.rows = 3;
     grid.end_pan = 360;
@@ -84,7 +84,7 @@ TEST(object_view, steps_divide_a_full_turn_by_the_columns_and_a_part_by_the_gaps
 }
 
 TEST(object_view, angles_far_beyond_the_grid_stay_in_it) {
-    view_angles grid;
+    grid_angles grid;
     grid.columns = 24;
     grid.rows = 13;
     grid.end_pan = 360;

@@ -6,7 +6,7 @@ namespace quicktime {
 
 namespace {
 constexpr std::size_t container_header_size = 12, atom_header_size = 20;
-constexpr four_char_code root_type = make_code("sean");
+constexpr four_char_code root_type = codes::sean;
 }  // namespace
 
 result<std::vector<container_atom>> read_container_atoms(const std::uint8_t* data, std::size_t size,

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quicktime/atom_forge.h"
+#include "tests/support/atom_forge.h"
 
 namespace quicktime {
 namespace {

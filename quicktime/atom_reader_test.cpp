@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "quicktime/atom_forge.h"
+#include "tests/support/atom_forge.h"
 
 namespace {
 

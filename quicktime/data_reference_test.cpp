@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "quicktime/file.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -56,6 +56,7 @@ struct outside_case {
     const char* name;
     std::string (*url)(const movie_with_neighbours&);
 };
+void PrintTo(const outside_case& c, std::ostream* out) { *out << c.name; }
 
 const outside_case outside_cases[] = {
     {"absolute_url", [](const movie_with_neighbours& t) { return "file://" + t.real(t.folder / "secret"); }},

@@ -32,6 +32,13 @@ std::string folder_part(const std::string& path) {
     return path.substr(0, name);
 }
 
+std::string folder_of(const std::string& path) {
+    std::string folder = folder_part(path);
+    if (folder.empty()) return ".";
+    if (folder.size() > 1) folder.pop_back();
+    return folder;
+}
+
 result<file> system_layer::open_for_reading(const std::string& path) { return file::platform_open_for_reading(path); }
 
 result<file> system_layer::create(const std::string& path, bool exclusive) {

@@ -85,8 +85,6 @@ system_layer* use_system_layer(system_layer* layer);
 status copy_in_blocks(file& target, const file& source, std::uint64_t offset, std::uint64_t count);
 
 bool file_exists(const std::string& path);
-// Whether both paths name one existing file: the same file system object, not the same text.
-bool same_file(const std::string& first, const std::string& second);
 status remove_file(const std::string& path);
 // Moves from over to, replacing a file at to in one step.
 status replace_file(const std::string& from, const std::string& to);
@@ -99,5 +97,8 @@ result<std::string> real_path(const std::string& path);
 std::string not_regular_file(const std::string& path);
 // The folder part of a native path, its separator included; empty for a bare name.
 std::string folder_part(const std::string& path);
+// The folder a native path's file is in, as a path of its own: "." for a bare name, the root
+// for a file in it, otherwise the folder part without its last separator.
+std::string folder_of(const std::string& path);
 
 }  // namespace quicktime

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "quicktime/file.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ struct special_file_case {
     std::string (*make)(const scratch_folder&);
     const char* reason;
 };
+void PrintTo(const special_file_case& c, std::ostream* out) { *out << c.name; }
 
 std::string make_fifo(const scratch_folder& folder) {
     std::string path = folder / "movie.mov";

@@ -159,12 +159,6 @@ bool file_exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool same_file(const std::string& first, const std::string& second) {
-    struct stat a, b;
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 status remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0) return system_error(path, "cannot delete");
     return std::nullopt;

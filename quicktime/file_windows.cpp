@@ -50,15 +50,6 @@ OVERLAPPED at(std::uint64_t offset) {
     return place;
 }
 
-bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return known;
-}
-
 // Refuses a pipe, console or other device opened by name, closing it.
 status check_disk_file(HANDLE handle, const std::string& path) {
     if (GetFileType(handle) == FILE_TYPE_DISK) return std::nullopt;
@@ -138,13 +129,6 @@ status file::close() {
 }
 
 bool file_exists(const std::string& path) { return GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool same_file(const std::string& first, const std::string& second) {
-    BY_HANDLE_FILE_INFORMATION a, b;
-    if (!identity(first, a) || !identity(second, b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
 
 status remove_file(const std::string& path) {
     if (!DeleteFileW(system_path(path).c_str())) return system_error(path, "cannot delete");

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/movie_test_support.h"
-#include "quicktime/test_files.h"
+#include "tests/support/atom_forge.h"
+#include "tests/support/movie_test_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

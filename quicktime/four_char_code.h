@@ -40,6 +40,12 @@ constexpr four_char_code qt = make_code("qt  ");
 // Object movies.
 constexpr four_char_code NAVG = make_code("NAVG"), ctyp = make_code("ctyp"), stna = make_code("stna"),
                          TVOD = make_code("TVOD");
+// QuickTime VR 2 movies: the node and object tracks, the object image track's reference, the
+// atom containers' root, the world with its nodes, a node's header and name, the object sample.
+constexpr four_char_code qtvr = make_code("qtvr"), obje = make_code("obje"), pano = make_code("pano"),
+                         imgt = make_code("imgt"), sean = make_code("sean"), vrsc = make_code("vrsc"),
+                         vrnp = make_code("vrnp"), vrni = make_code("vrni"), nloc = make_code("nloc"),
+                         ndhd = make_code("ndhd"), name = make_code("name"), obji = make_code("obji");
 }  // namespace codes
 
 // The four letters when all are printable, otherwise 0x followed by eight hex digits.

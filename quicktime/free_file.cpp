@@ -3,6 +3,7 @@
 #include <random>
 
 #include "quicktime/file.h"
+#include "win32/file_identity.h"
 
 namespace quicktime {
 
@@ -25,7 +26,7 @@ result<file> create_free_file(const std::string& wanted, const std::string& avoi
             return created.failure();
         }
         // On a file system that ignores case, a new name may still be the avoided file's.
-        if (same_file(candidate, avoid)) {
+        if (same_file(candidate.c_str(), avoid.c_str())) {
             created->close();
             remove_file(candidate);
             continue;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quicktime/file.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -48,17 +48,6 @@ TEST(create_free_file, reports_a_folder_that_does_not_exist) {
     auto made = quicktime::create_free_file(folder / "none/ball.mot", folder / "none/ball.mov");
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(quicktime::describe(made.failure()), folder / "none/ball.mot" + ": cannot create: No such file or directory");
-}
-
-TEST(same_file, compares_files_not_names) {
-    scratch_folder folder;
-    write_bytes(folder / "a.mov", {1});
-    write_bytes(folder / "b.mov", {1});
-    std::filesystem::create_hard_link(folder / "a.mov", folder / "c.mov");
-    EXPECT_TRUE(quicktime::same_file(folder / "a.mov", folder / "c.mov"));
-    EXPECT_TRUE(quicktime::same_file(folder / "a.mov", folder.path().string() + "/./a.mov"));
-    EXPECT_FALSE(quicktime::same_file(folder / "a.mov", folder / "b.mov"));
-    EXPECT_FALSE(quicktime::same_file(folder / "a.mov", folder / "missing.mov"));
 }
 
 }  // namespace

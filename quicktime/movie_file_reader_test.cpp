@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/sample_table.h"
+#include "tests/support/atom_forge.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "quicktime/flatten.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/sample_table.h"
+#include "win32/file_identity.h"
 
 struct media_record {
     track_record* owner;
@@ -112,7 +113,8 @@ short add_file(open_movie_file entry) {
 
 bool is_own_file(const std::string& path) {
     const auto& own = state().own_files;
-    return std::any_of(own.begin(), own.end(), [&](const std::string& made) { return quicktime::same_file(made, path); });
+    return std::any_of(own.begin(), own.end(),
+                       [&](const std::string& made) { return same_file(made.c_str(), path.c_str()); });
 }
 
 quicktime::reference_scope scope_of(const movie_record& m) {

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "quicktime/atom_forge.h"
 #include "quicktime/file.h"
 #include "quicktime/four_char_code.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/atom_forge.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The Movie Toolbox's data types, by their published names, as this library defines them.
+#include <cstddef>
 #include <cstdint>
 
 #include "quicktime/four_char_code.h"
-#include "win32/path_buffer.h"
 
 typedef std::int16_t OSErr;
 typedef std::uint32_t OSType;
@@ -18,13 +18,17 @@ typedef unsigned char* StringPtr;
 typedef const unsigned char* ConstStr255Param;
 typedef char** Handle;
 
+// The longest native path a file specification holds, its NUL included: QuickTime for Windows
+// keeps to the system's MAX_PATH.
+constexpr std::size_t native_path_size = 260;
+
 // A file specification. The volume and folder pair of the Macintosh form is kept here as the
 // native folder path, which NativePathNameToFSSpec fills in; name is a Pascal string.
 struct FSSpec {
     std::int16_t vRefNum;
     std::int32_t parID;
     Str255 name;
-    char folder[path_buffer_size];  // the native folder, with its trailing separator; empty for the current one
+    char folder[native_path_size];  // the native folder, with its trailing separator; empty for the current one
 };
 
 struct TimeRecord;

@@ -5,7 +5,7 @@
 #include "decoding/decoding_loader.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace viewer {
 namespace {
@@ -121,6 +121,7 @@ struct codec_case {
     const char* ffmpeg_codec;  // ffmpeg's options after -c:v
     const char* type;          // what the page shows
 };
+void PrintTo(const codec_case& c, std::ostream* out) { *out << c.name; }
 
 class page_frames_of_codec : public ::testing::TestWithParam<codec_case> {};
 

@@ -6,6 +6,7 @@
 (function (gyrolume) {
   const spin_bounds_ms = [40, 500];
   const settled_ms = 500;  // the live region speaks only of a view held this long
+  const still_ms = 120;  // a view held this long is drawn again with the best filter
   const glide_tau_ms = 325;
   const glide_min_speed = 0.3;  // pixels a millisecond
   const double_tap_ms = 300;
@@ -349,9 +350,11 @@
       this.painted = bitmap;
       const context = this.canvas.getContext('2d');
       const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
-      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as pixels.
+      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as
+      // pixels. While the view moves a quicker filter keeps up with it; the view, once still, is
+      // drawn again at the best.
       context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
-      context.imageSmoothingQuality = 'high';
+      context.imageSmoothingQuality = this.moving ? 'low' : 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
     }
 
@@ -615,7 +618,14 @@
     turn(move) {
       const before = this.controller.view_index();
       move();
-      if (this.controller.view_index() !== before) this.show();
+      if (this.controller.view_index() === before) return;
+      this.moving = true;
+      clearTimeout(this.still_timer);
+      this.still_timer = setTimeout(() => {
+        this.moving = false;
+        this.redraw();
+      }, still_ms);
+      this.show();
     }
 
     start_spin() {

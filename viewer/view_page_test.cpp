@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "quicktime/atom_forge.h"
-#include "quicktime/test_files.h"
-#include "qtvr/qtvr_forge.h"
+#include "tests/support/atom_forge.h"
+#include "tests/support/qtvr_forge.h"
+#include "tests/support/test_files.h"
 
 namespace viewer {
 namespace {

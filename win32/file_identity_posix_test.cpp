@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/stand_in_test_folder.h"
 #include "win32/file_identity.h"
-#include "win32/stand_in_test_folder.h"
 
 TEST(create_new_file, makes_an_empty_file_only_where_none_is) {
     stand_in_test_folder folder;
@@ -27,10 +27,12 @@ TEST(same_file, compares_files_not_spellings) {
     folder.write("b.mov", "b");
     std::filesystem::create_directory(folder.path() / "sub");
     std::filesystem::create_symlink(folder.path(), folder.path() / "link");
+    std::filesystem::create_hard_link(folder.file("a.mov"), folder.file("c.mov"));
 
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("a.mov").c_str()));
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("sub/../a.mov").c_str()));
     EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("link/a.mov").c_str()));
+    EXPECT_TRUE(same_file(folder.file("a.mov").c_str(), folder.file("./c.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("a.mov").c_str(), folder.file("b.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("a.mov").c_str(), folder.file("missing.mov").c_str()));
     EXPECT_FALSE(same_file(folder.file("missing.mov").c_str(), folder.file("missing.mov").c_str()));

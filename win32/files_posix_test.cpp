@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/stand_in_test_folder.h"
 #include "win32/stand_in_control.h"
-#include "win32/stand_in_test_folder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stand_in_test_folder.h"
 #include "win32/stand_in_control.h"
-#include "win32/stand_in_test_folder.h"
 
 using namespace win32_stand_in;
 

@@ -44,10 +44,13 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     constexpr std::size_t max_header = 1 << 16;
     std::string header;
     bool ended = false;
+    std::size_t line_start = 0;
     for (int letter; !ended && header.size() < max_header && (letter = std::fgetc(in)) != EOF;) {
         header += char(letter);
-        ended = (header.size() >= 11 && header.compare(header.size() - 11, 11, "end_header\n") == 0) ||
-                (header.size() >= 12 && header.compare(header.size() - 12, 12, "end_header\r\n") == 0);
+        if (letter != '\n') continue;
+        const std::string line = header.substr(line_start, header.size() - 1 - line_start);
+        ended = line == "end_header" || line == "end_header\r";
+        line_start = header.size();
     }
     // The model library looks for the end of a header it never finds for ever.
     if (!ended)
@@ -56,24 +59,43 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     std::istringstream lines(header);
     bool ascii = false;
     std::vector<ply_element> elements;
+    int number = 0;
+    // The lines that declare the layout must be as PLY defines them, since the model library
+    // stumbles on others; a line of no kind (some writers put free text there) is passed over.
+    auto malformed = [&] {
+        return model_error(path + ": cannot read the model: line " + std::to_string(number) +
+                           " of its PLY header is not one PLY has");
+    };
     for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);
-        std::string keyword;
+        std::string keyword, rest;
         words >> keyword;
+        if (number == 1 || keyword == "comment" || keyword == "obj_info" || keyword == "end_header") continue;
         if (keyword == "format") {
-            std::string kind;
-            words >> kind;
+            std::string kind, version;
+            words >> kind >> version;
+            if (kind != "ascii" && kind != "binary_little_endian" && kind != "binary_big_endian") throw malformed();
             ascii = kind == "ascii";
         } else if (keyword == "element") {
             ply_element element;
-            words >> element.name >> element.count;
+            if (!(words >> element.name >> element.count) || (words >> rest)) throw malformed();
             elements.push_back(element);
         } else if (keyword == "property" && !elements.empty()) {
-            std::string type, count_type;
+            std::string type, count_type, item_type, name;
             words >> type;
             std::uint64_t bytes = 0;
-            if (type == "list") words >> count_type, bytes = std::uint64_t(ply_type_size(count_type));
-            else bytes = std::uint64_t(ply_type_size(type));
+            if (type == "list") {
+                words >> count_type >> item_type >> name;
+                if (!ply_type_size(count_type) || !ply_type_size(item_type)) throw malformed();
+                bytes = std::uint64_t(ply_type_size(count_type));
+            } else {
+                words >> name;
+                if (!ply_type_size(type)) throw malformed();
+                bytes = std::uint64_t(ply_type_size(type));
+            }
+            if (name.empty() || (words >> rest)) throw malformed();
             // As text each value takes a digit and a separator at least.
             elements.back().least_bytes += ascii ? 2 : bytes;
         }
@@ -84,8 +106,9 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
         if (element.name == "face" && element.count > budgets::limit(budgets::model_triangles))
             throw model_error(path + ": the header claims " + std::to_string(element.count) + " faces: " +
                               budgets::over(budgets::model_triangles));
-        const std::uint64_t each = std::max<std::uint64_t>(element.least_bytes, 1);
-        if (element.count > body / each || least + element.count * each > body)
+        // What the library allocates stays within a few times the file, which may be cut short a little.
+        const std::uint64_t each = std::max<std::uint64_t>(element.least_bytes, 1), room = 2 * body + 1024;
+        if (element.count > room / each || least + element.count * each > room)
             throw model_error(path + ": cannot read the model: the header claims " + std::to_string(element.count) +
                               " " + element.name + " elements of at least " + std::to_string(each) +
                               (each == 1 ? " byte" : " bytes") + " each, and the file has " + std::to_string(body) +

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/model/model_loader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
@@ -76,9 +76,16 @@ const claim_case claim_cases[] = {
      "end_header\n0 0 0\n",
      "cannot read the model: the header claims 1000000 vertex elements of at least 6 bytes each, and the file has 6 "
      "bytes after its header"},
+    {"ply_header_of_an_unknown_type", "claim.ply",
+     "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n0\n",
+     "cannot read the model: line 4 of its PLY header is not one PLY has"},
     {"ply_header_without_its_end", "open.ply",
-     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\nproperty list uchar int v\nend_heade\n",
+     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\nproperty list uchar int v\n"
+     "not_end_header\nend_heade\n",
      "cannot read the model: its PLY header has no end_header line in its first 65536 bytes"},
+    {"ply_header_line_of_no_kind", "odd.ply",
+     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty list uchar int vertex_i x\nend_header\n",
+     "cannot read the model: line 5 of its PLY header is not one PLY has"},
     {"gltf_nodes_nested_deeply", "deep.gltf", nested_nodes(20000),
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
@@ -104,6 +111,8 @@ TEST(model_claims, pass_what_the_file_holds) {
     scratch_folder folder;
     const std::pair<const char*, std::string> files[] = {
         {"one.ply", ply_header("ascii", "1") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"free_text.ply", "ply\nformat ascii 1.0\nCreated by a writer\nelement vertex 1\nproperty float x\nend_header\n0\n"},
+        {"cut_short.ply", ply_header("binary_little_endian", "1") + std::string(30, '\0')},
         {"crlf.ply", "ply\r\nformat ascii 1.0\r\nelement vertex 1\r\nproperty float x\r\nend_header\r\n0\r\n"},
         {"one_binary.ply", ply_header("binary_little_endian", "1") + std::string(36 + 13, '\0')},
         {"nested.gltf", nested_nodes(256)},

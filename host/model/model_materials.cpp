@@ -31,18 +31,13 @@ texture_wrap wrap_of(int mode) {
     }
 }
 
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Decodes each texture once however many materials use it, and however many spellings of one
 // file name it, within the budget of decoded textures; remembers what failed so that it is
 // warned about once.
 class texture_cache {
 public:
     texture_cache(const aiScene& scene, model_reference_rule rule)
-        : scene_(scene), rule_(std::move(rule)), folder_(folder_of(rule_.model_path)) {}
+        : scene_(scene), rule_(std::move(rule)), folder_(quicktime::folder_of(rule_.model_path)) {}
 
     std::shared_ptr<const texture> get(const std::string& reference, const std::string& material_name,
                                        const warning_sink& warn, texel_values values = texel_values::srgb_colour) {

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <set>
 
-#include "host/movie_output/frame_encoding.h"
 #include "host/model/model_loader.h"
+#include "host/movie_output/frame_encoding.h"
 #include "host/render/rasterizer.h"
 #include "host/render/vector_math.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
@@ -175,6 +175,7 @@ struct texture_case {
     std::string name;
     std::function<std::string(const fixture_folder&)> write_model;  // returns the model's path
 };
+void PrintTo(const texture_case& c, std::ostream* out) { *out << c.name; }
 
 class textured_quad : public ::testing::TestWithParam<texture_case> {};
 
@@ -276,6 +277,7 @@ TEST(model_materials, reads_the_highlight_of_either_kind_of_material) {
 struct refused_case {
     std::string name, map, reason;
 };
+void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
 class refused_texture : public ::testing::TestWithParam<refused_case> {};
 
 TEST_P(refused_texture, warns_once_naming_texture_and_material_and_keeps_the_colour) {

@@ -27,6 +27,7 @@ const model_reading_library the_library = {model_reading_version, load, extensio
 }  // namespace
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) const host::model_reading_library* gyrolume_model_reading() {
+// Typed as the loader calls it, which cannot know the type it serves.
+extern "C" __attribute__((visibility("default"))) const void* gyrolume_model_reading() {
     return &host::the_library;
 }

@@ -83,7 +83,11 @@ void check_png_inflation(const std::uint8_t* bytes, std::size_t size, const png_
     // Each chunk: length, type, data, CRC.
     for (std::size_t at = 8; at + 12 <= size && state != Z_STREAM_END;) {
         const std::uint32_t length = big32(bytes + at);
-        if (length > size - at - 12) break;  // a truncated file is for the decoder to refuse
+        // The decoder allocates what an image data chunk claims before it reads it.
+        if (length > size - at - 12)
+            throw texture_error("cannot decode the image: its chunk at byte " + std::to_string(at) + " claims " +
+                                std::to_string(length) + " bytes, and the file has " + std::to_string(size - at - 12) +
+                                " after its header");
         const bool data = std::memcmp(bytes + at + 4, "IDAT", 4) == 0;
         if (data) {
             stream.next_in = const_cast<std::uint8_t*>(bytes + at + 8);

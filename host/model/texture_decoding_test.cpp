@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "host/model/png_forge.h"
 #include "host/model/png_inflation.h"
 #include "host/movie_output/frame_encoding.h"
 #include "host/render/srgb.h"
-#include "quicktime/test_files.h"
+#include "tests/support/png_forge.h"
+#include "tests/support/test_files.h"
 
 namespace host {
 namespace {
@@ -69,6 +69,12 @@ TEST(texture_decoding, refuses_a_png_whose_data_inflates_beyond_its_header) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_LT(run.peak_bytes, std::uint64_t(256) << 20);
     EXPECT_LT(run.seconds, 10.0);
+}
+
+TEST(texture_decoding, refuses_a_png_chunk_that_claims_more_than_the_file_has) {
+    png_forge::bytes png = png_forge::png(64, 4, png_forge::deflated(png_forge::bytes(4 * 257, 0)));
+    png[33] = 0x70;  // the image data chunk's length, after the signature and the header: now 1.8 GB and more
+    EXPECT_EQ(failure_of(png).rfind("cannot decode the image: its chunk at byte 33 claims ", 0), 0u) << failure_of(png);
 }
 
 TEST(texture_decoding, names_the_size_of_a_png_too_large_to_decode) {

@@ -12,6 +12,7 @@ namespace {
 struct reference_case {
     std::string name, reference, file;  // the file it leads to
 };
+void PrintTo(const reference_case& c, std::ostream* out) { *out << c.name; }
 class texture_reference : public ::testing::TestWithParam<reference_case> {};
 
 TEST_P(texture_reference, leads_to_the_file) {

@@ -177,6 +177,7 @@ void mend_vertex_normals(triangle_mesh& mesh, float crease) {
                 mesh.normals.push_back(mesh.normals[v]);
                 duplicate(mesh.colours, count, v);
                 duplicate(mesh.texture_coordinates, count, v);
+                duplicate(mesh.occlusion, count, v);
             }
             mesh.normals[index] = distinct[which];
             *link = std::uint32_t(assignments.size());

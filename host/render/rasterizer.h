@@ -1,7 +1,8 @@
 #pragma once
 // The host's software renderer: triangle meshes seen through one camera, textured, lit per
-// pixel by the distant light (with its shadows) and a sky-and-ground light, supersampled, the
-// work shared out over all usable processors. The image holds linear light.
+// pixel by the distant light (with its shadows) and the studio all round (dimmed by the mesh's
+// ambient occlusion), supersampled, the work shared out over all usable processors. The image
+// holds linear light.
 #include <memory>
 #include <vector>
 

@@ -224,7 +224,7 @@ std::shared_ptr<triangle_mesh> sphere(vec3 colour, int rows = 24, int columns = 
 }
 
 TEST(rasterizer, the_side_away_from_the_key_light_keeps_its_hue) {
-    // A red sphere lit from behind: its near side gets only the sky light.
+    // A red sphere lit from behind: its near side gets only the studio's light.
     auto ball = sphere({0.8f, 0.05f, 0.05f});
     std::vector<std::uint8_t> bytes = to_rgb8(render({{ball, identity()}}, front, {0, 0.3f, -1}, render_settings{}));
     std::size_t centre = (24 * 64 + 32) * 3;

@@ -22,6 +22,7 @@ struct wrap_case {
     float u;
     std::uint8_t expected;  // the texel whose centre u lands on
 };
+void PrintTo(const wrap_case& c, std::ostream* out) { *out << c.name; }
 class texture_wrapping : public ::testing::TestWithParam<wrap_case> {};
 
 TEST_P(texture_wrapping, finds_the_texel_outside_zero_to_one) {

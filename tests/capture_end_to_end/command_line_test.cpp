@@ -259,6 +259,7 @@ struct stopping_signals {
     const char* name;
     std::vector<int> signals;
 };
+void PrintTo(const stopping_signals& c, std::ostream* out) { *out << c.name; }
 
 class capture_stopped : public ::testing::TestWithParam<stopping_signals> {};
 
@@ -273,6 +274,7 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
                                                 "/312", {"TMPDIR=" + temporary});
     EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"tmp"});  // nothing of the run beside the movie
     const std::string said = std::string("gyrolume capture: stopped by SIG") + sigabbrev_np(GetParam().signals.back()) +
                              "; nothing was converted; the ";
     std::size_t at = run.err.find(said);

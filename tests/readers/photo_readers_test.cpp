@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "photos/photo_movie.h"
-#include "photos/picture_forge.h"
+#include "tests/support/picture_forge.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/sample_table.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 #include "tests/readers/libquicktime_angles.h"
 #include "win32/stand_in_control.h"
 

@@ -8,7 +8,7 @@
 
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 #include "tests/readers/libquicktime_angles.h"
 #include "win32/stand_in_control.h"
 

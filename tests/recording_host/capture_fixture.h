@@ -15,8 +15,8 @@
 #include "capture/command.h"
 #include "tests/recording_host/recording_host.h"
 #include "tests/recording_host/writer_double.h"
+#include "tests/support/stand_in_test_folder.h"
 #include "win32/stand_in_control.h"
-#include "win32/stand_in_test_folder.h"
 
 // The code page 932 bytes of a UTF-8 text, converted by the C library.
 inline std::string shift_jis(const std::string& utf8) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "quicktime/linear_movie_writer.h"
-#include "quicktime/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/test_files.h"
 #include "quicktime/sample_places.h"
-#include "qtvr/qtvr_forge.h"
+#include "tests/support/qtvr_forge.h"
+#include "tests/support/test_files.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {

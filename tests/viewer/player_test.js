@@ -6,6 +6,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const {
   context, gyrolume, run, movie_path, lqt_movie, ffmpeg_movie, with_user_data, navg, open, state, shown, drag, turn, serve,
@@ -163,32 +164,54 @@ test('the picture fills the window at its aspect, sharp at a pixel ratio of 2; f
 
 test('while the page loads a progress indicator turns and the picture does not start an image drag; the hint goes at the first drag', async () => {
   const movie = lqt_movie('lqt_loading.mov', { rows: 12, columns: 36, width: 320, height: 240, pan: [0, 360, 0], tilt: [-20, 90, 90] });
-  const { page, errors } = await open(movie, {
-    wait: false,
-    before_load: async (p) => {
-      const cdp = await p.context().newCDPSession(p);
-      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
-      await p.addInitScript(() => {
-        window.seen = { loading_shown: false, drags: 0 };
-        addEventListener('dragstart', (event) => { if (!event.defaultPrevented) window.seen.drags++; });
-        const look = () => {
-          const root = document.getElementById('gyrolume-player');
-          const spinner = document.querySelector('.gyrolume-loading');
-          if (root && root.dataset.state === 'loading' && spinner && spinner.getBoundingClientRect().width > 0 &&
-            getComputedStyle(spinner).animationName === 'gyrolume-turn') window.seen.loading_shown = true;
-          if (!root || root.dataset.state === 'loading') requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      });
-    },
+  const html = `${movie}.html`;
+  run(gyrolume, ['view', movie, '-o', html]);
+  // The page arrives in two parts, the second only once the test has dragged: however fast the
+  // machine, the player is still loading meanwhile, with the first view painted.
+  const bytes = fs.readFileSync(html);
+  const half = bytes.indexOf('class="gyrolume-frame"', bytes.length >> 1);
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  const server = http.createServer(async (request, response) => {
+    if (request.url !== '/page.html') {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.write(bytes.subarray(0, half));
+    await released;
+    response.end(bytes.subarray(half));
   });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const page = await context.browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.addInitScript(() => {
+    window.seen = { loading_shown: false, drags: 0 };
+    addEventListener('dragstart', (event) => { if (!event.defaultPrevented) window.seen.drags++; });
+    const look = () => {
+      const root = document.getElementById('gyrolume-player');
+      const spinner = document.querySelector('.gyrolume-loading');
+      if (root && root.dataset.state === 'loading' && spinner && spinner.getBoundingClientRect().width > 0 &&
+        getComputedStyle(spinner).animationName === 'gyrolume-turn') window.seen.loading_shown = true;
+      if (!root || root.dataset.state === 'loading') requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  page.goto(`http://127.0.0.1:${server.address().port}/page.html`).catch(() => {});
   const picture = await page.waitForSelector('.gyrolume-first-view');
-  assert.strictEqual((await state(page)).state, 'loading', 'the throttled page was ready too soon for this test');
+  await page.waitForFunction(() => window.seen.loading_shown);
+  assert.strictEqual((await state(page)).state, 'loading');
   const box = await picture.boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.mouse.move(box.x + box.width / 2 + 80, box.y + box.height / 2, { steps: 5 });
   await page.mouse.up();
+  assert.strictEqual((await state(page)).state, 'loading');
+  release();
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'ready', null, { timeout: 30000 });
   const seen = await page.evaluate(() => window.seen);
   assert.deepStrictEqual(seen, { loading_shown: true, drags: 0 });
@@ -199,6 +222,7 @@ test('while the page loads a progress indicator turns and the picture does not s
   assert.strictEqual(await page.isVisible('.gyrolume-hint'), false);
   assert.deepStrictEqual(errors, []);
   await page.close();
+  server.close();
 });
 
 test('a fast drag let go keeps turning and settles; one held still stops where it is', async () => {

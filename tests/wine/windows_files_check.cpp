@@ -13,6 +13,7 @@
 #include "quicktime/free_file.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
+#include "win32/file_identity.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ int main() {
         check(contents(b) == std::vector<unsigned char>({9, 0, 0, 0, 5, 6, 7, 8}), "patched contents");
     }
     CreateHardLinkA(link.c_str(), a.c_str(), nullptr);
-    check(quicktime::same_file(a, link), "two names of one file are the same file");
-    check(!quicktime::same_file(a, b), "two files are not");
+    check(same_file(a.c_str(), link.c_str()), "two names of one file are the same file");
+    check(!same_file(a.c_str(), b.c_str()), "two files are not");
     check(!quicktime::replace_file(b, a) && contents(a).size() == 8 && !quicktime::file_exists(b), "replace");
     std::string free_path;
     {
@@ -123,7 +124,7 @@ int main() {
         quicktime::data_reference reference = quicktime::file_data_reference(output);
         inside.references = {reference};
         auto resolved = quicktime::data_reference_path(inside, 1, quicktime::reference_scope::movie_folder);
-        check(resolved.ok() && quicktime::same_file(*resolved, output), "a reference beside the movie resolves");
+        check(resolved.ok() && same_file(resolved->c_str(), output.c_str()), "a reference beside the movie resolves");
         quicktime::media outside = inside;
         outside.home_path = folder + "sub\\linear.mov";
         CreateDirectoryA((folder + "sub").c_str(), nullptr);

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "photos/picture_forge.h"
+#include "tests/support/picture_forge.h"
 
 namespace photos_forge {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/movie_output/frame_encoding.h"
-#include "quicktime/atom_forge.h"
+#include "tests/support/atom_forge.h"
 
 namespace photos_forge {
 

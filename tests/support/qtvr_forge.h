@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/atom_forge.h"
+#include "tests/support/atom_forge.h"
 
 namespace qtvr_forge {
 
