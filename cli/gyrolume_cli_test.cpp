@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "boundary/version.h"
+#include "tests/support/picture_forge.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
@@ -524,6 +525,20 @@ TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_s
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
+}
+
+TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by_the_signal) {
+    scratch_folder folder;
+    std::filesystem::create_directory(folder / "shoot");
+    // PNG pictures made into Photo-JPEG frames: each is decoded and encoded, long enough to stop midway.
+    const std::vector<std::uint8_t> png = photos_forge::png_file(512, 384);
+    for (int i = 0; i < 400; ++i) quicktime_testing::write_bytes(folder / ("shoot/" + std::to_string(i) + ".png"), png);
+    int status = status_after_signal_midway(
+            {"convert", folder / "shoot", "-o", folder / "spin.mov", "--columns", "400", "--codec", "jpeg"}, folder,
+            "spin.mov.frames", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
