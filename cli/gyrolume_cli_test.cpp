@@ -18,6 +18,7 @@
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
 #include "tests/support/movie_test_support.h"
+#include "tests/support/open_to_others.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -116,6 +117,8 @@ TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decod
     const auto made = run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 6 -c:v libx264 "
                                   "-an " + shell_quoted(movie) + " 2>&1");
     ASSERT_EQ(made.exit_code, 0) << made.output;
+    if (geteuid() == 0 && !quicktime_testing::open_to_others(GYROLUME_BINARY))
+        GTEST_SKIP() << "a user of the test's own cannot reach " << GYROLUME_BINARY << ": check out where others may enter";
     const std::string user = std::to_string(60000 + getpid() % 5000);
     const std::string as_limited_user =
         geteuid() == 0 ? "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " : "";
