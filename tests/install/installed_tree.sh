@@ -9,7 +9,10 @@ for file in "${installed_files[@]}"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
 # man finds the page by its name in the installed tree.
-MANWIDTH=100 man -M "$prefix/$MANDIR" gyrolume 2>&1 | grep -q "gyrolume capture \[options\] --output MOVIE" ||
+# Each output is read whole before it is searched: grep -q leaving early would end the writer by
+# SIGPIPE, which pipefail counts as a failure.
+page=$(MANWIDTH=100 man -M "$prefix/$MANDIR" gyrolume 2>&1)
+grep -q "gyrolume capture \[options\] --output MOVIE" <<<"$page" ||
   fail "man -M $prefix/$MANDIR gyrolume does not show the page"
 # Anyone may read every file and enter every folder; the program runs for anyone.
 unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
@@ -33,12 +36,13 @@ run() { (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "${as_user[@]}" "$
 version=$(run --version)
 module=$(realpath "$prefix/$MODULEDIR/Gyrolume10.so")
 [[ $version == "gyrolume $VERSION"$'\n'"module $module $VERSION.0" ]] || fail "gyrolume --version said: $version"
-ldd "$gyrolume" | grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" ||
-  fail "gyrolume does not find its own libgyrolume_win32.so: $(ldd "$gyrolume")"
+libraries=$(ldd "$gyrolume")
+grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" <<<"$libraries" ||
+  fail "gyrolume does not find its own libgyrolume_win32.so: $libraries"
 
 run capture -o x.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/capture.err" ||
   fail "the installed gyrolume capture failed: $(cat "$scratch/capture.err")"
-run info x.mov | grep -q "columns 2, rows 2" || fail "gyrolume info does not see the object movie"
+[[ $(run info x.mov) == *"columns 2, rows 2"* ]] || fail "gyrolume info does not see the object movie"
 run view x.mov >/dev/null || fail "the installed gyrolume view failed"
 # Several models by relative names into a relative folder.
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/chair.obj"
@@ -48,7 +52,7 @@ mkdir "$work/movies"
 run capture chair.obj lamp.obj -o movies/ --columns 2 --rows 2 --size 32x24 >/dev/null 2>"$scratch/batch.err" ||
   fail "the installed gyrolume capture of two models failed: $(cat "$scratch/batch.err")"
 for movie in chair lamp; do
-  run info "movies/$movie.mov" | grep -q "columns 2, rows 2" || fail "no object movie movies/$movie.mov"
+  [[ $(run info "movies/$movie.mov") == *"columns 2, rows 2"* ]] || fail "no object movie movies/$movie.mov"
 done
 [[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
 
