@@ -82,6 +82,14 @@ TEST_F(picture_commands, convert_takes_a_folder_in_natural_order_and_leaves_out_
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot", "spin.mov"}));
 }
 
+TEST_F(picture_commands, names_from_a_folder_reach_the_terminal_as_text) {
+    picture("IMG_1.jpg", baseline_jpeg(32, 24));
+    picture("notes\x1b[2J.txt", text("hello"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 1"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(messages(run.output), "gyrolume convert: warning: " + shoot + "/notes\\x1b[2J.txt: not a picture; left out\n");
+}
+
 TEST_F(picture_commands, info_shows_the_ranges_given) {
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i) files.push_back(shell_quoted(picture("v" + std::to_string(i) + ".jpg", baseline_jpeg(16, 16, i))));
