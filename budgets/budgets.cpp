@@ -20,13 +20,22 @@ const budget model_depth{"GYROLUME_MODEL_DEPTH", "the nesting of one model's nod
 const budget worker_threads{"GYROLUME_THREADS", "the worker threads of a capture", "threads", 256};
 const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie made into a page", "bytes", 256 * mib};
 const budget view_page_frame_bytes{"GYROLUME_VIEW_PAGE_BYTES", "the frames of one page", "bytes", 256 * mib};
-// The largest frame a capture writes, 4096 x 4096, decoded.
+// The largest frame a capture writes (16,777,216 pixels), decoded.
 const budget view_frame_bytes{"GYROLUME_VIEW_FRAME_BYTES", "one decoded frame", "bytes", 64 * mib};
+const budget picture_file_bytes{"GYROLUME_PICTURE_FILE_BYTES", "one picture file", "bytes", 256 * mib};
+// A 61-megapixel camera's frame fits, at 240 MB decoded.
+const budget picture_pixels{"GYROLUME_PICTURE_PIXELS", "one picture", "pixels", 80'000'000};
+// Cameras write a dozen or two.
+const budget jpeg_segments{"GYROLUME_JPEG_SEGMENTS", "the segments before a JPEG's first scan", "segments", 1024};
+// A camera-sized PNG has a few hundred.
+const budget png_chunks{"GYROLUME_PNG_CHUNKS", "one PNG file", "chunks", 100'000};
+const budget picture_folder_entries{"GYROLUME_FOLDER_ENTRIES", "one folder of pictures", "entries", 100'000};
 
 const std::vector<const budget*>& all() {
     static const std::vector<const budget*> every = {
         &texture_memory, &texture_texels,   &texture_file_bytes, &texture_inflated_bytes, &model_triangles,
         &model_depth,    &worker_threads,   &view_movie_bytes,   &view_page_frame_bytes,  &view_frame_bytes,
+        &picture_file_bytes, &picture_pixels, &jpeg_segments, &png_chunks, &picture_folder_entries,
     };
     return every;
 }

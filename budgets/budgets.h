@@ -36,6 +36,16 @@ extern const budget view_movie_bytes;
 extern const budget view_page_frame_bytes;
 // One frame as gyrolume view decodes it (four bytes a pixel).
 extern const budget view_frame_bytes;
+// One picture file that convert or view takes as a view.
+extern const budget picture_file_bytes;
+// The pixels of one picture, decoded as 8-bit RGB.
+extern const budget picture_pixels;
+// The marker segments before a JPEG's first scan.
+extern const budget jpeg_segments;
+// The chunks of one PNG file.
+extern const budget png_chunks;
+// The entries of one folder of pictures.
+extern const budget picture_folder_entries;
 
 // Every budget, for the manual page and the README.
 const std::vector<const budget*>& all();

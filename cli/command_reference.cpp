@@ -1,8 +1,11 @@
 #include "cli/command_reference.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 #include "host/model/model_reading.h"
+#include "photos/picture_list.h"
 
 namespace gyrolume_cli {
 
@@ -52,6 +55,19 @@ std::vector<command_reference> describe_command_line(const CLI::App& app) {
 }
 
 std::vector<std::string> extensions_of(const std::string& value) {
+    // "MOVIE | PICTURE... | FOLDER": any of them.
+    if (const std::size_t bar = value.find('|'); bar != std::string::npos) {
+        auto trimmed = [](std::string text) {
+            while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+            while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+            return text;
+        };
+        std::vector<std::string> all = extensions_of(trimmed(value.substr(0, bar)));
+        for (const std::string& more : extensions_of(trimmed(value.substr(bar + 1))))
+            if (std::find(all.begin(), all.end(), more) == all.end()) all.push_back(more);
+        return all;
+    }
+    if (value == "PICTURE") return photos::picture_extensions();
     if (value == "MODEL") return host::readable_model_extensions();
     if (value == "MOVIE") return {"mov", "qt"};
     if (value == "PNG") return {"png"};

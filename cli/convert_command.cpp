@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #include "cli/output_checks.h"
+#include "cli/picture_input.h"
 #include "cli/signals.h"
+#include "cli/stop_on_signal.h"
 #include "cli/subcommand.h"
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/file.h"
@@ -19,31 +22,11 @@ namespace gyrolume_cli {
 namespace {
 
 struct convert_arguments {
+    std::vector<std::string> inputs;
     std::string temporary, output;
     std::int16_t rows = 0, columns = 0;
-    bool allow_outside_references = false;
-};
-
-// Once a signal asks to stop, every further write fails, and the writer abandons and removes
-// its partial files as after any failure.
-class stop_on_signal : public quicktime::system_layer {
-public:
-    quicktime::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
-                               std::size_t count) override {
-        if (stop_signal()) return stopped(target);
-        return system_layer::write_at(target, offset, buffer, count);
-    }
-    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
-                                  std::uint64_t count) override {
-        if (stop_signal()) return stopped(target);
-        return system_layer::append_from(target, source, offset, count);
-    }
-
-private:
-    static quicktime::error stopped(const quicktime::file& target) {
-        return quicktime::error{quicktime::error::kind::interrupted, "stopped by " + signal_name(stop_signal()), 0,
-                                target.path()};
-    }
+    bool allow_outside_references = false, force = false;
+    picture_arguments pictures;
 };
 
 int fail(const std::string& what) {
@@ -103,25 +86,62 @@ int run_convert(const convert_arguments& a) {
                 std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause));
 }
 
+int usage(const std::string& what) {
+    std::fprintf(stderr, "gyrolume convert: %s\n", quicktime::terminal_safe(what).c_str());
+    return exit_usage;
+}
+
+// A linear movie and the object movie (as two inputs, or one and -o), or pictures and -o.
+int run(convert_arguments& a) {
+    if (are_pictures(a.inputs)) {
+        if (a.output.empty()) return usage("pictures need -o OUTPUT.mov");
+        if (a.allow_outside_references) return usage("--allow-outside-references is for a movie, not pictures");
+        if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
+        if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
+            return fail(a.output + ": exists; give --force to replace it");
+        signal_watch signals(first_interrupt::stops);
+        const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
+        // The partial files are gone by now.
+        if (int signal = stop_signal()) end_by_signal(signal);
+        return code;
+    }
+    if (picture_options_given(a.pictures) || a.force)
+        return usage("--codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, not a movie");
+    if (a.output.empty() && a.inputs.size() == 2) {
+        a.temporary = a.inputs[0];
+        a.output = a.inputs[1];
+    } else if (!a.output.empty() && a.inputs.size() == 1) {
+        a.temporary = a.inputs[0];
+    } else {
+        return usage("give one linear movie and the object movie to write, or pictures and -o");
+    }
+    if (a.rows == 0) return usage("--rows is required for a movie");
+    return run_convert(a);
+}
+
 }  // namespace
 
 handler attach_convert(CLI::App& app) {
     auto arguments = std::make_shared<convert_arguments>();
-    app.add_option("temporary", arguments->temporary, "the linear movie whose frames are the views, row by row; fewer frames than views (a stopped "
-                   "capture's) are written with a warning, the views they lack shown as missing; more are refused")
-        ->type_name("MOVIE")
+    app.add_option("inputs", arguments->inputs,
+                   "a linear movie whose frames are the views, row by row, then the object movie to write (an "
+                   "existing file is replaced; fewer frames than views, a stopped capture's, are written with a "
+                   "warning, the views they lack shown as missing, and more are refused); or picture files, or one "
+                   "folder of them, taken in the natural order of their names")
+        ->type_name("MOVIE | PICTURE... | FOLDER")
         ->required();
-    app.add_option("output", arguments->output, "the object movie to write; an existing file is replaced")
-        ->type_name("MOVIE")
-        ->required();
-    app.add_option("--rows", arguments->rows, "rows of the grid of views")->required()->check(CLI::PositiveNumber);
+    app.add_option("-o,--output", arguments->output, "the object movie to write")->type_name("MOVIE");
+    app.add_option("--rows", arguments->rows, "rows of the grid of views (for pictures, default 1)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--columns", arguments->columns, "columns of the grid of views")
         ->required()
         ->check(CLI::PositiveNumber);
+    add_picture_options(app, arguments->pictures);
+    app.add_flag("--force", arguments->force, "replace an existing object movie made from pictures");
     app.add_flag("--allow-outside-references", arguments->allow_outside_references,
                  "read sample data that the movie's data references place outside its own folder (only for a "
                  "movie you trust: its output may carry any file you can read)");
-    return [arguments] { return run_convert(*arguments); };
+    return [arguments] { return run(*arguments); };
 }
 
 }  // namespace gyrolume_cli

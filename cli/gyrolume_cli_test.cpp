@@ -13,10 +13,12 @@
 #include <functional>
 
 #include "boundary/version.h"
+#include "tests/support/picture_forge.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
 #include "tests/support/movie_test_support.h"
+#include "tests/support/open_to_others.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -115,6 +117,8 @@ TEST(gyrolume_view, decodes_on_one_thread_when_a_process_limit_refuses_the_decod
     const auto made = run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 6 -c:v libx264 "
                                   "-an " + shell_quoted(movie) + " 2>&1");
     ASSERT_EQ(made.exit_code, 0) << made.output;
+    if (geteuid() == 0 && !quicktime_testing::open_to_others(GYROLUME_BINARY))
+        GTEST_SKIP() << "a user of the test's own cannot reach " << GYROLUME_BINARY << ": check out where others may enter";
     const std::string user = std::to_string(60000 + getpid() % 5000);
     const std::string as_limited_user =
         geteuid() == 0 ? "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " : "";
@@ -524,6 +528,20 @@ TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_s
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
+}
+
+TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by_the_signal) {
+    scratch_folder folder;
+    std::filesystem::create_directory(folder / "shoot");
+    // PNG pictures made into Photo-JPEG frames: each is decoded and encoded, long enough to stop midway.
+    const std::vector<std::uint8_t> png = photos_forge::png_file(512, 384);
+    for (int i = 0; i < 400; ++i) quicktime_testing::write_bytes(folder / ("shoot/" + std::to_string(i) + ".png"), png);
+    int status = status_after_signal_midway(
+            {"convert", folder / "shoot", "-o", folder / "spin.mov", "--columns", "400", "--codec", "jpeg"}, folder,
+            "spin.mov.frames", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

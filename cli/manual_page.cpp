@@ -61,8 +61,16 @@ const char* const description =
     "The command orbits a camera over rows and columns around the camera's target, renders one view at each\n"
     "place of the grid and writes the views as a QuickTime VR 1.0 object movie: dragging the mouse across\n"
     "the movie turns the object.\n"
-    "The other subcommands turn any linear movie into an object movie, show what a movie holds, and write a\n"
-    "self-contained HTML page that plays an object movie in any browser, offline.\n";
+    "The other subcommands turn any linear movie, or a turntable's photos, into an object movie, show what a\n"
+    "movie holds, and write a self-contained HTML page that plays an object movie in any browser, offline.\n"
+    ".PP\n"
+    "Photos are taken in the natural order of their names, row by row. Baseline JPEG files go into the movie\n"
+    "byte for byte as Photo-JPEG frames, and 8-bit PNG files as PNG frames; progressive JPEG, 16-bit PNG,\n"
+    "WebP, TIFF and BMP pictures, and photos whose Exif orientation turns them, are decoded and encoded once.\n"
+    "Every photo must have the first one's size unless\n.B \\-\\-size\nor\n.B \\-\\-fit\nscales them; fewer photos\n"
+    "than views leave views missing, with a warning, and more are refused.\n"
+    "In a folder, files without a picture's extension, subfolders and hidden files are left out, each\n"
+    "named in a warning.\n";
 
 const char* const environment =
     ".SH ENVIRONMENT\n"
@@ -104,6 +112,13 @@ const char* const examples =
     "A stereo movie of the upper half of the orbit, then a page that plays it:\n"
     ".PP\n.RS\n.B gyrolume capture \\-o pair.mov \\-\\-stereo cross \\-\\-rows 7 \\-\\-upper\\-hemisphere\n.br\n"
     ".B gyrolume view pair.mov \\-\\-open\n.RE\n"
+    ".PP\n"
+    "A turntable's 36 photos into an object movie, then into a page for a web site:\n"
+    ".PP\n.RS\n.B gyrolume convert shoot/ \\-o spin.mov \\-\\-columns 36\n.br\n"
+    ".B gyrolume view spin.mov \\-\\-web site\n.RE\n"
+    ".PP\n"
+    "Three turns at 0, 20 and 40 degrees above the table, straight to a page:\n"
+    ".PP\n.RS\n.B gyrolume view shoot/ \\-\\-columns 36 \\-\\-rows 3 \\-\\-tilt 0:40 \\-o spin.html\n.RE\n"
     ".PP\n"
     "Turn a linear movie of 4 rows by 12 columns of views into an object movie and show its record:\n"
     ".PP\n.RS\n.B gyrolume convert views.mov object.mov \\-\\-rows 4 \\-\\-columns 12\n.br\n"

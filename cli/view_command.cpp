@@ -18,6 +18,7 @@
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "quicktime/file.h"
+#include "quicktime/free_file.h"
 #include "quicktime/outside_text.h"
 #include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
@@ -80,43 +81,52 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
 
 }  // namespace
 
-int run_view(const view_options& options) {
-    const fs::path movie = options.movie;
-    auto opened = quicktime::file::open_for_reading(options.movie);
-    if (!opened) return fail(options.movie, "cannot read: " + opened.failure().reason);
-    auto size = opened->size();
-    if (!size) return fail(options.movie, "cannot read: " + size.failure().reason);
-    if (*size > budgets::limit(budgets::view_movie_bytes))
-        return fail(options.movie, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size));
-    const bool web = !options.web.empty();
-    const fs::path output = web ? fs::path(options.web)
-                                : options.page.empty() ? fs::path(movie).replace_extension(".html") : fs::path(options.page);
-    if (!web) {
-        if (std::string refusal = output_refusal(output.string()); !refusal.empty()) {
-            std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
-            return exit_failure;
-        }
-        if (!clashing_files({{"page", output.string()}}, {{"movie", options.movie}}).empty())
-            return fail(output.string(), "the page would replace the movie itself");
-    }
+namespace {
 
-    // Exactly the bytes that were measured, however the file grows meanwhile.
+// The page, or the web folder, that options name.
+fs::path output_of(const view_options& options, const fs::path& default_page) {
+    if (!options.web.empty()) return options.web;
+    return options.page.empty() ? default_page : fs::path(options.page);
+}
+
+// Why the page cannot be written over what is there, or empty.
+std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs) {
+    if (!options.web.empty()) return "";
+    if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
+    if (!clashing_files({{"page", output.string()}}, inputs).empty())
+        return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
+    return "";
+}
+
+// Exactly the bytes that were measured, however the file grows meanwhile; nothing after a
+// message naming the fault.
+std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& path) {
+    auto opened = quicktime::file::open_for_reading(path);
+    if (!opened) return fail(path, "cannot read: " + opened.failure().reason), std::nullopt;
+    auto size = opened->size();
+    if (!size) return fail(path, "cannot read: " + size.failure().reason), std::nullopt;
+    if (*size > budgets::limit(budgets::view_movie_bytes))
+        return fail(path, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size)),
+               std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
     if (quicktime::status failed = opened->read_at(0, bytes.data(), bytes.size()))
-        return fail(options.movie, failed->what == quicktime::error::kind::end_of_file ? "changed while it was read"
-                                                                                       : "cannot read: " + failed->reason);
-    opened->close();
+        return fail(path, failed->what == quicktime::error::kind::end_of_file ? "changed while it was read"
+                                                                              : "cannot read: " + failed->reason),
+               std::nullopt;
+    return bytes;
+}
 
+// Writes the page or the folder of the movie's bytes, under the caller's signal watch.
+int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_path, const std::string& title,
+               const view_options& options, const fs::path& output) {
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
         quicktime::error failure = view.failure();
-        failure.path = options.movie;
+        failure.path = movie_path;
         std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(quicktime::describe(failure)).c_str());
         return exit_failure;
     }
-
-    const std::string title = movie.filename().string();
-    signal_watch signals(first_interrupt::stops);
+    const bool web = !options.web.empty();
     if (const int code = web ? write_web(*view, title, output) : write_page(*view, title, output); code != exit_success)
         return code;
     // The partial page or folder is gone by now.
@@ -129,9 +139,70 @@ int run_view(const view_options& options) {
     return exit_success;
 }
 
+}  // namespace
+
+int run_view(const view_options& options) {
+    const fs::path output = output_of(options, fs::path(options.movie).replace_extension(".html"));
+    auto bytes = read_movie_bytes(options.movie);
+    if (!bytes) return exit_failure;
+    if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
+        return exit_failure;
+    }
+    signal_watch signals(first_interrupt::stops);
+    return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output);
+}
+
+int run_view_pictures(const view_options& options, const view_pictures& pictures) {
+    std::error_code error;
+    const bool folder = pictures.inputs.size() == 1 && fs::is_directory(pictures.inputs[0], error);
+    // A folder's name without its trailing slash.
+    const fs::path named = folder ? fs::path(pictures.inputs[0]).lexically_normal() : fs::path(pictures.inputs[0]);
+    const fs::path base = named.has_filename() ? named : named.parent_path();
+    if (!folder && options.page.empty() && options.web.empty()) {
+        std::fprintf(stderr, "gyrolume view: picture files need -o PAGE.html or --web FOLDER\n");
+        return exit_usage;
+    }
+    const fs::path output = output_of(options, fs::path(base.string() + ".html"));
+    std::vector<named_file> inputs;
+    for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
+    if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
+        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
+        return exit_failure;
+    }
+    // The object movie goes to a file of its own beside the page, gone again before the page is written.
+    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    auto reserved = quicktime::create_free_file((parent / ("." + output.filename().string() + ".movie")).string(),
+                                                output.string());
+    if (!reserved) return fail(output.string(), "cannot create the movie beside it: " + reserved.failure().reason);
+    const std::string movie = reserved->path();
+    reserved->close();
+    signal_watch signals(first_interrupt::stops);
+    int code = make_picture_movie("view", pictures.inputs, movie, pictures.rows, pictures.columns, pictures.pictures);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (code == exit_success) {
+        bytes = read_movie_bytes(movie);
+        if (!bytes) code = exit_failure;
+    }
+    quicktime::remove_file(movie);
+    if (int signal = stop_signal()) end_by_signal(signal);
+    if (code != exit_success) return code;
+    return show_movie(*bytes, movie, base.filename().string(), options, output);
+}
+
 handler attach_view(CLI::App& app) {
     auto options = std::make_shared<view_options>();
-    app.add_option("movie", options->movie, "QuickTime movie to play")->type_name("MOVIE")->required();
+    auto pictures = std::make_shared<view_pictures>();
+    app.add_option("inputs", pictures->inputs,
+                   "the QuickTime movie to play; or picture files, or one folder of them, as convert takes them")
+        ->type_name("MOVIE | PICTURE... | FOLDER")
+        ->required();
+    app.add_option("--rows", pictures->rows, "for pictures: rows of the grid of views")
+        ->check(CLI::PositiveNumber)
+        ->default_val(1);
+    app.add_option("--columns", pictures->columns, "for pictures: columns of the grid of views (required for them)")
+        ->check(CLI::PositiveNumber);
+    add_picture_options(app, pictures->pictures);
     CLI::Option* page =
             app.add_option("-o,--output", options->page, "page to write (default: the movie's name with .html)")
                     ->type_name("HTML");
@@ -142,7 +213,21 @@ handler attach_view(CLI::App& app) {
                                ->type_name("FOLDER")
                                ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
-    return [options] { return run_view(*options); };
+    return [options, pictures] {
+        if (are_pictures(pictures->inputs)) {
+            if (pictures->columns == 0) {
+                std::fprintf(stderr, "gyrolume view: pictures need --columns\n");
+                return int(exit_usage);
+            }
+            return run_view_pictures(*options, *pictures);
+        }
+        if (pictures->inputs.size() != 1 || picture_options_given(pictures->pictures) || pictures->columns != 0) {
+            std::fprintf(stderr, "gyrolume view: give one movie, or pictures with --columns\n");
+            return int(exit_usage);
+        }
+        options->movie = pictures->inputs[0];
+        return run_view(*options);
+    };
 }
 
 }  // namespace gyrolume_cli

@@ -3,7 +3,9 @@
 // in any browser, offline, opened by a double-click; with `--web DIR`, a folder for a static web
 // server that fetches each frame as the view nears it.
 #include <string>
+#include <vector>
 
+#include "cli/picture_input.h"
 #include "cli/subcommand.h"
 
 namespace gyrolume_cli {
@@ -15,7 +17,16 @@ struct view_options {
     std::string web;  // not empty: write this web folder instead of the page
 };
 
+// Pictures to play as an object movie of rows by columns views, made on the way.
+struct view_pictures {
+    std::vector<std::string> inputs;  // picture files, or one folder of them
+    int rows = 1, columns = 0;
+    picture_arguments pictures;
+};
+
 // Writes the page or the folder (whole, or not at all) and returns an exit code; faults go to stderr.
 int run_view(const view_options& options);
+// The same for pictures: options.movie is ignored; the page's default name is the folder's with .html.
+int run_view_pictures(const view_options& options, const view_pictures& pictures);
 
 }  // namespace gyrolume_cli

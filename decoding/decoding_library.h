@@ -59,13 +59,12 @@ struct library {
     // ...); pictures larger than max_pixels are refused before they are decoded.
     bool (*decode_still)(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, bool keep_alpha,
                          picture& out, std::string& failure) = nullptr;
-    // `in` resampled to width x height (bicubic); false when either size is empty or too large.
+    // `in` resampled to width x height (Lanczos); false when either size is empty or too large.
     bool (*scale)(const picture& in, int width, int height, picture& out) = nullptr;
 };
 
-constexpr int library_version = 2;
-// The one symbol the library exports: `const void* gyrolume_decoding_library()`, the address of
-// its `library`.
+constexpr int library_version = 3;
+// The one symbol the library exports: `const void* gyrolume_decoding_library()`, a `const library*`.
 constexpr const char* library_entry = "gyrolume_decoding_library";
 constexpr const char* library_file = "libgyrolume_decoding.so";
 

@@ -70,10 +70,10 @@ public:
 
     // `out` gives the size and channels wanted.
     bool resample(const std::uint8_t* const planes[], const int strides[], AVPixelFormat format, int width, int height,
-                  picture& out) {
+                  picture& out, int flags = SWS_BICUBIC) {
         const AVPixelFormat target = out.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
         context_.reset(sws_getCachedContext(context_.release(), width, height, format, out.width, out.height, target,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                            flags, nullptr, nullptr, nullptr));
         if (!context_ || out.width <= 0 || out.height <= 0) return false;
         out.pixels.resize(std::size_t(out.width) * out.height * out.channels);
         std::uint8_t* target_planes[4] = {out.pixels.data()};
@@ -322,8 +322,9 @@ bool scale(const picture& in, int width, int height, picture& out) {
     out.height = height;
     out.channels = in.channels;
     converter pictures;
+    // Lanczos: sharp where photos are made smaller, without the ringing of a plain sinc.
     return pictures.resample(planes, strides, in.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, in.width,
-                             in.height, out);
+                             in.height, out, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
 }
 
 const library the_library = {library_version, about, open_stream, decode_still, scale};
@@ -331,7 +332,7 @@ const library the_library = {library_version, about, open_stream, decode_still, 
 }  // namespace
 }  // namespace decoding
 
-// Typed as the loader calls it, whatever library it loads.
+// Typed as the loader calls it, which cannot know the type it serves.
 extern "C" __attribute__((visibility("default"))) const void* gyrolume_decoding_library() {
     return &decoding::the_library;
 }

@@ -89,7 +89,7 @@ TEST(scale, resamples_as_ffmpeg_does_and_refuses_empty_sizes) {
     picture out;
     ASSERT_TRUE(loaded().scale(in, 32, 24, out));
     EXPECT_EQ(out.pixels.size(), 32u * 24 * 3);
-    EXPECT_LE(mean_difference(out.pixels, ffmpeg_rgb(path, "rgb24", "-vf scale=32:24:flags=bicubic")), 2.0);
+    EXPECT_LE(mean_difference(out.pixels, ffmpeg_rgb(path, "rgb24", "-vf scale=32:24:flags=lanczos+accurate_rnd+full_chroma_int")), 2.0);
     EXPECT_FALSE(loaded().scale(in, 0, 24, out));
     in.pixels.pop_back();
     EXPECT_FALSE(loaded().scale(in, 32, 24, out));

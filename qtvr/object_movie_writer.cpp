@@ -28,7 +28,6 @@ constexpr long create_flags = createMovieFileDeleteCurFile | createMovieFileDont
 constexpr long flatten_flags =
     flattenAddMovieToDataFork | flattenDontInterleaveFlatten | flattenForceMovieResourceBeforeMovieData;  // 73
 
-constexpr float start_pan = 0.0f, end_pan = 360.0f, start_tilt = 90.0f, end_tilt = -20.0f;
 constexpr std::int16_t loop_size = 1;
 
 }  // namespace
@@ -42,17 +41,18 @@ OSErr conversion_outcome::note(OSErr step_code, const char* step, std::string st
     return step_code;
 }
 
-navg_record object_movie_record(object_grid grid, TimeValue frame_duration, float initial_pan, float initial_tilt) {
+navg_record object_movie_record(object_grid grid, TimeValue frame_duration, float initial_pan, float initial_tilt,
+                                const object_view_ranges& ranges) {
     navg_record record;
     record.columns = grid.columns;
     record.rows = grid.rows;
     record.loop_size = loop_size;
     record.frame_duration = std::int16_t(frame_duration & 0xffff);  // its low 16 bits
     record.field_of_view = fixed_degrees(180.0f);
-    record.start_pan = fixed_degrees(start_pan);
-    record.end_pan = fixed_degrees(end_pan);
-    record.end_tilt = fixed_degrees(end_tilt);
-    record.start_tilt = fixed_degrees(start_tilt);
+    record.start_pan = fixed_degrees(ranges.start_pan);
+    record.end_pan = fixed_degrees(ranges.end_pan);
+    record.end_tilt = fixed_degrees(ranges.end_tilt);
+    record.start_tilt = fixed_degrees(ranges.start_tilt);
     record.initial_pan = fixed_degrees(initial_pan);
     record.initial_tilt = fixed_degrees(initial_tilt);
     return record;
@@ -112,7 +112,8 @@ OSErr copy_first_video_track(Movie source, Movie new_movie) {
     return GetMoviesStickyError();
 }
 
-conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FSSpec* temporary, object_grid grid) {
+conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FSSpec* temporary, object_grid grid,
+                                            const object_view_ranges& ranges) {
     conversion_outcome outcome;
     Movie new_movie = nullptr, temporary_movie = nullptr;
     short new_file = 0, temporary_file = 0;
@@ -139,13 +140,13 @@ conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FS
                                     &frame_duration);
         TimeValue view_time = GetMovieTime(temporary_movie, nullptr);
         float initial_pan = 0, initial_tilt = 0;
-        view_angles(view_time, frame_duration, grid.columns, grid.rows, loop_size, start_pan, end_pan, start_tilt,
-                    end_tilt, &initial_pan, &initial_tilt);
+        view_angles(view_time, frame_duration, grid.columns, grid.rows, loop_size, ranges.start_pan, ranges.end_pan,
+                    ranges.start_tilt, ranges.end_tilt, &initial_pan, &initial_tilt);
         Ptr record = NewPtr(navg_record_size);
         if (!record) {
             code = outcome.note(writer_no_record_block, "NewPtr");
         } else {
-            const navg_record fields = object_movie_record(grid, frame_duration, initial_pan, initial_tilt);
+            const navg_record fields = object_movie_record(grid, frame_duration, initial_pan, initial_tilt, ranges);
             const auto bytes = write_navg_record(fields);
             std::memcpy(record, bytes.data(), bytes.size());
             UserData user_data = GetMovieUserData(new_movie);
@@ -174,7 +175,8 @@ conversion_outcome build_intermediate_movie(const FSSpec* intermediate, const FS
     return outcome;
 }
 
-conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* output, object_grid grid) {
+conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* output, object_grid grid,
+                                        const object_view_ranges& ranges) {
     // The intermediate file must be the writer's own: another free name beside the output
     // when the rule's name is taken or is the output itself under another spelling.
     FSSpec intermediate = *output;
@@ -199,7 +201,7 @@ conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* o
 
     Movie movie = nullptr;
     short file = 0;
-    outcome = build_intermediate_movie(&intermediate, temporary, grid);
+    outcome = build_intermediate_movie(&intermediate, temporary, grid, ranges);
     OSErr code = outcome.code;
     if (code == noErr) code = outcome.note(OpenMovieFile(&intermediate, &file, fsRdPerm), "OpenMovieFile");
     if (code == noErr)
@@ -217,7 +219,7 @@ conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* o
 }
 
 conversion_outcome write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
-                                      std::int16_t columns) {
+                                      std::int16_t columns, const object_view_ranges& ranges) {
     conversion_outcome outcome;
     char temporary_buffer[path_buffer_size], output_buffer[path_buffer_size];
     if (std::strlen(temporary_path) >= path_buffer_size || std::strlen(output_path) >= path_buffer_size) {
@@ -229,7 +231,7 @@ conversion_outcome write_object_movie(const char* temporary_path, const char* ou
         FSSpec temporary = {}, output = {};
         NativePathNameToFSSpec(temporary_buffer, &temporary, 0);
         NativePathNameToFSSpec(output_buffer, &output, 0);
-        outcome = convert_object_movie(&temporary, &output, object_grid{rows, columns});
+        outcome = convert_object_movie(&temporary, &output, object_grid{rows, columns}, ranges);
     }
     MessageBeep(0);
     return outcome;

@@ -19,11 +19,21 @@ struct conversion_outcome {
     OSErr note(OSErr step_code, const char* step, std::string step_cause = {});
 };
 
+// The pan and tilt that the grid's views span, in degrees: the first column's pan to the last
+// one's (a full turn of 360 wraps, the last column one step before the first), the first row's
+// tilt to the last one's.
+struct object_view_ranges {
+    float start_pan = 0.0f, end_pan = 360.0f;
+    float start_tilt = 90.0f, end_tilt = -20.0f;
+};
+// The ranges of the module's own orbit: a full turn, from above down to a little below.
+constexpr object_view_ranges orbit_view_ranges{};
+
 // Builds the object movie at output_path from the frames of the movie at temporary_path, a
 // grid of rows by columns views, and sounds the system's default beep in every case. Both
 // paths fit in path_buffer_size bytes, or the conversion fails. The temporary movie is left
 // in place.
 conversion_outcome write_object_movie(const char* temporary_path, const char* output_path, std::int16_t rows,
-                                      std::int16_t columns);
+                                      std::int16_t columns, const object_view_ranges& ranges = orbit_view_ranges);
 
 }  // namespace qtvr

@@ -159,6 +159,8 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
         track copy = original;
         copy.content.references = {data_reference{}};
         for (auto& description : copy.content.samples.descriptions) set_description_reference_index(description, 1);
+        // Descriptions that differed only in the file they named now say the same.
+        merge_identical_descriptions(copy.content.samples);
         copy.content.samples.wide_offsets = false;
         flat.tracks.push_back(std::move(copy));
         sources.push_back(std::move(origin));

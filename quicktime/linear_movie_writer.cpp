@@ -12,6 +12,8 @@ namespace {
 // pass 4 GiB; otherwise the 8-byte mdat header after it is enough.
 constexpr std::uint64_t mdat_start = 8;
 
+}  // namespace
+
 std::vector<std::uint8_t> video_sample_description(const linear_movie_format& format) {
     byte_writer out;
     out.u32(86);
@@ -37,8 +39,6 @@ std::vector<std::uint8_t> video_sample_description(const linear_movie_format& fo
     out.u16(0xffff);  // no color table
     return out.take();
 }
-
-}  // namespace
 
 result<linear_movie_writer> linear_movie_writer::create(const std::string& path, const linear_movie_format& format) {
     if (format.width == 0 || format.height == 0 || format.time_scale == 0)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quicktime/error.h"
 #include "quicktime/file.h"
@@ -21,6 +22,9 @@ struct linear_movie_format {
     std::uint16_t depth = 24;        // bits per pixel the frames decode to
     std::string compressor_name;     // shown by players; at most 31 bytes are kept
 };
+
+// The video sample description of frames of this format, naming data reference 1.
+std::vector<std::uint8_t> video_sample_description(const linear_movie_format& format);
 
 class linear_movie_writer {
 public:

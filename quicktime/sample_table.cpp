@@ -1,5 +1,7 @@
 #include "quicktime/sample_table.h"
 
+#include <map>
+
 #include "quicktime/big_endian.h"
 
 namespace quicktime {
@@ -54,6 +56,29 @@ std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::
         start += length;
     }
     return std::nullopt;
+}
+
+void merge_identical_descriptions(sample_table& table) {
+    if (table.descriptions.size() < 2) return;
+    std::map<std::vector<std::uint8_t>, std::uint32_t> kept_index;
+    std::vector<std::vector<std::uint8_t>> kept;
+    std::vector<std::uint32_t> index_of(table.descriptions.size());
+    for (std::size_t i = 0; i < table.descriptions.size(); ++i) {
+        auto found = kept_index.emplace(table.descriptions[i], std::uint32_t(kept.size() + 1));
+        if (found.second) kept.push_back(std::move(table.descriptions[i]));
+        index_of[i] = found.first->second;
+    }
+    table.descriptions = std::move(kept);
+    std::vector<sample_to_chunk_run> runs;
+    for (sample_to_chunk_run run : table.chunk_runs) {
+        if (run.description_index >= 1 && run.description_index <= index_of.size())
+            run.description_index = index_of[run.description_index - 1];
+        if (!runs.empty() && runs.back().samples_per_chunk == run.samples_per_chunk &&
+            runs.back().description_index == run.description_index)
+            continue;
+        runs.push_back(run);
+    }
+    table.chunk_runs = std::move(runs);
 }
 
 std::uint16_t description_reference_index(const std::vector<std::uint8_t>& description) {

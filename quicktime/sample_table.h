@@ -59,6 +59,10 @@ std::uint64_t samples_duration(const sample_table& table);
 // The duration of the sample that plays at media_time; nothing past the last sample.
 std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::uint64_t media_time);
 
+// Makes sample descriptions that are byte for byte the same one description, which the chunks
+// that named any of them name; neighbouring sample-to-chunk entries that become equal merge.
+void merge_identical_descriptions(sample_table& table);
+
 // The data reference index (1-based) a sample description names.
 std::uint16_t description_reference_index(const std::vector<std::uint8_t>& description);
 void set_description_reference_index(std::vector<std::uint8_t>& description, std::uint16_t index);

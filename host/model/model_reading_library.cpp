@@ -27,7 +27,7 @@ const model_reading_library the_library = {model_reading_version, load, extensio
 }  // namespace
 }  // namespace host
 
-// Typed as the loader calls it, whatever library it loads.
+// Typed as the loader calls it, which cannot know the type it serves.
 extern "C" __attribute__((visibility("default"))) const void* gyrolume_model_reading() {
     return &host::the_library;
 }

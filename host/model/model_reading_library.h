@@ -20,8 +20,8 @@ struct model_reading_library {
 };
 
 constexpr int model_reading_version = 2;
-// The one symbol the library exports: `const void* gyrolume_model_reading()`, the address of its
-// `model_reading_library`.
+// The one symbol the library exports: `const void* gyrolume_model_reading()`, a
+// `const model_reading_library*`.
 constexpr const char* model_reading_entry = "gyrolume_model_reading";
 constexpr const char* model_reading_file = "libgyrolume_model_reading.so";
 

@@ -2,6 +2,7 @@
 // gyrolume info, compared with renders made directly from where each view should be.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "host/render/vector_math.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
+#include "tests/support/open_to_others.h"
 
 namespace capture_test {
 namespace {
@@ -357,6 +359,8 @@ TEST(capture_command, the_movie_is_the_same_with_one_encoder_and_with_many) {
 }
 
 TEST(capture_command, runs_with_the_threads_a_process_limit_allows_and_makes_the_same_movie) {
+    if (geteuid() == 0 && !quicktime_testing::open_to_others(GYROLUME_EXECUTABLE))
+        GTEST_SKIP() << "a user of the test's own cannot reach " << GYROLUME_EXECUTABLE << ": check out where others may enter";
     scratch_folder folder;
     chmod(folder.path().c_str(), 0777);  // for the limited user
     const std::vector<std::string> grid = {"--columns", "6", "--rows", "4", "--size", "64x48", "--verbose"};

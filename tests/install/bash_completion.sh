@@ -3,7 +3,7 @@ build=$1
 source "$(dirname "$0")/test_support.sh"
 
 cd "$scratch"
-touch chair.obj lamp.GLB notes.txt sheet.png movie.mov page.html
+touch chair.obj lamp.GLB notes.txt sheet.png movie.mov page.html IMG_1.JPG
 mkdir models
 script=$build/gyrolume.bash
 
@@ -34,9 +34,9 @@ check "models sheet.png " gyrolume capture --sheet ""
 check "cross parallel " gyrolume capture --stereo ""
 check "jpeg png " gyrolume capture --codec ""
 check "" gyrolume capture --columns ""
-check "models movie.mov " gyrolume view ""
+check "IMG_1.JPG models movie.mov sheet.png " gyrolume view ""
 check "models page.html " gyrolume view movie.mov -o ""
 check "models " gyrolume view movie.mov --web ""
-check "models movie.mov " gyrolume convert ""
+check "IMG_1.JPG models movie.mov sheet.png " gyrolume convert ""
 check "--json " gyrolume info --j
 echo "bash completes subcommands, options, choices and files by extension"

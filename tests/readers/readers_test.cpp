@@ -9,6 +9,7 @@
 #include "qtvr/object_movie_writer.h"
 #include "quicktime/movie_file_reader.h"
 #include "tests/support/test_files.h"
+#include "tests/readers/libquicktime_angles.h"
 #include "win32/stand_in_control.h"
 
 namespace {
@@ -54,9 +55,7 @@ void libquicktime_movie(const scratch_folder& folder, const std::string& path) {
     quicktime_close(out);
 }
 
-// libquicktime hands the record's angles on as the integer part of the 16.16 value, read
-// unsigned: -20 arrives as 65516.
-float libquicktime_degrees(float value) { return float(std::int16_t(std::uint16_t(std::lround(value)))); }
+using readers_testing::libquicktime_degrees;
 
 std::string framemd5(const std::string& path) {
     auto result = run_command("ffmpeg -v error -i " + shell_quoted(path) + " -map 0:v -c copy -f framemd5 -");

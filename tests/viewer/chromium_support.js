@@ -218,9 +218,12 @@ async function serve(folder, { delay = () => 0 } = {}) {
       response.end();
       return;
     }
+    // Read now: a delayed answer may come after the test has ended and its folder is gone.
+    const body = fs.readFileSync(file);
     setTimeout(() => {
+      if (response.destroyed) return;
       response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(fs.readFileSync(file));
+      response.end(body);
     }, delay(wanted));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -195,6 +195,37 @@ test('the embedded default scene from gyrolume capture, mono and stereo', async 
   await page.close();
 });
 
+test('a one-row spin of photos opens at eye level and turns only left and right', async () => {
+  const shoot = movie_path('shoot');
+  fs.mkdirSync(shoot, { recursive: true });
+  // Eight photos of a turntable, each a different hue, numbered as a camera numbers them.
+  run('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=160x120:rate=10,hue=h=t*300', '-frames:v', '8',
+    '-q:v', '3', '-start_number', '1', path.join(shoot, 'IMG_%d.jpg')]);
+  const html = movie_path('shoot.html');
+  run(gyrolume, ['view', shoot, '--columns', '8', '-o', html]);
+  const page = await context.browser.newPage({ viewport: { width: 1000, height: 800 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(`file://${html}`);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');
+  let s = await shown(page, 0);
+  assert.deepStrictEqual([s.row, s.rows, s.wraps], ['0', '1', 'true']);
+  assert.match(await page.textContent('.gyrolume-status'), /pan 0\.0°,\s+tilt 0\.0°,\s+row 1 of 1/);
+  await turn(page, 0, 2); // up and down: nothing to turn to
+  s = await shown(page, 0);
+  assert.strictEqual(s.row, '0');
+  await turn(page, 3, 0);
+  await shown(page, 3);
+  await turn(page, -5, 0); // wraps past the first photo
+  await shown(page, 6);
+  // The photo itself, as ffmpeg decodes it: the page keeps the file's bytes.
+  const photo = run('ffmpeg', ['-v', 'error', '-i', path.join(shoot, 'IMG_7.jpg'), '-f', 'rawvideo', '-pix_fmt', 'rgba', '-']);
+  const difference = mean_difference(await canvas_pixels(page), photo);
+  assert.ok(difference <= jpeg_tolerance, `mean difference ${difference} from IMG_7.jpg`);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 test('a movie without a record plays as a linear movie, with a note', async () => {
   const movie = ffmpeg_movie('ffmpeg_png.mov', ['-frames:v', '6', '-c:v', 'png']);
   const { page, errors } = await open(movie);

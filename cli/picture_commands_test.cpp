@@ -1,0 +1,214 @@
+// gyrolume convert and view of pictures as a user runs them: order, refusals, warnings, the
+// record, and what is left on the disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/picture_forge.h"
+#include "qtvr/navg_record.h"
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/sample_table.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using namespace photos_forge;
+using quicktime_testing::read_bytes;
+using quicktime_testing::run_command;
+using quicktime_testing::scratch_folder;
+using quicktime_testing::shell_quoted;
+using quicktime_testing::write_bytes;
+
+std::string gyrolume(const std::string& arguments) { return std::string(GYROLUME_BINARY) + " " + arguments + " 2>&1"; }
+
+// The movie's samples in order.
+std::vector<bytes> samples_of(const std::string& path) {
+    std::vector<bytes> out;
+    auto m = quicktime::read_movie_file(path);
+    EXPECT_TRUE(m.ok());
+    if (!m) return out;
+    const bytes whole = read_bytes(path);
+    quicktime::for_each_chunk(m->tracks.at(0).content.samples, [&](const quicktime::chunk_span& chunk) {
+        out.emplace_back(whole.begin() + long(chunk.offset), whole.begin() + long(chunk.offset + chunk.bytes));
+        return true;
+    });
+    return out;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lines of the output other than the progress bar's.
+std::string messages(const std::string& output) {
+    std::string kept, line;
+    for (char c : output) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind("[", 0) != 0) kept += line + "\n";
+        line.clear();
+    }
+    return kept + line;
+}
+
+class picture_commands : public ::testing::Test {
+protected:
+    scratch_folder folder;
+    std::string shoot = (folder.path() / "shoot").string(), movie = folder / "spin.mov";
+    void SetUp() override { std::filesystem::create_directory(shoot); }
+    std::string picture(const std::string& name, const bytes& data) {
+        const std::string path = shoot + "/" + name;
+        write_bytes(path, data);
+        return path;
+    }
+};
+
+TEST_F(picture_commands, convert_takes_a_folder_in_natural_order_and_leaves_out_other_files) {
+    const bytes second = baseline_jpeg(32, 24, 2), tenth = baseline_jpeg(32, 24, 10), first = baseline_jpeg(32, 24, 1);
+    picture("IMG_10.jpg", tenth);
+    picture("IMG_2.jpg", second);
+    picture("IMG_1.jpg", first);
+    picture("shoot.xmp", text("<x:xmpmeta/>"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 3"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(messages(run.output), "gyrolume convert: warning: " + shoot + "/shoot.xmp: not a picture; left out\n");
+    EXPECT_EQ(samples_of(movie), (std::vector<bytes>{first, second, tenth}));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot", "spin.mov"}));
+}
+
+TEST_F(picture_commands, names_from_a_folder_reach_the_terminal_as_text) {
+    picture("IMG_1.jpg", baseline_jpeg(32, 24));
+    picture("notes\x1b[2J.txt", text("hello"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 1"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(messages(run.output), "gyrolume convert: warning: " + shoot + "/notes\\x1b[2J.txt: not a picture; left out\n");
+}
+
+TEST_F(picture_commands, info_shows_the_ranges_given) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) files.push_back(shell_quoted(picture("v" + std::to_string(i) + ".jpg", baseline_jpeg(16, 16, i))));
+    std::string list;
+    for (const std::string& f : files) list += f + " ";
+    ASSERT_EQ(run_command(gyrolume("convert " + list + "-o " + shell_quoted(movie) +
+                                   " --rows 2 --columns 3 --pan -45:45 --tilt 20:-10 --initial 40,-10"))
+                  .exit_code,
+              0);
+    auto info = run_command(gyrolume("info --json " + shell_quoted(movie)));
+    EXPECT_EQ(info.exit_code, 0);
+    EXPECT_NE(info.output.find("\"columns\": 3, \"rows\": 2"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("\"start_pan\": -45, \"end_pan\": 45, \"end_tilt\": -10, \"start_tilt\": 20, "
+                               "\"initial_pan\": 45, \"initial_tilt\": -10"),
+              std::string::npos)
+        << info.output;
+}
+
+TEST_F(picture_commands, convert_refuses_what_cannot_be_one_grid_of_views) {
+    const std::string a = picture("a.jpg", baseline_jpeg(32, 24)), b = picture("b.jpg", baseline_jpeg(32, 24, 1)),
+                      c = picture("c.jpg", baseline_jpeg(33, 24, 2));
+    struct refusal {
+        std::string arguments, message;
+    };
+    const std::vector<refusal> cases = {
+        {shell_quoted(a) + " " + shell_quoted(b) + " " + shell_quoted(c) + " --columns 3",
+         c + ": 33x24, and the first picture (" + a + ") is 32x24; --size WxH or --fit scales every picture to one size"},
+        {shell_quoted(a) + " " + shell_quoted(b) + " --columns 1",
+         movie + ": 2 pictures are more than the 1 views of a grid of 1 x 1"},
+    };
+    for (const refusal& r : cases) {
+        auto run = run_command(gyrolume("convert " + r.arguments + " -o " + shell_quoted(movie)));
+        EXPECT_EQ(run.exit_code, 1) << r.arguments;
+        EXPECT_EQ(messages(run.output), "gyrolume convert: " + r.message + "\n");
+        EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"shoot"});
+    }
+}
+
+TEST_F(picture_commands, convert_warns_of_views_left_missing) {
+    const std::string a = picture("a.jpg", baseline_jpeg(32, 24));
+    auto run = run_command(gyrolume("convert " + shell_quoted(a) + " -o " + shell_quoted(movie) + " --columns 4"));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(messages(run.output),
+              "gyrolume convert: warning: 1 pictures for the 4 views of a grid of 1 x 4: views 2 to 4 are missing\n");
+    EXPECT_EQ(samples_of(movie).size(), 1u);
+}
+
+TEST_F(picture_commands, convert_scales_to_the_size_asked) {
+    const std::string a = picture("a.jpg", baseline_jpeg(32, 24)), b = picture("b.png", png_file(33, 24, 1));
+    ASSERT_EQ(run_command(gyrolume("convert " + shell_quoted(a) + " " + shell_quoted(b) + " -o " + shell_quoted(movie) +
+                                   " --columns 2 --size 16x12"))
+                  .exit_code,
+              0);
+    auto probe = run_command("ffprobe -v error -show_entries stream=codec_tag_string,width,height,nb_frames -of csv=p=0 " +
+                             shell_quoted(movie));
+    EXPECT_EQ(probe.output, "jpeg,16,12,2\n");
+    auto frames = run_command("ffmpeg -v error -i " + shell_quoted(movie) + " -f framemd5 - | grep -c '^0,'");
+    EXPECT_EQ(frames.output, "2\n");
+}
+
+TEST_F(picture_commands, convert_stops_at_an_unreadable_picture_and_leaves_no_movie) {
+    const std::string a = picture("a.jpg", baseline_jpeg(32, 24));
+    bytes cut = png_file(32, 24);
+    cut.resize(cut.size() - 20);
+    const std::string b = picture("b.png", cut);
+    auto run = run_command(gyrolume("convert " + shell_quoted(a) + " " + shell_quoted(b) + " -o " + shell_quoted(movie) +
+                                    " --columns 2"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(messages(run.output).find("gyrolume convert: " + b + ": "), std::string::npos) << run.output;
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"shoot"});
+}
+
+TEST_F(picture_commands, convert_replaces_an_existing_movie_only_with_force) {
+    const std::string a = picture("a.jpg", baseline_jpeg(32, 24));
+    write_bytes(movie, text("kept"));
+    const std::string command = "convert " + shell_quoted(a) + " -o " + shell_quoted(movie) + " --columns 1";
+    auto refused = run_command(gyrolume(command));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output, "gyrolume convert: " + movie + ": exists; give --force to replace it\n");
+    EXPECT_EQ(read_bytes(movie), text("kept"));
+    EXPECT_EQ(run_command(gyrolume(command + " --force")).exit_code, 0);
+    EXPECT_EQ(samples_of(movie).size(), 1u);
+}
+
+TEST_F(picture_commands, wrong_command_lines_exit_with_2) {
+    const std::string a = shell_quoted(picture("a.jpg", baseline_jpeg(32, 24)));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"convert " + a + " --columns 1", "gyrolume convert: pictures need -o OUTPUT.mov\n"},
+        {"convert " + a + " -o x.mov --columns 1 --rows 2",
+         "gyrolume convert: --tilt START:END is needed for more than one row: the heights of a rig's rows cannot be "
+         "guessed (--tilt -90:90 claims a view from below to above)\n"},
+        {"convert " + a + " -o x.mov --columns 1 --pan 0:400",
+         "gyrolume convert: --pan 0:400: give START:END in degrees, at most a full turn apart\n"},
+        {"convert " + a + " -o x.mov --columns 1 --tilt 0:95",
+         "gyrolume convert: --tilt 0:95: give START:END in degrees, each from -90 to 90\n"},
+        {"convert " + a + " -o x.mov --columns 1 --size 20", "gyrolume convert: --size 20: give WIDTHxHEIGHT in pixels, each 1 to 65535\n"},
+        {"convert " + a + " -o x.mov --columns 1 --initial 5", "gyrolume convert: --initial 5: give PAN,TILT in degrees\n"},
+        {"convert a.mov b.mov --rows 1 --columns 1 --pan 0:90",
+         "gyrolume convert: --codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, "
+         "not a movie\n"},
+        {"view " + a, "gyrolume view: pictures need --columns\n"},
+        {"view " + a + " --columns 1", "gyrolume view: picture files need -o PAGE.html or --web FOLDER\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        auto run = run_command("cd " + shell_quoted(folder.path().string()) + " && " + gyrolume(arguments));
+        EXPECT_EQ(run.exit_code, 2) << arguments;
+        EXPECT_EQ(run.output, message);
+    }
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"shoot"});
+}
+
+TEST_F(picture_commands, view_writes_the_page_of_a_folder_and_keeps_no_movie) {
+    for (int i = 0; i < 4; ++i) picture("IMG_" + std::to_string(i) + ".jpg", baseline_jpeg(32, 24, i));
+    auto run = run_command(gyrolume("view " + shell_quoted(shoot) + " --columns 4"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(messages(run.output), shoot + ".html\n");
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot", "shoot.html"}));
+    const bytes page = read_bytes(shoot + ".html");
+    EXPECT_NE(std::string(page.begin(), page.end()).find("<title>shoot"), std::string::npos);
+}
+
+}  // namespace

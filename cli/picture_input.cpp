@@ -1,0 +1,214 @@
+#include "cli/picture_input.h"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <cmath>
+#include <optional>
+#include <variant>
+
+#include "cli/open_file_limit.h"
+#include "cli/output_checks.h"
+#include "cli/signals.h"
+#include "cli/stop_on_signal.h"
+#include "cli/subcommand.h"
+#include "host/terminal_progress.h"
+#include "photos/photo_movie.h"
+#include "photos/picture_inspection.h"
+#include "photos/picture_list.h"
+#include "quicktime/file.h"
+#include "quicktime/outside_text.h"
+#include "win32/stand_in_control.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+// A message on stderr; names from files shown so that they cannot command the terminal.
+void say(const char* command, const std::string& text) {
+    std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::terminal_safe(text).c_str());
+}
+
+// "A:B" or "A,B" as two numbers.
+std::optional<std::pair<float, float>> number_pair(const std::string& text, char separator) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string::npos) return std::nullopt;
+    try {
+        std::size_t used_first = 0, used_second = 0;
+        const float first = std::stof(text.substr(0, at), &used_first);
+        const float second = std::stof(text.substr(at + 1), &used_second);
+        if (used_first != at || used_second != text.size() - at - 1) return std::nullopt;
+        return std::make_pair(first, second);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+struct usage_problem {
+    std::string text;
+};
+
+// The options as the picture run takes them, or what is wrong with the command line.
+std::variant<photos::photo_movie_options, usage_problem> movie_options(int rows, int columns,
+                                                                       const picture_arguments& a) {
+    photos::photo_movie_options options;
+    options.rows = std::int16_t(rows);
+    options.columns = std::int16_t(columns);
+    if (!a.codec.empty()) options.codec = a.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    options.quality = a.quality;
+    options.fit = a.fit;
+    if (!a.size.empty()) {
+        const std::size_t x = a.size.find('x');
+        unsigned width = 0, height = 0;
+        char rest = 0;
+        if (x == std::string::npos || std::sscanf(a.size.c_str(), "%ux%u%c", &width, &height, &rest) != 2 ||
+            width == 0 || height == 0 || width > 65535 || height > 65535)
+            return usage_problem{"--size " + a.size + ": give WIDTHxHEIGHT in pixels, each 1 to 65535"};
+        options.size = photos::picture_size{width, height};
+    }
+    if (!a.pan.empty()) {
+        auto pan = number_pair(a.pan, ':');
+        if (!pan || pan->first == pan->second || std::fabs(pan->second - pan->first) > 360.0f)
+            return usage_problem{"--pan " + a.pan + ": give START:END in degrees, at most a full turn apart"};
+        options.ranges.start_pan = pan->first;
+        options.ranges.end_pan = pan->second;
+    }
+    if (!a.tilt.empty()) {
+        auto tilt = number_pair(a.tilt, ':');
+        if (!tilt || std::fabs(tilt->first) > 90.0f || std::fabs(tilt->second) > 90.0f)
+            return usage_problem{"--tilt " + a.tilt + ": give START:END in degrees, each from -90 to 90"};
+        options.ranges.start_tilt = tilt->first;
+        options.ranges.end_tilt = tilt->second;
+    } else if (rows > 1) {
+        return usage_problem{"--tilt START:END is needed for more than one row: the heights of a rig's rows "
+                             "cannot be guessed (--tilt -90:90 claims a view from below to above)"};
+    }
+    if (!a.initial.empty()) {
+        auto initial = number_pair(a.initial, ',');
+        if (!initial) return usage_problem{"--initial " + a.initial + ": give PAN,TILT in degrees"};
+        options.initial = initial;
+    }
+    return options;
+}
+
+// The picture files of the inputs in order, with a warning for each entry of a folder left out.
+std::optional<std::vector<std::string>> picture_files(const char* command, const std::vector<std::string>& inputs) {
+    std::error_code error;
+    if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
+        auto list = photos::list_folder(inputs[0]);
+        if (!list) {
+            say(command, quicktime::describe(list.failure()));
+            return std::nullopt;
+        }
+        for (const std::string& ignored : list->ignored)
+            say(command, "warning: " + ignored + ": not a picture; left out");
+        if (list->files.empty()) {
+            say(command, inputs[0] + ": no pictures in the folder");
+            return std::nullopt;
+        }
+        return list->files;
+    }
+    for (const std::string& input : inputs) {
+        if (std::filesystem::is_directory(input, error)) {
+            say(command, input + ": a folder of pictures is given alone, not among other inputs");
+            return std::nullopt;
+        }
+    }
+    return inputs;
+}
+
+}  // namespace
+
+void add_picture_options(CLI::App& app, picture_arguments& a) {
+    app.add_option("--codec", a.codec,
+                   "codec of the pictures encoded here, and of every frame when given (default: png when the first "
+                   "picture is a PNG, jpeg otherwise)")
+        ->check(CLI::IsMember({"jpeg", "png"}))
+        ->type_name("CODEC");
+    app.add_option("--quality", a.quality, "quality of the JPEG frames encoded here, 1 to 100")
+        ->check(CLI::Range(1, 100))
+        ->default_val(90);
+    app.add_option("--size", a.size,
+                   "scale every picture to cover WIDTHxHEIGHT with a Lanczos filter, keeping its aspect ratio and "
+                   "cutting the excess evenly")
+        ->type_name("WxH");
+    app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
+    app.add_option("--pan", a.pan,
+                   "pan of the first and the last column in degrees, as START:END; a full turn (360 apart) wraps "
+                   "(default 0:360)")
+        ->type_name("RANGE");
+    app.add_option("--tilt", a.tilt,
+                   "tilt of the first and the last row in degrees, as START:END, each -90 to 90 (default 0:0 for one "
+                   "row; needed for more)")
+        ->type_name("RANGE");
+    app.add_option("--initial", a.initial,
+                   "the view the player opens at, the nearest to this pan and tilt (default: the first column of the "
+                   "row nearest eye level)")
+        ->type_name("PAN,TILT");
+}
+
+bool picture_options_given(const picture_arguments& a) {
+    return !a.codec.empty() || !a.size.empty() || !a.pan.empty() || !a.tilt.empty() || !a.initial.empty() || a.fit ||
+           a.quality != 90;
+}
+
+bool are_pictures(const std::vector<std::string>& inputs) {
+    if (inputs.empty()) return false;
+    std::error_code error;
+    if (std::filesystem::is_directory(inputs[0], error)) return true;
+    auto opened = quicktime::file::open_for_reading(inputs[0]);
+    if (!opened) return photos::has_picture_extension(inputs[0]);
+    std::uint8_t start[12] = {};
+    auto size = opened->size();
+    if (!size || *size < sizeof start || opened->read_at(0, start, sizeof start))
+        return photos::has_picture_extension(inputs[0]);
+    return photos::sniff_picture_format(start, sizeof start) != photos::picture_format::unknown;
+}
+
+int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
+                       int rows, int columns, const picture_arguments& arguments) {
+    auto options = movie_options(rows, columns, arguments);
+    if (auto* problem = std::get_if<usage_problem>(&options)) {
+        say(command, problem->text);
+        return exit_usage;
+    }
+    auto files = picture_files(command, inputs);
+    if (!files) return exit_failure;
+    std::vector<named_file> named_inputs;
+    for (const std::string& file : *files) named_inputs.push_back({"picture", file});
+    if (std::string clash = clashing_files({{"output", output}}, named_inputs); !clash.empty()) {
+        say(command, clash);
+        return exit_failure;
+    }
+
+    // Each picture, the movies and the standard streams.
+    allow_open_files(files->size() + 64);
+    // The writer ends with the system's beep; a terminal needs none.
+    win32_stand_in::set_beep_handler([](unsigned) {});
+    host::terminal_progress progress(stderr, host::detect_terminal_style(STDERR_FILENO));
+    photos::photo_movie_callbacks callbacks;
+    callbacks.warn = [command](const std::string& text) {
+        say(command, "warning: " + text);
+    };
+    callbacks.progress = [&](std::size_t done, std::size_t total) {
+        if (done == 1) progress.set_range(0, std::int32_t(total));
+        progress.show(std::int32_t(done), "Reading pictures");
+        if (done == total) progress.finish();
+    };
+    callbacks.keep_going = [] { return stop_signal() == 0; };
+
+    stop_on_signal stopping;
+    quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
+    const quicktime::status failed =
+            photos::write_photo_movie(*files, output, std::get<photos::photo_movie_options>(options), callbacks);
+    quicktime::use_system_layer(previous);
+    if (!failed) return exit_success;
+    if (stop_signal() != 0) return exit_failure;
+    say(command, quicktime::describe(*failed));
+    return exit_failure;
+}
+
+}  // namespace gyrolume_cli

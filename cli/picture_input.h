@@ -1,0 +1,36 @@
+#pragma once
+// Pictures as the input of convert and view: the options they share (grid, codec, size, pan
+// and tilt), which inputs are pictures, and the run that makes an object movie of them with a
+// progress bar, stopping cleanly on a signal.
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace gyrolume_cli {
+
+struct picture_arguments {
+    std::string codec, size, pan, tilt, initial;
+    int quality = 90;
+    bool fit = false;
+};
+
+// Declares --codec, --quality, --size, --fit, --pan, --tilt and --initial on app.
+void add_picture_options(CLI::App& app, picture_arguments& arguments);
+
+// Whether the inputs are pictures: a folder, or files whose first bytes are a picture's.
+bool are_pictures(const std::vector<std::string>& inputs);
+
+// Whether any picture option was given, for the subcommands that refuse them for a movie.
+bool picture_options_given(const picture_arguments& arguments);
+
+// Makes the object movie at output from the inputs (one folder or picture files), whole or not
+// at all; a refusal, a warning and every fault go to stderr after "gyrolume COMMAND: ". Runs
+// under the caller's signal_watch: after a signal it returns exit_failure with its own partial
+// files gone, and the caller ends by that signal. Returns an exit code.
+int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
+                       int rows, int columns, const picture_arguments& arguments);
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,49 @@
+#include "photos/exif_orientation.h"
+
+namespace photos {
+
+namespace {
+
+constexpr std::uint16_t orientation_tag = 0x0112, short_type = 3;
+constexpr std::size_t entry_size = 12;
+
+}  // namespace
+
+bool swaps_sides(orientation o) { return std::uint8_t(o) >= 5; }
+
+quicktime::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base) {
+    auto invalid = [&](const std::string& reason, std::uint64_t at) {
+        return quicktime::invalid_data(base + at, "Exif: " + reason);
+    };
+    if (tiff.size() < 8) return invalid("shorter than a TIFF header", 0);
+    bool little;
+    if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M') little = false;
+    else return invalid("no TIFF byte order", 0);
+    auto number = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint32_t byte = tiff[at + (little ? bytes - 1 - i : i)];
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    if (number(2, 2) != 42) return invalid("not a TIFF header", 2);
+    const std::uint32_t directory = number(4, 4);
+    if (directory > tiff.size() - 2 || directory < 8) return invalid("the first directory lies outside the block", 4);
+    const std::uint32_t count = number(directory, 2);
+    // Counted against what is there before any entry is read.
+    if (count > (tiff.size() - directory - 2) / entry_size)
+        return invalid(std::to_string(count) + " entries do not fit in the block", directory);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = directory + 2 + i * entry_size;
+        if (number(entry, 2) != orientation_tag) continue;
+        if (number(entry + 2, 2) != short_type || number(entry + 4, 4) != 1)
+            return invalid("an orientation that is not one short number", entry);
+        const std::uint32_t value = number(entry + 8, 2);
+        return value >= 1 && value <= 8 ? orientation(value) : orientation::as_stored;
+    }
+    return orientation::as_stored;
+}
+
+}  // namespace photos

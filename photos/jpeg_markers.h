@@ -1,0 +1,29 @@
+#pragma once
+// A JPEG file's marker segments up to its first scan: how the frame is coded, its size and
+// components, and where its Exif metadata lie. Every length is checked against the file.
+#include <cstdint>
+#include <optional>
+
+#include "photos/byte_source.h"
+
+namespace photos {
+
+struct byte_range {
+    std::uint64_t offset = 0, size = 0;
+};
+
+struct jpeg_header {
+    std::uint8_t frame_marker = 0;  // the SOFn marker's second byte: 0xc0 baseline, 0xc2 progressive, ...
+    std::uint8_t precision = 0;     // bits a sample
+    std::uint16_t width = 0, height = 0;
+    std::uint8_t components = 0;
+    std::optional<byte_range> exif;  // the TIFF structure of the first Exif APP1 segment
+
+    // Sequential Huffman coding of 8-bit samples: what every Photo-JPEG decoder reads.
+    bool baseline() const { return frame_marker == 0xc0 && precision == 8; }
+};
+
+// Reads the segments from the start of image to the first start of scan.
+quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source);
+
+}  // namespace photos

@@ -1,0 +1,57 @@
+#include "photos/other_formats.h"
+
+#include "budgets/budgets.h"
+#include "decoding/decoding_loader.h"
+#include "photos/picture_limits.h"
+
+namespace photos {
+
+namespace {
+
+quicktime::result<const decoding::library*> loaded(const std::string& path) {
+    std::string failure;
+    const decoding::library* library = decoding::load_library(failure);
+    if (!library) return quicktime::error{quicktime::error::kind::unsupported, failure, 0, path};
+    return library;
+}
+
+rgb_picture from_decoded(decoding::picture&& decoded) {
+    rgb_picture picture;
+    picture.width = std::uint32_t(decoded.width);
+    picture.height = std::uint32_t(decoded.height);
+    picture.pixels = std::move(decoded.pixels);
+    return picture;
+}
+
+}  // namespace
+
+quicktime::result<rgb_picture> decode_other_format(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+    auto library = loaded(path);
+    if (!library) return library.failure();
+    decoding::picture decoded;
+    std::string failure;
+    if (!(*library)->decode_still(bytes.data(), bytes.size(), budgets::limit(budgets::picture_pixels), false, decoded,
+                                  failure))
+        return quicktime::error{quicktime::error::kind::invalid_data, failure, 0, path};
+    if (std::uint32_t(decoded.width) > max_picture_side || std::uint32_t(decoded.height) > max_picture_side)
+        return quicktime::error{quicktime::error::kind::no_memory,
+                                std::to_string(decoded.width) + "x" + std::to_string(decoded.height) +
+                                    " is beyond the limit of " + std::to_string(max_picture_side) + " pixels a side",
+                                0, path};
+    return from_decoded(std::move(decoded));
+}
+
+quicktime::result<rgb_picture> scaled_lanczos(const rgb_picture& picture, std::uint32_t width, std::uint32_t height) {
+    auto library = loaded("");
+    if (!library) return library.failure();
+    const decoding::picture in{int(picture.width), int(picture.height), 3, picture.pixels};
+    decoding::picture out;
+    if (!(*library)->scale(in, int(width), int(height), out))
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                "cannot scale " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                                    " to " + std::to_string(width) + "x" + std::to_string(height),
+                                0, ""};
+    return from_decoded(std::move(out));
+}
+
+}  // namespace photos

@@ -1,0 +1,309 @@
+#include "photos/photo_movie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "photos/other_formats.h"
+#include "photos/picture_decoding.h"
+#include "photos/picture_inspection.h"
+#include "quicktime/data_reference.h"
+#include "quicktime/free_file.h"
+#include "quicktime/linear_movie_writer.h"
+#include "quicktime/movie_toolbox.h"
+#include "quicktime/sample_table.h"
+
+namespace photos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t time_scale = 600, frame_duration = 60;  // ten views a second when spinning
+
+std::string size_text(std::uint32_t width, std::uint32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// One view's bytes: a range of a picture file or of the file of encoded frames.
+struct sample_place {
+    std::size_t file = 0;  // index into the run's files
+    std::uint64_t offset = 0, size = 0;
+};
+
+// A file of the library's own beside the output, removed when the run ends.
+class scratch_file {
+public:
+    static quicktime::result<scratch_file> create(const std::string& wanted, const std::string& avoid) {
+        auto made = quicktime::create_free_file(wanted, avoid);
+        if (!made) return made.failure();
+        scratch_file scratch;
+        scratch.out = std::move(*made);
+        scratch.path = scratch.out.path();
+        return scratch;
+    }
+    scratch_file() = default;
+    scratch_file(scratch_file&& other) noexcept : out(std::move(other.out)), path(std::move(other.path)) { other.path.clear(); }
+    scratch_file& operator=(scratch_file&&) = delete;
+    ~scratch_file() {
+        if (path.empty()) return;
+        out.close();
+        quicktime::remove_file(path);
+    }
+    quicktime::file out;
+    std::string path;
+};
+
+// The cover-and-crop of a picture to the wanted size: scaled by the larger ratio, then the
+// excess cut evenly from both sides.
+quicktime::result<rgb_picture> fitted(const rgb_picture& picture, picture_size wanted) {
+    if (picture.width == wanted.width && picture.height == wanted.height) return picture;
+    const double scale = std::max(double(wanted.width) / picture.width, double(wanted.height) / picture.height);
+    const auto scaled_width = std::max(wanted.width, std::uint32_t(std::lround(picture.width * scale)));
+    const auto scaled_height = std::max(wanted.height, std::uint32_t(std::lround(picture.height * scale)));
+    auto scaled = scaled_lanczos(picture, scaled_width, scaled_height);
+    if (!scaled) return scaled;
+    if (scaled_width == wanted.width && scaled_height == wanted.height) return scaled;
+    rgb_picture cropped;
+    cropped.width = wanted.width;
+    cropped.height = wanted.height;
+    cropped.pixels.resize(std::size_t(wanted.width) * wanted.height * 3);
+    const std::uint32_t left = (scaled_width - wanted.width) / 2, top = (scaled_height - wanted.height) / 2;
+    for (std::uint32_t y = 0; y < wanted.height; ++y)
+        std::copy_n(&scaled->pixels[((std::size_t(top) + y) * scaled_width + left) * 3], std::size_t(wanted.width) * 3,
+                    &cropped.pixels[std::size_t(y) * wanted.width * 3]);
+    return cropped;
+}
+
+class photo_run {
+public:
+    photo_run(const std::string& output, const photo_movie_options& options) : output_(output), options_(options) {}
+
+    quicktime::status add(const std::string& path, std::size_t index);
+    quicktime::status write();
+
+private:
+    quicktime::status add_encoded(const rgb_picture& picture);
+    // The index of the file among those the movie's samples come from.
+    quicktime::status file_index(const std::string& path, std::size_t& index);
+    // Data reference indices are 16-bit; one is kept for the encoded frames.
+    static constexpr std::size_t max_files = 65534;
+
+    const std::string& output_;
+    const photo_movie_options& options_;
+    host::frame_codec codec_ = host::frame_codec::jpeg;
+    std::optional<picture_size> size_;  // every view's size, once known
+    std::string first_path_;
+    std::vector<std::string> files_;  // absolute, each once
+    std::map<std::string, std::size_t> file_indices_;
+    std::vector<sample_place> samples_;
+    std::optional<scratch_file> encoded_;
+};
+
+quicktime::status photo_run::file_index(const std::string& path, std::size_t& index) {
+    if (files_.size() == max_files && !file_indices_.count(path))
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                "a movie's media names at most " + std::to_string(max_files) + " files", 0, path};
+    auto known = file_indices_.emplace(path, files_.size());
+    if (known.second) files_.push_back(path);
+    index = known.first->second;
+    return std::nullopt;
+}
+
+quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
+    if (!encoded_) {
+        auto made = scratch_file::create(output_ + ".frames", output_);
+        if (!made) return made.failure();
+        encoded_.emplace(std::move(*made));
+    }
+    host::frame_encoding encoding{codec_, options_.quality};
+    std::vector<std::uint8_t> sample;
+    try {
+        sample = host::encode_rgb8(picture.pixels.data(), int(picture.width), int(picture.height), encoding);
+    } catch (const std::exception& failure) {
+        return quicktime::error{quicktime::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
+                                encoded_->path};
+    }
+    const std::uint64_t offset = encoded_->out.written();
+    if (auto failed = encoded_->out.write(sample.data(), sample.size())) return failed;
+    std::size_t file = 0;
+    if (auto failed = file_index(fs::absolute(encoded_->path).string(), file)) return failed;
+    samples_.push_back({file, offset, sample.size()});
+    return std::nullopt;
+}
+
+quicktime::status photo_run::add(const std::string& path, std::size_t index) {
+    auto opened = quicktime::file::open_for_reading(path);
+    if (!opened) return opened.failure();
+    auto bytes = opened->size();
+    if (!bytes) return bytes.failure();
+    const byte_source source = file_source(*opened, *bytes);
+    auto facts = inspect_picture(source);
+    if (!facts) return facts.failure();
+
+    if (index == 0) {
+        first_path_ = path;
+        codec_ = options_.codec ? *options_.codec
+                                : facts->format == picture_format::png ? host::frame_codec::png : host::frame_codec::jpeg;
+        if (options_.size) size_ = *options_.size;
+    }
+    std::optional<rgb_picture> decoded;
+    picture_size upright{facts->width, facts->height};
+    if (upright.width == 0) {  // only decoding tells
+        auto picture = decode_picture(source, *facts);
+        if (!picture) return picture.failure();
+        upright = {picture->width, picture->height};
+        decoded = std::move(*picture);
+    }
+    if (!size_) size_ = upright;
+    const bool same_size = upright.width == size_->width && upright.height == size_->height;
+    if (!same_size && !options_.size && !options_.fit)
+        return quicktime::error{quicktime::error::kind::refused,
+                                size_text(upright.width, upright.height) + ", and the first picture (" + first_path_ +
+                                    ") is " + size_text(size_->width, size_->height) +
+                                    "; --size WxH or --fit scales every picture to one size",
+                                0, path};
+    const bool kept = same_size && ((facts->kept == passthrough::jpeg && codec_ == host::frame_codec::jpeg) ||
+                                    (facts->kept == passthrough::png && codec_ == host::frame_codec::png));
+    if (kept) {
+        std::size_t file = 0;
+        if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
+        samples_.push_back({file, 0, *bytes});
+        return std::nullopt;
+    }
+    if (!decoded) {
+        auto picture = decode_picture(source, *facts);
+        if (!picture) return picture.failure();
+        decoded = std::move(*picture);
+    }
+    auto sized = fitted(*decoded, *size_);
+    if (!sized) {
+        quicktime::error failure = sized.failure();
+        failure.path = path;
+        return failure;
+    }
+    return add_encoded(*sized);
+}
+
+quicktime::status photo_run::write() {
+    if (encoded_)
+        if (auto failed = encoded_->out.close()) return failed;
+    quicktime::linear_movie_format format;
+    format.codec = codec_ == host::frame_codec::png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
+    format.width = std::uint16_t(size_->width);
+    format.height = std::uint16_t(size_->height);
+    format.time_scale = time_scale;
+    format.compressor_name = codec_ == host::frame_codec::png ? "PNG" : "Photo - JPEG";
+
+    quicktime::movie description;
+    description.time_scale = time_scale;
+    description.next_track_id = 2;
+    quicktime::track video;
+    video.id = 1;
+    video.width = std::int32_t(format.width) << 16;
+    video.height = std::int32_t(format.height) << 16;
+    video.content = quicktime::new_media(quicktime::codes::vide, time_scale);
+    quicktime::media& m = video.content;
+    m.references.clear();
+    // One reference and one description a file; the flattened movie keeps one description.
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        m.references.push_back(quicktime::file_data_reference(files_[i]));
+        std::vector<std::uint8_t> entry = quicktime::video_sample_description(format);
+        quicktime::set_description_reference_index(entry, std::uint16_t(i + 1));
+        m.samples.descriptions.push_back(std::move(entry));
+    }
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+        const sample_place& place = samples_[i];
+        m.samples.sizes.push_back(std::uint32_t(place.size));
+        m.samples.chunk_offsets.push_back(place.offset);
+        const std::uint32_t description = std::uint32_t(place.file + 1);
+        if (m.samples.chunk_runs.empty() || m.samples.chunk_runs.back().description_index != description)
+            m.samples.chunk_runs.push_back({std::uint32_t(i + 1), 1, description});
+    }
+    m.samples.sample_count = std::uint32_t(samples_.size());
+    m.samples.times = {{m.samples.sample_count, frame_duration}};
+    m.duration = std::uint64_t(m.samples.sample_count) * frame_duration;
+    video.duration = m.duration;
+    video.has_edits = true;
+    video.edits = {quicktime::edit{video.duration, 0, 0x10000}};
+    description.duration = video.duration;
+    description.tracks.push_back(std::move(video));
+
+    const qtvr::object_view_ranges& ranges = options_.ranges;
+    const auto [row, column] = options_.initial
+                                   ? nearest_view(ranges, options_.rows, options_.columns, options_.initial->first,
+                                                  options_.initial->second)
+                                   : nearest_view(ranges, options_.rows, options_.columns, ranges.start_pan, 0.0f);
+    description.current_time = std::uint32_t(row * options_.columns + column) * frame_duration;
+
+    auto linear = scratch_file::create(output_ + ".pictures.mov", output_);
+    if (!linear) return linear.failure();
+    const std::vector<std::uint8_t> movie_atom = quicktime::build_movie_atom(description);
+    if (auto failed = linear->out.write(movie_atom.data(), movie_atom.size())) return failed;
+    if (auto failed = linear->out.close()) return failed;
+
+    // The linear movie is this run's own: its references name the pictures wherever they are.
+    quicktime::allow_outside_references(true);
+    const qtvr::conversion_outcome outcome =
+            qtvr::write_object_movie(linear->path.c_str(), output_.c_str(), options_.rows, options_.columns, ranges);
+    quicktime::allow_outside_references(false);
+    if (outcome.written()) return std::nullopt;
+    return quicktime::error{quicktime::error::kind::io,
+                            std::string(outcome.failed_step) + " failed with QuickTime result " +
+                                std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause),
+                            0, output_};
+}
+
+}  // namespace
+
+std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
+                                 float tilt) {
+    int row = 0, column = 0;
+    if (rows > 1) {
+        const double step = (double(ranges.start_tilt) - ranges.end_tilt) / (rows - 1);
+        row = step == 0 ? 0 : int(std::lround((ranges.start_tilt - tilt) / step));
+        row = std::clamp(row, 0, rows - 1);
+    }
+    if (columns > 1) {
+        const double range = double(ranges.end_pan) - ranges.start_pan;
+        const bool full_turn = std::fabs(range) == 360.0;
+        const double step = full_turn ? range / columns : range / (columns - 1);
+        double offset = pan - ranges.start_pan;
+        if (full_turn) offset = std::fmod(std::fmod(offset, 360.0) + 360.0, 360.0) * (range < 0 ? -1 : 1);
+        column = step == 0 ? 0 : int(std::lround(offset / step));
+        column = full_turn ? column % columns : std::clamp(column, 0, columns - 1);
+    }
+    return {row, column};
+}
+
+quicktime::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
+                                    const photo_movie_options& options, const photo_movie_callbacks& callbacks) {
+    const long views = long(options.rows) * options.columns;
+    if (pictures.empty())
+        return quicktime::error{quicktime::error::kind::refused, "no pictures", 0, output};
+    if (long(pictures.size()) > views)
+        return quicktime::error{quicktime::error::kind::refused,
+                                std::to_string(pictures.size()) + " pictures are more than the " +
+                                    std::to_string(views) + " views of a grid of " + std::to_string(options.rows) +
+                                    " x " + std::to_string(options.columns),
+                                0, output};
+    if (long(pictures.size()) < views)
+        callbacks.warn(std::to_string(pictures.size()) + " pictures for the " + std::to_string(views) +
+                       " views of a grid of " + std::to_string(options.rows) + " x " + std::to_string(options.columns) +
+                       ": views " + std::to_string(pictures.size() + 1) + " to " + std::to_string(views) +
+                       " are missing");
+    photo_run run(output, options);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!callbacks.keep_going())
+            return quicktime::error{quicktime::error::kind::interrupted, "stopped", 0, output};
+        if (auto failed = run.add(pictures[i], i)) {
+            if (failed->path.empty()) failed->path = pictures[i];
+            return failed;
+        }
+        callbacks.progress(i + 1, pictures.size());
+    }
+    return run.write();
+}
+
+}  // namespace photos

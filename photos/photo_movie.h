@@ -1,0 +1,46 @@
+#pragma once
+// An object movie from a turntable's pictures: each picture one view, row by row. Baseline
+// JPEG and 8-bit PNG files go in byte for byte; any other picture, one that must be turned
+// upright or scaled, or one of the other codec, is decoded and encoded once.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/movie_output/frame_encoding.h"
+#include "qtvr/object_movie_writer.h"
+#include "quicktime/error.h"
+
+namespace photos {
+
+struct picture_size {
+    std::uint32_t width = 0, height = 0;
+};
+
+struct photo_movie_options {
+    std::int16_t rows = 1, columns = 1;
+    std::optional<host::frame_codec> codec;  // nothing: PNG when the first picture is a PNG, else Photo-JPEG
+    int quality = 90;                         // of JPEG frames encoded here
+    std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly
+    bool fit = false;                         // scale every picture to the first one's size
+    qtvr::object_view_ranges ranges{0.0f, 360.0f, 0.0f, 0.0f};
+    std::optional<std::pair<float, float>> initial;  // pan, tilt; nothing: the first column of the row nearest eye level
+};
+
+struct photo_movie_callbacks {
+    std::function<void(const std::string&)> warn = [](const std::string&) {};
+    std::function<void(std::size_t done, std::size_t total)> progress = [](std::size_t, std::size_t) {};
+    std::function<bool()> keep_going = [] { return true; };
+};
+
+// The view (row, column) nearest pan and tilt on the grid the ranges span.
+std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
+                                 float tilt);
+
+// Writes the object movie at output, whole or not at all, or answers why not; the error names
+// the picture at fault. No file of its own is left behind.
+quicktime::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
+                                    const photo_movie_options& options, const photo_movie_callbacks& callbacks);
+
+}  // namespace photos

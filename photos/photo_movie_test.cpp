@@ -1,0 +1,212 @@
+#include "photos/photo_movie.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+
+#include "tests/support/picture_forge.h"
+#include "qtvr/navg_record.h"
+#include "quicktime/movie_file_reader.h"
+#include "quicktime/sample_table.h"
+#include "tests/support/test_files.h"
+#include "win32/stand_in_control.h"
+
+namespace {
+
+using namespace photos_forge;
+using quicktime_testing::read_bytes;
+using quicktime_testing::scratch_folder;
+using quicktime_testing::write_bytes;
+
+class photo_movie : public ::testing::Test {
+protected:
+    void SetUp() override { win32_stand_in::set_beep_handler([](unsigned) {}); }
+    void TearDown() override { win32_stand_in::set_beep_handler(nullptr); }
+
+    std::vector<std::string> pictures(const std::vector<bytes>& files, const char* extension = ".jpg") {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            paths.push_back(folder / ("IMG_" + std::to_string(i + 1) + extension));
+            write_bytes(paths.back(), files[i]);
+        }
+        return paths;
+    }
+    quicktime::status write(const std::vector<std::string>& paths, const photos::photo_movie_options& options) {
+        photos::photo_movie_callbacks callbacks;
+        callbacks.warn = [this](const std::string& text) { warnings.push_back(text); };
+        return photos::write_photo_movie(paths, output, options, callbacks);
+    }
+    // Each sample of the movie's video track, as bytes.
+    std::vector<bytes> samples() {
+        auto m = quicktime::read_movie_file(output);
+        EXPECT_TRUE(m.ok()) << quicktime::describe(m.failure());
+        std::vector<bytes> out;
+        if (!m) return out;
+        const bytes whole = read_bytes(output);
+        const auto& table = m->tracks.at(0).content.samples;
+        quicktime::for_each_chunk(table, [&](const quicktime::chunk_span& chunk) {
+            out.emplace_back(whole.begin() + long(chunk.offset), whole.begin() + long(chunk.offset + chunk.bytes));
+            return true;
+        });
+        return out;
+    }
+    qtvr::navg_record record() {
+        auto m = quicktime::read_movie_file(output);
+        for (const auto& item : m->items)
+            if (item.type == quicktime::codes::NAVG) return *qtvr::read_navg_record(item.payload);
+        ADD_FAILURE() << "no record";
+        return {};
+    }
+
+    scratch_folder folder;
+    std::string output = folder / "spin.mov";
+    std::vector<std::string> warnings;
+};
+
+photos::photo_movie_options grid(std::int16_t rows, std::int16_t columns) {
+    photos::photo_movie_options options;
+    options.rows = rows;
+    options.columns = columns;
+    return options;
+}
+
+// RGB of a JPEG, decoded by libjpeg-turbo.
+bytes decoded(const bytes& jpeg, int& width, int& height) {
+    tjhandle d = tjInitDecompress();
+    int subsampling = 0, colour_space = 0;
+    tjDecompressHeader3(d, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colour_space);
+    bytes rgb(std::size_t(width) * height * 3);
+    tjDecompress2(d, jpeg.data(), jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0);
+    tjDestroy(d);
+    return rgb;
+}
+
+TEST_F(photo_movie, keeps_baseline_jpeg_files_byte_for_byte_and_leaves_nothing_else) {
+    std::vector<bytes> files;
+    for (int i = 0; i < 6; ++i) files.push_back(baseline_jpeg(64, 48, i));
+    ASSERT_FALSE(write(pictures(files), grid(1, 6)));
+    EXPECT_EQ(samples(), files);
+    auto m = quicktime::read_movie_file(output);
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->tracks.at(0).content.samples.descriptions.size(), 1u);
+    // The pictures and the movie: no scratch file is left.
+    std::size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder.path())) entries += e.path().extension() == ".mov" ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(photo_movie, records_a_one_row_spin_at_eye_level) {
+    ASSERT_FALSE(write(pictures({baseline_jpeg(16, 16, 0), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2),
+                                 baseline_jpeg(16, 16, 3)}),
+                       grid(1, 4)));
+    const qtvr::navg_record r = record();
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(r.columns, 4);
+    EXPECT_EQ(qtvr::degrees_of(r.start_pan), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_pan), 360.0);
+    EXPECT_EQ(qtvr::degrees_of(r.start_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_tilt), 0.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_pan), 0.0);
+}
+
+TEST_F(photo_movie, takes_the_ranges_and_the_nearest_view_to_the_initial_one) {
+    std::vector<bytes> files;
+    for (int i = 0; i < 9; ++i) files.push_back(baseline_jpeg(16, 16, i));
+    photos::photo_movie_options options = grid(3, 3);
+    options.ranges = {-60.0f, 60.0f, 30.0f, -30.0f};
+    options.initial = std::make_pair(55.0f, -1.0f);
+    ASSERT_FALSE(write(pictures(files), options));
+    const qtvr::navg_record r = record();
+    EXPECT_EQ(qtvr::degrees_of(r.start_pan), -60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_pan), 60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.start_tilt), 30.0);
+    EXPECT_EQ(qtvr::degrees_of(r.end_tilt), -30.0);
+    // The last column of the middle row.
+    EXPECT_EQ(qtvr::degrees_of(r.initial_pan), 60.0);
+    EXPECT_EQ(qtvr::degrees_of(r.initial_tilt), 0.0);
+    auto m = quicktime::read_movie_file(output);
+    EXPECT_EQ(m->current_time, 5u * std::uint32_t(r.frame_duration));
+}
+
+TEST(nearest_view, wraps_a_full_turn_and_clamps_a_part_of_one) {
+    const qtvr::object_view_ranges full{0, 360, 0, 0}, part{-90, 90, 60, 0};
+    EXPECT_EQ(photos::nearest_view(full, 1, 36, 355, 0), std::make_pair(0, 0));
+    EXPECT_EQ(photos::nearest_view(full, 1, 36, -10, 0), std::make_pair(0, 35));
+    EXPECT_EQ(photos::nearest_view(full, 1, 36, 725, 0), std::make_pair(0, 1));
+    EXPECT_EQ(photos::nearest_view(part, 3, 5, 200, -40), std::make_pair(2, 4));
+    EXPECT_EQ(photos::nearest_view(part, 3, 5, -46, 31), std::make_pair(1, 1));
+}
+
+TEST_F(photo_movie, turns_a_rotated_photo_upright_and_encodes_only_it) {
+    const bytes plain = baseline_jpeg(40, 24, 1);
+    // Stored 24 wide and 40 high, to be turned a quarter clockwise: its marker moves to the top right.
+    const bytes rotated = with_exif(baseline_jpeg(24, 40, 2), exif_tiff(6, false));
+    ASSERT_FALSE(write(pictures({plain, rotated}), grid(1, 2)));
+    const std::vector<bytes> kept = samples();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], plain);
+    EXPECT_NE(kept[1], rotated);
+    int width = 0, height = 0;
+    const bytes rgb = decoded(kept[1], width, height);
+    ASSERT_EQ(width, 40);
+    ASSERT_EQ(height, 24);
+    auto red_at = [&](int x, int y) {
+        const std::uint8_t* p = &rgb[(std::size_t(y) * width + x) * 3];
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    };
+    EXPECT_TRUE(red_at(width - 2, 1));
+    EXPECT_FALSE(red_at(1, 1));
+}
+
+TEST_F(photo_movie, names_the_first_picture_of_another_size) {
+    const auto paths = pictures({baseline_jpeg(40, 24), baseline_jpeg(40, 24, 1), baseline_jpeg(40, 25, 2)});
+    const auto failed = write(paths, grid(1, 3));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(quicktime::describe(*failed), paths[2] + ": 40x25, and the first picture (" + paths[0] +
+                                                ") is 40x24; --size WxH or --fit scales every picture to one size");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(photo_movie, scales_every_picture_to_the_size_asked) {
+    photos::photo_movie_options options = grid(1, 2);
+    options.size = photos::picture_size{20, 12};
+    ASSERT_FALSE(write(pictures({baseline_jpeg(40, 24), baseline_jpeg(41, 24, 1)}), options));
+    for (const bytes& sample : samples()) {
+        int width = 0, height = 0;
+        decoded(sample, width, height);
+        EXPECT_EQ(width, 20);
+        EXPECT_EQ(height, 12);
+    }
+}
+
+TEST_F(photo_movie, keeps_png_files_byte_for_byte_as_png_samples) {
+    const std::vector<bytes> files = {png_file(32, 16), png_file(32, 16, 1)};
+    ASSERT_FALSE(write(pictures(files, ".png"), grid(1, 2)));
+    EXPECT_EQ(samples(), files);
+    auto m = quicktime::read_movie_file(output);
+    const auto& description = m->tracks.at(0).content.samples.descriptions.at(0);
+    EXPECT_EQ(std::string(description.begin() + 4, description.begin() + 8), "png ");
+}
+
+TEST_F(photo_movie, warns_of_missing_views_and_refuses_more_pictures_than_views) {
+    const auto paths = pictures({baseline_jpeg(16, 16), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2)});
+    ASSERT_FALSE(write(paths, grid(1, 4)));
+    EXPECT_EQ(warnings, std::vector<std::string>{"3 pictures for the 4 views of a grid of 1 x 4: views 4 to 4 are missing"});
+    EXPECT_EQ(samples().size(), 3u);
+    const auto failed = write(paths, grid(1, 2));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(quicktime::describe(*failed), output + ": 3 pictures are more than the 2 views of a grid of 1 x 2");
+}
+
+TEST_F(photo_movie, stops_at_a_picture_it_cannot_read_and_leaves_no_movie) {
+    auto paths = pictures({baseline_jpeg(16, 16), bytes{0xff, 0xd8, 0xff, 0xe0, 0, 100, 1, 2, 3, 4, 5, 6}});
+    const auto failed = write(paths, grid(1, 2));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(quicktime::describe(*failed), paths[1] + ": 2: a segment runs past the end of the file");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "photos/picture_decoding.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <memory>
+
+#include "photos/other_formats.h"
+#include "budgets/budgets.h"
+
+namespace photos {
+
+namespace {
+
+quicktime::error undecodable(const byte_source& source, const std::string& reason) {
+    return quicktime::error{quicktime::error::kind::invalid_data, reason, 0, source.path};
+}
+
+quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+                                           const picture_facts& facts) {
+    std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), tjDestroy);
+    if (!decompressor) return undecodable(source, "libjpeg-turbo cannot start");
+    int width = 0, height = 0, subsampling = 0, colour_space = 0;
+    if (tjDecompressHeader3(decompressor.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
+                            &colour_space) != 0)
+        return undecodable(source, std::string("JPEG: ") + tjGetErrorStr2(decompressor.get()));
+    // libjpeg-turbo turns no CMYK into RGB; libavcodec does, as Adobe writes it.
+    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) {
+        auto picture = decode_other_format(bytes, source.path);
+        if (!picture) return picture;
+        return turned_upright(*picture, facts.turn);
+    }
+    // The stored sides are the upright ones, swapped or not: within the limits already checked.
+    if (std::uint32_t(width) * std::uint64_t(height) != std::uint64_t(facts.width) * facts.height)
+        return undecodable(source, "JPEG: the frame header and the decoder disagree on the size");
+    rgb_picture stored;
+    stored.width = std::uint32_t(width);
+    stored.height = std::uint32_t(height);
+    stored.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
+    if (tjDecompress2(decompressor.get(), bytes.data(), bytes.size(), stored.pixels.data(), width, 0, height,
+                      TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING) != 0)
+        return undecodable(source, std::string("JPEG does not decode: ") + tjGetErrorStr2(decompressor.get()));
+    return turned_upright(stored, facts.turn);
+}
+
+quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+                                          const picture_facts& facts) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return undecodable(source, std::string("PNG: ") + image.message);
+    std::unique_ptr<png_image, void (*)(png_imagep)> reading(&image, png_image_free);
+    if (image.width != facts.width || image.height != facts.height)
+        return undecodable(source, "PNG: the header and the decoder disagree on the size");
+    image.format = PNG_FORMAT_RGB;
+    // Without a gAMA or sRGB chunk, 16-bit samples are sRGB values as 8-bit ones are, not linear light.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    rgb_picture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    const png_color white = {255, 255, 255};
+    if (!png_image_finish_read(&image, &white, picture.pixels.data(), 0, nullptr))
+        return undecodable(source, std::string("PNG does not decode: ") + image.message);
+    return picture;
+}
+
+}  // namespace
+
+quicktime::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
+    std::vector<std::uint8_t> bytes(std::size_t(source.size));
+    if (auto failed = source.read_exactly(0, bytes.data(), bytes.size())) return *failed;
+    switch (facts.format) {
+        case picture_format::jpeg: return decode_jpeg(source, bytes, facts);
+        case picture_format::png: return decode_png(source, bytes, facts);
+        default: return decode_other_format(bytes, source.path);
+    }
+}
+
+}  // namespace photos

@@ -1,0 +1,116 @@
+#include "photos/picture_inspection.h"
+
+#include <cstring>
+
+#include "budgets/budgets.h"
+#include "photos/jpeg_markers.h"
+#include "photos/picture_limits.h"
+#include "photos/png_chunks.h"
+
+namespace photos {
+
+namespace {
+
+bool starts_with(const std::uint8_t* bytes, std::size_t at, const char* text) {
+    return std::memcmp(bytes + at, text, std::strlen(text)) == 0;
+}
+
+quicktime::status check_size(const byte_source& source, std::uint64_t width, std::uint64_t height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > max_picture_side || height > max_picture_side)
+        return quicktime::error{quicktime::error::kind::unsupported,
+                                size + ": more than " + std::to_string(max_picture_side) + " pixels a side", 0, source.path};
+    if (width * height > budgets::limit(budgets::picture_pixels))
+        return quicktime::error{quicktime::error::kind::no_memory,
+                                size + ": " + budgets::over(budgets::picture_pixels, width * height), 0, source.path};
+    return std::nullopt;
+}
+
+quicktime::result<picture_facts> inspect_jpeg(const byte_source& source) {
+    auto header = read_jpeg_header(source);
+    if (!header) return header.failure();
+    picture_facts facts;
+    facts.format = picture_format::jpeg;
+    if (header->exif) {
+        // A segment holds at most 64 KiB.
+        std::vector<std::uint8_t> tiff(std::size_t(header->exif->size));
+        if (auto failed = source.read_exactly(header->exif->offset, tiff.data(), tiff.size())) return *failed;
+        auto turn = read_exif_orientation(tiff, header->exif->offset);
+        if (!turn) {
+            quicktime::error failure = turn.failure();
+            failure.path = source.path;
+            return failure;
+        }
+        facts.turn = *turn;
+    }
+    facts.width = swaps_sides(facts.turn) ? header->height : header->width;
+    facts.height = swaps_sides(facts.turn) ? header->width : header->height;
+    // Grey or YCbCr; four components (CMYK) are decoded.
+    const bool plain_colour = header->components == 1 || header->components == 3;
+    if (header->baseline() && plain_colour && facts.turn == orientation::as_stored) facts.kept = passthrough::jpeg;
+    if (auto refused = check_size(source, facts.width, facts.height)) return *refused;
+    return facts;
+}
+
+quicktime::result<picture_facts> inspect_png(const byte_source& source) {
+    auto header = read_png_header(source);
+    if (!header) return header.failure();
+    picture_facts facts;
+    facts.format = picture_format::png;
+    facts.width = header->width;
+    facts.height = header->height;
+    if (header->bit_depth <= 8 && !header->animated) facts.kept = passthrough::png;
+    if (auto refused = check_size(source, facts.width, facts.height)) return *refused;
+    return facts;
+}
+
+}  // namespace
+
+picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 12) return picture_format::unknown;
+    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return picture_format::jpeg;
+    if (bytes[0] == 0x89 && starts_with(bytes, 1, "PNG\r\n\x1a\n")) return picture_format::png;
+    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return picture_format::webp;
+    if (starts_with(bytes, 0, "II*") && bytes[3] == 0) return picture_format::tiff;
+    if (starts_with(bytes, 0, "MM") && bytes[2] == 0 && bytes[3] == '*') return picture_format::tiff;
+    if (starts_with(bytes, 4, "ftyp") &&
+        (starts_with(bytes, 8, "heic") || starts_with(bytes, 8, "heix") || starts_with(bytes, 8, "mif1") ||
+         starts_with(bytes, 8, "msf1") || starts_with(bytes, 8, "hevc")))
+        return picture_format::heif;
+    if (starts_with(bytes, 0, "BM")) return picture_format::bmp;
+    return picture_format::unknown;
+}
+
+const char* format_name(picture_format format) {
+    switch (format) {
+        case picture_format::jpeg: return "JPEG";
+        case picture_format::png: return "PNG";
+        case picture_format::webp: return "WebP";
+        case picture_format::tiff: return "TIFF";
+        case picture_format::heif: return "HEIF";
+        case picture_format::bmp: return "BMP";
+        case picture_format::unknown: break;
+    }
+    return "unknown";
+}
+
+quicktime::result<picture_facts> inspect_picture(const byte_source& source) {
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return quicktime::error{quicktime::error::kind::no_memory, budgets::over(budgets::picture_file_bytes, source.size),
+                                0, source.path};
+    std::uint8_t start[12] = {};
+    const std::size_t known = source.size < sizeof start ? std::size_t(source.size) : sizeof start;
+    if (auto failed = source.read_exactly(0, start, known)) return *failed;
+    picture_facts facts;
+    facts.format = sniff_picture_format(start, known);
+    switch (facts.format) {
+        case picture_format::jpeg: return inspect_jpeg(source);
+        case picture_format::png: return inspect_png(source);
+        case picture_format::unknown:
+            return quicktime::error{quicktime::error::kind::unsupported, "not a picture this program reads", 0,
+                                    source.path};
+        default: return facts;
+    }
+}
+
+}  // namespace photos

@@ -1,0 +1,36 @@
+#pragma once
+// What a picture file is, read from its first bytes and its headers alone: its format, its
+// size as it stands upright, and whether its bytes can go into a movie as they are.
+#include <cstdint>
+#include <string>
+
+#include "photos/byte_source.h"
+#include "photos/exif_orientation.h"
+
+namespace photos {
+
+enum class picture_format { jpeg, png, webp, tiff, heif, bmp, unknown };
+
+// The format its first bytes show (at least 12 of them; fewer answer unknown).
+picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size);
+const char* format_name(picture_format format);
+
+// What a movie sample can be without decoding the picture.
+enum class passthrough {
+    none,  // the picture must be decoded and encoded again
+    jpeg,  // a baseline JPEG standing upright: a Photo-JPEG sample as it is
+    png,   // an 8-bit, still PNG: a 'png ' sample as it is
+};
+
+struct picture_facts {
+    picture_format format = picture_format::unknown;
+    std::uint32_t width = 0, height = 0;  // upright; 0 when only decoding tells (WebP, TIFF, ...)
+    orientation turn = orientation::as_stored;
+    passthrough kept = passthrough::none;
+};
+
+// Reads the headers of a JPEG or a PNG; other formats are only named. Sizes beyond the
+// picture limits are refused here, before anything is decoded.
+quicktime::result<picture_facts> inspect_picture(const byte_source& source);
+
+}  // namespace photos

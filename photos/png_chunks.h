@@ -1,0 +1,20 @@
+#pragma once
+// A PNG file's chunks: its header (IHDR) and a walk over every chunk to IEND, each length
+// checked against the file, so that a file passed on byte for byte is whole.
+#include <cstdint>
+
+#include "photos/byte_source.h"
+
+namespace photos {
+
+struct png_header {
+    std::uint32_t width = 0, height = 0;
+    std::uint8_t bit_depth = 0;
+    std::uint8_t colour_type = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    bool interlaced = false;
+    bool animated = false;  // an acTL chunk: APNG, whose players show more than the first picture
+};
+
+quicktime::result<png_header> read_png_header(const byte_source& source);
+
+}  // namespace photos

@@ -1,0 +1,71 @@
+#pragma once
+// Pictures made by the tests themselves: JPEG and PNG files from our encoders, an Exif block
+// with an orientation, PNG chunks, so that each fixture is the same on every machine.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/movie_output/frame_encoding.h"
+#include "tests/support/atom_forge.h"
+
+namespace photos_forge {
+
+using bytes = std::vector<std::uint8_t>;
+using quicktime_forge::be16;
+using quicktime_forge::be32;
+using quicktime_forge::cat;
+using quicktime_forge::text;
+
+// A smooth gradient, different for each seed, with a red marker of 4 x 4 pixels at the top left.
+inline bytes gradient_rgb(int width, int height, int seed = 0) {
+    bytes rgb(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[(std::size_t(y) * width + x) * 3];
+            const bool marker = x < 4 && y < 4;
+            p[0] = marker ? 255 : std::uint8_t((x * 255 / width + seed * 37) & 0xff);
+            p[1] = marker ? 0 : std::uint8_t(y * 255 / height);
+            p[2] = marker ? 0 : std::uint8_t(((x + y) * 127 / (width + height) + seed * 11) & 0xff);
+        }
+    return rgb;
+}
+
+inline bytes baseline_jpeg(int width, int height, int seed = 0, int quality = 90) {
+    return host::encode_jpeg(gradient_rgb(width, height, seed).data(), width, height, quality);
+}
+
+inline bytes png_file(int width, int height, int seed = 0) {
+    return host::encode_png(gradient_rgb(width, height, seed).data(), width, height);
+}
+
+// The TIFF structure of an Exif block whose first directory holds one orientation entry.
+inline bytes exif_tiff(int orientation, bool little_endian) {
+    auto u16 = [&](std::uint16_t v) { return little_endian ? bytes{std::uint8_t(v), std::uint8_t(v >> 8)} : be16(v); };
+    auto u32 = [&](std::uint32_t v) {
+        return little_endian ? bytes{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}
+                             : be32(v);
+    };
+    return cat({text(little_endian ? "II" : "MM"), u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1),
+                u16(std::uint16_t(orientation)), u16(0), u32(0)});
+}
+
+// The JPEG with an APP1 Exif segment holding tiff right after its start of image.
+inline bytes with_exif(const bytes& jpeg, const bytes& tiff) {
+    const bytes payload = cat({text("Exif"), bytes{0, 0}, tiff});
+    const bytes segment = cat({bytes{0xff, 0xe1}, be16(std::uint16_t(payload.size() + 2)), payload});
+    bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A PNG chunk with a CRC field of zeros (the parsers here do not check it).
+inline bytes png_chunk(const char* type, const bytes& data) {
+    return cat({be32(std::uint32_t(data.size())), text(type), data, be32(0)});
+}
+inline bytes png_signature() { return bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }
+inline bytes png_ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour_type) {
+    return png_chunk("IHDR", cat({be32(width), be32(height), bytes{depth, colour_type, 0, 0, 0}}));
+}
+
+}  // namespace photos_forge
