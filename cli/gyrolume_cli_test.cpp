@@ -568,6 +568,7 @@ TEST_P(gyrolume_mapping, loads_libavcodec_and_assimp_only_when_the_command_needs
                           "cinepak.mov").exit_code,
               0);
     std::ofstream(folder / "model.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+    quicktime_testing::write_bytes(folder / "photo.jpg", photos_forge::baseline_jpeg(64, 48));
     std::string arguments = GetParam().arguments;
     for (std::size_t at; (at = arguments.find("@/")) != std::string::npos;) arguments.replace(at, 2, in);
     const auto run = run_command("LD_DEBUG=libs " + gyrolume(arguments));
@@ -582,6 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                           mapping_case{"info", "info @/object.mov", false, false},
                           mapping_case{"convert", "convert @/linear.mov @/again.mov --rows 2 --columns 2", false, false},
                           mapping_case{"view_of_photo_jpeg", "view @/object.mov -o @/object.html", false, false},
+                          mapping_case{"convert_of_a_photo_scaled",
+                                       "convert @/photo.jpg -o @/photo.mov --columns 1 --size 32x24", false, false},
                           mapping_case{"capture_of_the_built_in_scene",
                                        "capture -o @/scene.mov --rows 2 --columns 2 --size 16x12", false, false},
                           mapping_case{"view_of_cinepak", "view @/cinepak.mov -o @/cinepak.html", true, false},

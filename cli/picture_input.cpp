@@ -132,7 +132,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
         ->check(CLI::Range(1, 100))
         ->default_val(90);
     app.add_option("--size", a.size,
-                   "scale every picture to cover WIDTHxHEIGHT with a Lanczos filter, keeping its aspect ratio and "
+                   "scale every picture to cover WIDTHxHEIGHT (Catmull-Rom, in linear light), keeping its aspect ratio and "
                    "cutting the excess evenly")
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");

@@ -1,5 +1,5 @@
-# Run by cpack: the package's Depends from the binaries every command maps, its Recommends from
-# the libraries loaded at first need, each found by dpkg-shlibdeps. The libraries of our own
+# Run by cpack: the package's Depends from the binaries every command maps, its Recommends and
+# Suggests from the libraries loaded at first need, each found by dpkg-shlibdeps. The libraries of our own
 # sit beside the module, outside the linker's path, and need no entry.
 cmake_policy(VERSION 3.25)
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -23,15 +23,30 @@ function(shlibdeps out)
 endfunction()
 
 shlibdeps(depends ${CPACK_GYROLUME_EVERY_COMMAND})
-shlibdeps(wanted ${CPACK_GYROLUME_AT_FIRST_NEED})
-# What Depends holds already, by package name, is left out of Recommends.
-list(TRANSFORM depends REPLACE " .*" "" OUTPUT_VARIABLE depended)
-set(recommends)
-foreach(entry IN LISTS wanted)
-  string(REGEX REPLACE " .*" "" package "${entry}")
-  if(NOT package IN_LIST depended)
-    list(APPEND recommends "${entry}")
-  endif()
-endforeach()
+shlibdeps(recommended ${CPACK_GYROLUME_RECOMMENDED})
+shlibdeps(suggested ${CPACK_GYROLUME_SUGGESTED})
+
+# The entries of `wanted` whose package no list of `held` names already.
+function(beyond out wanted)
+  set(kept)
+  foreach(entry IN LISTS wanted)
+    string(REGEX REPLACE " .*" "" package "${entry}")
+    set(named FALSE)
+    foreach(list IN LISTS ARGN)
+      list(TRANSFORM ${list} REPLACE " .*" "" OUTPUT_VARIABLE packages)
+      if(package IN_LIST packages)
+        set(named TRUE)
+      endif()
+    endforeach()
+    if(NOT named)
+      list(APPEND kept "${entry}")
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+beyond(recommends "${recommended}" depends)
+beyond(suggests "${suggested}" depends recommended)
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 list(JOIN recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+list(JOIN suggests ", " CPACK_DEBIAN_PACKAGE_SUGGESTS)

@@ -48,12 +48,16 @@ which its self-contained HTML player turns in any browser.")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   # The dependencies are found from the binaries by dpkg-shlibdeps when cpack runs
-  # (debian_dependencies.cmake): Depends from what every command maps, Recommends from the
-  # libraries loaded at first need. cpack's own search would put both in Depends.
+  # (debian_dependencies.cmake): Depends from what every command maps, Recommends from what
+  # model reading links, Suggests from what the decoding library links: Debian's libavcodec
+  # stack is some 200 MB before its own Recommends (Mesa's video drivers, libllvm15) and serves
+  # only legacy codecs, other picture formats and the odd movie. cpack's own search would put
+  # all of them in Depends.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_GYROLUME_BUILD_DIR ${PROJECT_BINARY_DIR})
   set(CPACK_GYROLUME_EVERY_COMMAND gyrolume Gyrolume10.so libgyrolume_win32.so)
-  set(CPACK_GYROLUME_AT_FIRST_NEED libgyrolume_decoding.so libgyrolume_model_reading.so)
+  set(CPACK_GYROLUME_RECOMMENDED libgyrolume_model_reading.so)
+  set(CPACK_GYROLUME_SUGGESTED libgyrolume_decoding.so)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian_dependencies.cmake)
 
   # The licence, as Debian's machine-readable copyright file, and the changelog, compressed as

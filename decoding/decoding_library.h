@@ -59,11 +59,9 @@ struct library {
     // ...); pictures larger than max_pixels are refused before they are decoded.
     bool (*decode_still)(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, bool keep_alpha,
                          picture& out, std::string& failure) = nullptr;
-    // `in` resampled to width x height (Lanczos); false when either size is empty or too large.
-    bool (*scale)(const picture& in, int width, int height, picture& out) = nullptr;
 };
 
-constexpr int library_version = 3;
+constexpr int library_version = 4;
 // The one symbol the library exports: `const void* gyrolume_decoding_library()`, a `const library*`.
 constexpr const char* library_entry = "gyrolume_decoding_library";
 constexpr const char* library_file = "libgyrolume_decoding.so";

@@ -307,27 +307,7 @@ bool decode_still(const std::uint8_t* data, std::size_t size, std::uint64_t max_
     return true;
 }
 
-// Both sides at most this many pixels across, as libswscale takes them.
-constexpr int max_scaled_side = 1 << 14;
-
-bool scale(const picture& in, int width, int height, picture& out) {
-    if (in.width <= 0 || in.height <= 0 || width <= 0 || height <= 0 || width > max_scaled_side ||
-        height > max_scaled_side || in.width > max_scaled_side || in.height > max_scaled_side ||
-        (in.channels != 3 && in.channels != 4) ||
-        in.pixels.size() != std::size_t(in.width) * in.height * in.channels)
-        return false;
-    const std::uint8_t* planes[4] = {in.pixels.data()};
-    const int strides[4] = {in.width * in.channels};
-    out.width = width;
-    out.height = height;
-    out.channels = in.channels;
-    converter pictures;
-    // Lanczos: sharp where photos are made smaller, without the ringing of a plain sinc.
-    return pictures.resample(planes, strides, in.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, in.width,
-                             in.height, out, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
-}
-
-const library the_library = {library_version, about, open_stream, decode_still, scale};
+const library the_library = {library_version, about, open_stream, decode_still};
 
 }  // namespace
 }  // namespace decoding

@@ -81,19 +81,5 @@ TEST(decode_still, refuses_a_picture_larger_than_allowed_and_bytes_of_no_picture
     EXPECT_NE(failure, "");
 }
 
-TEST(scale, resamples_as_ffmpeg_does_and_refuses_empty_sizes) {
-    scratch_folder folder;
-    const std::string path = folder / "picture.png";
-    ASSERT_EQ(run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 " + shell_quoted(path)).exit_code, 0);
-    picture in{64, 48, 3, ffmpeg_rgb(path, "rgb24")};
-    picture out;
-    ASSERT_TRUE(loaded().scale(in, 32, 24, out));
-    EXPECT_EQ(out.pixels.size(), 32u * 24 * 3);
-    EXPECT_LE(mean_difference(out.pixels, ffmpeg_rgb(path, "rgb24", "-vf scale=32:24:flags=lanczos+accurate_rnd+full_chroma_int")), 2.0);
-    EXPECT_FALSE(loaded().scale(in, 0, 24, out));
-    in.pixels.pop_back();
-    EXPECT_FALSE(loaded().scale(in, 32, 24, out));
-}
-
 }  // namespace
 }  // namespace decoding

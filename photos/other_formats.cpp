@@ -41,17 +41,4 @@ quicktime::result<rgb_picture> decode_other_format(const std::vector<std::uint8_
     return from_decoded(std::move(decoded));
 }
 
-quicktime::result<rgb_picture> scaled_lanczos(const rgb_picture& picture, std::uint32_t width, std::uint32_t height) {
-    auto library = loaded("");
-    if (!library) return library.failure();
-    const decoding::picture in{int(picture.width), int(picture.height), 3, picture.pixels};
-    decoding::picture out;
-    if (!(*library)->scale(in, int(width), int(height), out))
-        return quicktime::error{quicktime::error::kind::unsupported,
-                                "cannot scale " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                                    " to " + std::to_string(width) + "x" + std::to_string(height),
-                                0, ""};
-    return from_decoded(std::move(out));
-}
-
 }  // namespace photos

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "photos/other_formats.h"
+#include "photos/picture_scaling.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
 #include "quicktime/data_reference.h"
@@ -62,16 +63,16 @@ quicktime::result<rgb_picture> fitted(const rgb_picture& picture, picture_size w
     const double scale = std::max(double(wanted.width) / picture.width, double(wanted.height) / picture.height);
     const auto scaled_width = std::max(wanted.width, std::uint32_t(std::lround(picture.width * scale)));
     const auto scaled_height = std::max(wanted.height, std::uint32_t(std::lround(picture.height * scale)));
-    auto scaled = scaled_lanczos(picture, scaled_width, scaled_height);
-    if (!scaled) return scaled;
-    if (scaled_width == wanted.width && scaled_height == wanted.height) return scaled;
+    auto resized = scaled(picture, scaled_width, scaled_height);
+    if (!resized) return resized;
+    if (scaled_width == wanted.width && scaled_height == wanted.height) return resized;
     rgb_picture cropped;
     cropped.width = wanted.width;
     cropped.height = wanted.height;
     cropped.pixels.resize(std::size_t(wanted.width) * wanted.height * 3);
     const std::uint32_t left = (scaled_width - wanted.width) / 2, top = (scaled_height - wanted.height) / 2;
     for (std::uint32_t y = 0; y < wanted.height; ++y)
-        std::copy_n(&scaled->pixels[((std::size_t(top) + y) * scaled_width + left) * 3], std::size_t(wanted.width) * 3,
+        std::copy_n(&resized->pixels[((std::size_t(top) + y) * scaled_width + left) * 3], std::size_t(wanted.width) * 3,
                     &cropped.pixels[std::size_t(y) * wanted.width * 3]);
     return cropped;
 }

@@ -12,15 +12,19 @@ package=$scratch/gyrolume_${VERSION}_$architecture.deb
 info=$(dpkg-deb --info "$package")
 expect_in "dpkg-deb --info" "$info" "Package: gyrolume"
 expect_in "dpkg-deb --info" "$info" "Version: $VERSION"
-# Depends: what every command maps; Recommends: what the libraries loaded at first need link.
+# Depends: what every command maps; Recommends: what model reading links; Suggests: what the
+# decoding library links (libavcodec's stack, whose own Recommends bring video drivers and LLVM).
 depends=$(dpkg-deb --field "$package" Depends)
 for library in libc6 libstdc++6 libturbojpeg0 libpng16-16; do
   expect_in "Depends" "$depends" "$library"
 done
 [[ $depends != *libavcodec* && $depends != *libassimp* ]] || fail "Depends holds what only some commands need: $depends"
 recommends=$(dpkg-deb --field "$package" Recommends)
-for library in libavcodec libavformat libswscale libassimp; do
-  expect_in "Recommends" "$recommends" "$library"
+expect_in "Recommends" "$recommends" libassimp
+[[ $recommends != *libav* && $recommends != *libswscale* ]] || fail "Recommends holds libavcodec's stack: $recommends"
+suggests=$(dpkg-deb --field "$package" Suggests)
+for library in libavcodec libavformat libswscale; do
+  expect_in "Suggests" "$suggests" "$library"
 done
 # The private libraries are outside the linker's path: no maintainer script runs ldconfig.
 control=$(dpkg-deb --ctrl-tarfile "$package" | tar -t)
