@@ -24,5 +24,7 @@ constexpr int model_reading_version = 2;
 // `const model_reading_library*`.
 constexpr const char* model_reading_entry = "gyrolume_model_reading";
 constexpr const char* model_reading_file = "libgyrolume_model_reading.so";
+// The program that reads a model file in a process of its own, beside the library.
+constexpr const char* model_reader_file = "gyrolume-model-reader";
 
 }  // namespace host
