@@ -34,12 +34,6 @@ bool known(std::uint8_t kind) {
     return false;
 }
 
-std::string header_of(reply_kind kind, std::uint64_t length) {
-    std::string bytes(1, char(kind));
-    for (int i = 0; i < 8; ++i) bytes += char(std::uint8_t(length >> (8 * i)));
-    return bytes;
-}
-
 }  // namespace
 
 void reply_writer::write(const void* bytes, std::size_t count) {
@@ -58,13 +52,19 @@ void reply_writer::flush() {
     pending_.clear();
 }
 
+std::string reply_header(reply_kind kind, std::uint64_t length) {
+    std::string bytes(1, char(kind));
+    for (int i = 0; i < 8; ++i) bytes += char(std::uint8_t(length >> (8 * i)));
+    return bytes;
+}
+
 std::string reply_bytes(reply_kind kind, const std::string& text) {
     const std::string said = text.substr(0, most_text_bytes);
-    return header_of(kind, said.size()) + said;
+    return reply_header(kind, said.size()) + said;
 }
 
 void reply_writer::header(reply_kind kind, std::uint64_t length) {
-    const std::string bytes = header_of(kind, length);
+    const std::string bytes = reply_header(kind, length);
     write(bytes.data(), bytes.size());
 }
 

@@ -21,6 +21,8 @@ enum class reply_kind : std::uint8_t {
     failure = 'E',   // text, "path: what is wrong"; the last message
 };
 
+// The header of a message: its kind and the length of what follows.
+std::string reply_header(reply_kind kind, std::uint64_t length);
 // A message of text whole, as the writer sends it: for a reply made before it is needed.
 std::string reply_bytes(reply_kind kind, const std::string& text);
 
