@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         raise(SIGSEGV);
     } else if (word == "loop") {
-        // A model library that never ends: only its processor-time budget stops it.
+        // A model library that never ends: only its processor-time budget stops it. Where it
+        // runs, for a test to see that it is gone.
+        std::ofstream(path + ".pid") << getpid() << "\n";
         for (volatile unsigned long spin = 0;; spin = spin + 1) {
         }
     } else if (word == "exit") {
