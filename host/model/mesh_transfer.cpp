@@ -178,13 +178,19 @@ public:
         value.assign(reinterpret_cast<const char*>(data_ + at_), length);
         at_ += length;
     }
+    // Textures are numbered in the order the materials first name them, as the encoder numbers
+    // them, so that a mesh has one encoding.
     void image(std::shared_ptr<const texture>& image) {
         const std::uint32_t number = u32();
         if (number > textures_->size())
             fail("texture " + std::to_string(number) + " named, and there are " + std::to_string(textures_->size()));
+        else if (number > named_ + 1)
+            fail("texture " + std::to_string(number) + " named before texture " + std::to_string(named_ + 1));
         else if (number > 0)
             image = (*textures_)[number - 1];
+        if (!failed() && number == named_ + 1) ++named_;
     }
+    std::size_t textures_named() const { return named_; }
     void wrap(texture_wrap& value) {
         const std::uint8_t code = u8();
         if (code > std::uint8_t(texture_wrap::mirrored_repeat)) fail("wrap mode " + std::to_string(code));
@@ -204,6 +210,7 @@ private:
     std::size_t at_ = 0;
     std::string fault_;
     const std::vector<std::shared_ptr<const texture>>* textures_ = nullptr;
+    std::size_t named_ = 0;
 };
 
 // A material's encoded size with an empty name: the least any material takes.
@@ -320,6 +327,11 @@ void decode_into(decoder& in, triangle_mesh& mesh) {
     in.set_textures(&textures);
     mesh.materials.resize(in.failed() ? 0 : material_count);
     for (material& m : mesh.materials) material_fields(in, m);
+    if (!in.failed() && in.textures_named() < textures.size()) {
+        in.fail(std::to_string(textures.size() - in.textures_named()) + " of the " + std::to_string(textures.size()) +
+                " textures named by no material");
+        return;
+    }
 
     in.array(mesh.triangle_materials, "triangle materials") &&
             one_each(in, mesh.triangle_materials.size(), mesh.triangles.size(), "triangle materials", "triangles");

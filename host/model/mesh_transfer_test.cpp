@@ -207,6 +207,10 @@ std::shared_ptr<const texture> levels_of(std::vector<std::pair<int, int>> sizes)
 
 std::string header() { return std::string("GYM1", 4); }
 
+// A texture of one texel, and the six empty arrays of positions, their attributes and triangles.
+std::string one_texel() { return u32(1) + u32(1) + u32(1) + std::string(8, '\x7f'); }
+std::string no_vertices() { return u64(0) + u64(0) + u64(0) + u64(0) + u64(0) + u64(0); }
+
 class mesh_transfer_refuses : public ::testing::TestWithParam<refused_mesh> {};
 
 TEST_P(mesh_transfer_refuses, bytes_that_are_not_such_a_mesh) {
@@ -255,6 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  return bytes + std::string(200, '\0');
                              },
                              "at byte 75: a flag of 2"},
+                refused_mesh{"a_texture_no_material_names",
+                             [] { return header() + u32(1) + one_texel() + no_vertices() + u32(0) + u64(0); },
+                             "at byte 80: 1 of the 1 textures named by no material"},
+                refused_mesh{"textures_named_out_of_their_order",
+                             [] {
+                                 return header() + u32(2) + one_texel() + one_texel() + no_vertices() + u32(1) + u32(0) +
+                                        u32(2) + std::string(200, '\0');
+                             },
+                             "at byte 108: texture 2 named before texture 1"},
                 refused_mesh{"bytes_after_the_mesh", [] { return encoded(full_mesh()) + "!"; }, "1 bytes after the mesh"},
                 refused_mesh{"a_corner_beyond_the_positions",
                              encoded_after([](triangle_mesh& m) { m.triangles[1] = {0, 9, 2}; }),
