@@ -53,7 +53,7 @@ which its self-contained HTML player turns in any browser.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_GYROLUME_BUILD_DIR ${PROJECT_BINARY_DIR})
   set(CPACK_GYROLUME_EVERY_COMMAND gyrolume Gyrolume10.so libgyrolume_win32.so)
-  set(CPACK_GYROLUME_AT_FIRST_NEED libgyrolume_decoding.so libgyrolume_model_reading.so)
+  set(CPACK_GYROLUME_AT_FIRST_NEED libgyrolume_decoding.so libgyrolume_model_reading.so gyrolume-model-reader)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian_dependencies.cmake)
 
   # The licence, as Debian's machine-readable copyright file, and the changelog, compressed as
