@@ -182,10 +182,11 @@ void limit(pid_t pid, resource_kind resource, std::uint64_t amount, const std::s
 
 // The last line of what the reader wrote on its error output, or "".
 std::string last_line(const std::string& errors) {
-    std::size_t end = errors.find_last_not_of("\r\n");
+    const std::size_t end = errors.find_last_not_of("\r\n");
     if (end == std::string::npos) return {};
-    const std::size_t start = errors.find_last_of('\n', end);
-    return errors.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    const std::size_t newline = errors.find_last_of('\n', end);
+    const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+    return errors.substr(start, end + 1 - start);
 }
 
 std::string with_cause(const std::string& what, const std::string& errors) {
@@ -266,9 +267,8 @@ std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_l
     // Until the last message, a fault, or the end of the reply.
     while (!last && fault.empty() && reply.read.open()) {
         if (options.stopped && options.stopped()) throw model_error(path + ": reading stopped");
-        pollfd watched[2];
-        nfds_t count = 0;
-        if (reply.read.open()) watched[count++] = {reply.read.get(), POLLIN, 0};
+        pollfd watched[2] = {{reply.read.get(), POLLIN, 0}};
+        nfds_t count = 1;
         if (errors.read.open()) watched[count++] = {errors.read.get(), POLLIN, 0};
         const int ready = ::poll(watched, count, quiet_milliseconds);
         if (ready < 0 && errno != EINTR) throw model_error(path + ": waiting for the model reader: " + std::strerror(errno));
