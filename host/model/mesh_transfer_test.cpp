@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
+
+#include "tests/support/variable_set.h"
 
 namespace host {
 namespace {
@@ -155,26 +156,7 @@ TEST(mesh_transfer, every_truncation_is_refused) {
     }
 }
 
-// An environment variable set for one case, as it was afterwards.
-class variable_set {
-public:
-    variable_set(const char* name, const char* value) : name_(name) {
-        if (!name_) return;
-        if (const char* was = std::getenv(name)) old_ = was;
-        setenv(name, value, 1);
-    }
-    ~variable_set() {
-        if (!name_) return;
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    variable_set(const variable_set&) = delete;
-    variable_set& operator=(const variable_set&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing_support::variable_set;
 
 std::string u32(std::uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 std::string u64(std::uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
@@ -185,7 +167,7 @@ struct refused_mesh {
     std::function<std::string()> bytes;
     std::string fault;  // after "at byte N: ", unless it starts so
     const char* variable = nullptr;
-    const char* value = nullptr;
+    const char* value = "";
 };
 
 void PrintTo(const refused_mesh& c, std::ostream* out) { *out << c.name; }

@@ -6,39 +6,21 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "budgets/budgets.h"
 #include "host/model/mesh_transfer.h"
 #include "host/model/model_reading.h"
 #include "tests/support/test_files.h"
+#include "tests/support/variable_set.h"
 
 namespace host {
 namespace {
 
 using quicktime_testing::scratch_folder;
 
-// An environment variable set for one scope, as it was afterwards.
-class variable_set {
-public:
-    variable_set(const char* name, const std::string& value) : name_(name) {
-        if (const char* was = std::getenv(name)) old_ = was;
-        setenv(name, value.c_str(), 1);
-    }
-    ~variable_set() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    variable_set(const variable_set&) = delete;
-    variable_set& operator=(const variable_set&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing_support::variable_set;
 
 // A folder whose gyrolume-model-reader is the given program.
 void place_reader(const scratch_folder& folder, const std::string& program) {
@@ -88,6 +70,7 @@ TEST_P(reader_that_misbehaves, ends_as_a_model_error_naming_the_cause_with_nothi
     std::ofstream(model) << GetParam().word << "\n";
     variable_set library("GYROLUME_LIBRARY_DIR", folder.path().string());
     variable_set seconds("GYROLUME_MODEL_SECONDS", "1");
+    variable_set sanitizer("ASAN_OPTIONS", testing_support::crashes_by_signal());
     const std::size_t descriptors = open_descriptors();
     EXPECT_EQ(read_failure(model), model + ": " + GetParam().cause);
     EXPECT_TRUE(no_child_left());

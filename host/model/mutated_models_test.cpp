@@ -5,13 +5,12 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <optional>
 
 #include "host/model/model_reading.h"
 #include "tests/support/test_files.h"
+#include "tests/support/variable_set.h"
 
 namespace host {
 namespace {
@@ -82,7 +81,7 @@ bool no_child_left() {
 TEST(mutated_models, each_ends_as_a_mesh_or_a_model_error) {
     scratch_folder folder;
     // A hang in the model library ends within seconds here.
-    setenv("GYROLUME_MODEL_SECONDS", "5", 1);
+    testing_support::variable_set seconds("GYROLUME_MODEL_SECONDS", "5");
     std::map<std::string, int> outcomes;
     for (const auto& [original_name, original] : {std::pair{"ascii", ascii_ply()}, std::pair{"binary", binary_ply()}}) {
         for (const auto& [name, bytes] : mutations(original_name, original)) {
@@ -103,7 +102,6 @@ TEST(mutated_models, each_ends_as_a_mesh_or_a_model_error) {
             EXPECT_TRUE(no_child_left()) << name;
         }
     }
-    unsetenv("GYROLUME_MODEL_SECONDS");
     for (const auto& [outcome, count] : outcomes) std::printf("%s: %d\n", outcome.c_str(), count);
     EXPECT_GT(outcomes["read"], 0);
     EXPECT_GT(outcomes["refused"], 0);
@@ -128,6 +126,7 @@ TEST_P(model_library_dies, and_the_read_ends_as_a_model_error_naming_the_signal)
     scratch_folder folder;
     const std::string model = folder / "model.ply";
     std::ofstream(model, std::ios::binary) << GetParam().bytes;
+    testing_support::variable_set sanitizer("ASAN_OPTIONS", testing_support::crashes_by_signal());
     std::string said;
     try {
         read_model(model);

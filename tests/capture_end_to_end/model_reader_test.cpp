@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "tests/capture_end_to_end/capture_run.h"
+#include "tests/support/variable_set.h"
 
 namespace capture_test {
 namespace {
@@ -38,7 +39,8 @@ TEST(model_reader, a_model_that_crashes_the_model_library_fails_alone_and_the_ba
     mkdir(folder.file("out").c_str(), 0700);
     process_result run = run_gyrolume({"capture", folder.file("chair.obj"), folder.file("crash.ply"),
                                        folder.file("lamp.obj"), "-o", folder.file("out/"), "--columns", "2", "--rows",
-                                       "2", "--size", "16x12"});
+                                       "2", "--size", "16x12"},
+                                      {"ASAN_OPTIONS=" + testing_support::crashes_by_signal()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
     for (const char* movie : {"out/chair.mov", "out/lamp.mov"}) EXPECT_EQ(read_with_libquicktime(folder.file(movie)).frames, 4) << movie;
     const std::size_t summary = run.err.find("gyrolume capture: 2 of 3 models captured; failed:\n");
