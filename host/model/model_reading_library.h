@@ -19,7 +19,7 @@ struct model_reading_library {
     std::vector<std::string> (*extensions)() = nullptr;
 };
 
-constexpr int model_reading_version = 2;
+constexpr int model_reading_version = 3;
 // The one symbol the library exports: `const void* gyrolume_model_reading()`, a
 // `const model_reading_library*`.
 constexpr const char* model_reading_entry = "gyrolume_model_reading";
