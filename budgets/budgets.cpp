@@ -15,6 +15,13 @@ const budget texture_file_bytes{"GYROLUME_TEXTURE_FILE_BYTES", "one texture file
 const budget texture_inflated_bytes{"GYROLUME_TEXTURE_INFLATED_BYTES", "one texture's inflated data", "bytes",
                                     130 * mib};
 const budget model_triangles{"GYROLUME_MODEL_TRIANGLES", "one model", "triangles", 20'000'000};
+// A model of 10 million triangles reads in under 10 processor seconds (bench/model_reading): the
+// limit leaves a slow machine sixty times that, and ends an endless loop in the model library.
+const budget model_reading_seconds{"GYROLUME_MODEL_SECONDS", "reading one model", "processor seconds", 600};
+// A model of 10 million triangles takes 3.6 GiB there: room for one at the triangle and texture
+// budgets, and a bound on a file that would take the machine's memory.
+const budget model_reading_memory{"GYROLUME_MODEL_MEMORY", "the process that reads one model", "bytes of address space",
+                                  std::uint64_t(16) * 1024 * mib};
 // The model library reads nodes recursively: far below what its stack holds, far above any real model.
 const budget model_depth{"GYROLUME_MODEL_DEPTH", "the nesting of one model's nodes", "levels", 256};
 const budget worker_threads{"GYROLUME_THREADS", "the worker threads of a capture", "threads", 256};
@@ -33,9 +40,11 @@ const budget picture_folder_entries{"GYROLUME_FOLDER_ENTRIES", "one folder of pi
 
 const std::vector<const budget*>& all() {
     static const std::vector<const budget*> every = {
-        &texture_memory, &texture_texels,   &texture_file_bytes, &texture_inflated_bytes, &model_triangles,
-        &model_depth,    &worker_threads,   &view_movie_bytes,   &view_page_frame_bytes,  &view_frame_bytes,
-        &picture_file_bytes, &picture_pixels, &jpeg_segments, &png_chunks, &picture_folder_entries,
+        &texture_memory,        &texture_texels,       &texture_file_bytes, &texture_inflated_bytes,
+        &model_triangles,       &model_reading_seconds, &model_reading_memory, &model_depth,
+        &worker_threads,        &view_movie_bytes,     &view_page_frame_bytes, &view_frame_bytes,
+        &picture_file_bytes,    &picture_pixels,       &jpeg_segments,      &png_chunks,
+        &picture_folder_entries,
     };
     return every;
 }

@@ -26,6 +26,10 @@ extern const budget texture_inflated_bytes;
 // Triangles in one model, as its file claims them before the model library reads it and as
 // the library hands them over.
 extern const budget model_triangles;
+// Processor seconds of the process that reads one model file (the model library runs there).
+extern const budget model_reading_seconds;
+// The address space of the process that reads one model file.
+extern const budget model_reading_memory;
 // Nesting of one model's nodes (and of a glTF file's JSON).
 extern const budget model_depth;
 // The worker threads a capture starts besides its own.

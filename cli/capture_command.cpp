@@ -132,6 +132,29 @@ void say_refused_workers() {
                                           : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
 }
 
+// The model read in its reader's process. A signal meanwhile stops the capture at once, as a
+// signal would stop gyrolume itself: the reader stopped with it and the claimed output removed.
+std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, host::model_load_options loading,
+                                                     output_claim& claim) {
+    signal_watch signals(first_interrupt::stops);
+    loading.stopped = [] { return stop_signal() != 0; };
+    std::shared_ptr<host::triangle_mesh> mesh;
+    std::string failure;
+    try {
+        mesh = host::read_model(model, loading);
+    } catch (const host::model_error& error) {
+        failure = error.what();
+    }
+    if (int signal = stop_signal()) {
+        claim.discard();
+        std::fprintf(stderr, "gyrolume capture: stopped by %s while reading %s\n", signal_name(signal).c_str(),
+                     quicktime::terminal_safe(model).c_str());
+        end_by_signal(signal);
+    }
+    if (!mesh) throw host::model_error(failure);
+    return mesh;
+}
+
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
     const bool replace = check_capture_outputs(job, options.force);
@@ -153,7 +176,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     } else {
         loading_progress shown(stderr, host::detect_terminal_style(STDERR_FILENO), job.model);
         loading.progress = [&shown](float share) { shown.update(share); };
-        model = host::read_model(job.model, loading);
+        model = read_model_file(job.model, loading, claim);
     }
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);

@@ -548,18 +548,36 @@ INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, 
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Each command maps only the libraries it uses: libavcodec's stack only to decode a codec that a
-// browser cannot show, assimp only to read a model file. The dynamic loader says what it loads.
+// browser cannot show, and assimp never in gyrolume itself, only in the process that reads a
+// model file. The dynamic loader says what it loads.
 struct mapping_case {
     const char* name;
     const char* arguments;  // in the scratch folder, which holds linear.mov, object.mov, cinepak.mov, model.obj
-    bool libavcodec, assimp;
+    bool libavcodec, assimp_in_reader;
 };
+
+struct mapped_by {
+    bool gyrolume = false, another = false;
+};
+
+// Which processes mapped the library, from the loader's lines in the folder, a file for each process.
+mapped_by mapping_of(const std::filesystem::path& folder, const std::string& library) {
+    mapped_by found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (lines.find(library) == std::string::npos) continue;
+        const bool own = lines.find("initialize program: " + std::string(GYROLUME_BINARY) + "\n") != std::string::npos;
+        (own ? found.gyrolume : found.another) = true;
+    }
+    return found;
+}
 
 void PrintTo(const mapping_case& c, std::ostream* out) { *out << c.name; }
 
 class gyrolume_mapping : public ::testing::TestWithParam<mapping_case> {};
 
-TEST_P(gyrolume_mapping, loads_libavcodec_and_assimp_only_when_the_command_needs_them) {
+TEST_P(gyrolume_mapping, loads_libavcodec_only_when_the_command_needs_it_and_assimp_only_in_the_reader) {
     scratch_folder folder;
     const std::string in = shell_quoted(folder.path().string()) + "/";
     make_linear_movie(folder / "linear.mov", 4, 0);
@@ -571,10 +589,15 @@ TEST_P(gyrolume_mapping, loads_libavcodec_and_assimp_only_when_the_command_needs
     quicktime_testing::write_bytes(folder / "photo.jpg", photos_forge::baseline_jpeg(64, 48));
     std::string arguments = GetParam().arguments;
     for (std::size_t at; (at = arguments.find("@/")) != std::string::npos;) arguments.replace(at, 2, in);
-    const auto run = run_command("LD_DEBUG=libs " + gyrolume(arguments));
+    // A file of the loader's lines for each process, gyrolume's and the model reader's.
+    std::filesystem::create_directory(folder / "loader");
+    const auto run = run_command("LD_DEBUG=libs LD_DEBUG_OUTPUT=" + shell_quoted(folder / "loader/libs") + " " +
+                                 gyrolume(arguments));
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(run.output.find("libavcodec.so") != std::string::npos, GetParam().libavcodec);
-    EXPECT_EQ(run.output.find("libassimp.so") != std::string::npos, GetParam().assimp);
+    EXPECT_EQ(mapping_of(folder / "loader", "libavcodec.so").gyrolume, GetParam().libavcodec);
+    const mapped_by assimp = mapping_of(folder / "loader", "libassimp.so");
+    EXPECT_FALSE(assimp.gyrolume);
+    EXPECT_EQ(assimp.another, GetParam().assimp_in_reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,7 +78,8 @@ const char* const environment =
     "The folder in which a capture makes its own temporary folder for the module's temporary movie\n"
     "(default\n.IR /tmp ).\n"
     ".TP\n.B GYROLUME_LIBRARY_DIR\n"
-    "The folder of gyrolume's decoding and model-reading libraries, for the build's own tests\n"
+    "The folder of gyrolume's decoding and model-reading libraries and of its model reader, for the\n"
+    "build's own tests\n"
     "(default: the module's folder).\n"
     ".TP\n.B NO_COLOR\n"
     "When set, the progress line on a terminal is not coloured.\n"
@@ -167,7 +168,10 @@ std::string manual_page(const std::vector<command_reference>& commands, const st
             ".TP\n" + italic(module_folder + "/libgyrolume_model_reading.so") + "\n"
             "Model reading with assimp, loaded only to read a model file. Without it, or without the\n"
             "assimp package, a capture of a model file fails with a message naming the package; a capture\n"
-            "of the built-in scene works.\n";
+            "of the built-in scene works.\n"
+            ".TP\n" + italic(module_folder + "/gyrolume-model-reader") + "\n"
+            "Reads each model file, through the model-reading library, in a process of its own: a model\n"
+            "file on which the model library crashes or loops fails alone, with a message naming it.\n";
     return page + examples;
 }
 

@@ -56,7 +56,7 @@ which its self-contained HTML player turns in any browser.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_GYROLUME_BUILD_DIR ${PROJECT_BINARY_DIR})
   set(CPACK_GYROLUME_EVERY_COMMAND gyrolume Gyrolume10.so libgyrolume_win32.so)
-  set(CPACK_GYROLUME_RECOMMENDED libgyrolume_model_reading.so)
+  set(CPACK_GYROLUME_RECOMMENDED libgyrolume_model_reading.so gyrolume-model-reader)
   set(CPACK_GYROLUME_SUGGESTED libgyrolume_decoding.so)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian_dependencies.cmake)
 

@@ -24,6 +24,9 @@ struct model_load_options {
     // Told from time to time while the model library reads the file: the share read, 0 to 1,
     // or below 0 when it cannot tell (while it processes what it read).
     std::function<void(float share)> progress;
+    // Asked from time to time while another process reads the file: true ends the read at
+    // once, that process stopped, with a model_error.
+    std::function<bool()> stopped;
 };
 
 std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_load_options& options = {});

@@ -141,7 +141,7 @@ protected:
 
 TEST_F(model_references, reads_a_buffer_inside_the_models_folder) {
     std::vector<std::string> warnings;
-    auto mesh = load_model(gltf_naming("tri.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }, {}});
+    auto mesh = load_model(gltf_naming("tri.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }, {}, {}});
     EXPECT_EQ(mesh->triangles.size(), 1u);
     EXPECT_TRUE(warnings.empty());
 }
@@ -157,7 +157,7 @@ class model_outside_reference : public model_references, public ::testing::WithP
 TEST_P(model_outside_reference, is_refused_with_a_warning_unless_allowed) {
     const std::string model = gltf_naming(GetParam().uri(root));
     std::vector<std::string> warnings;
-    EXPECT_THROW(load_model(model, {false, [&](const std::string& w) { warnings.push_back(w); }, {}}), model_error);
+    EXPECT_THROW(load_model(model, {false, [&](const std::string& w) { warnings.push_back(w); }, {}, {}}), model_error);
     ASSERT_EQ(warnings.size(), 1u);
     const std::string real_root = fs::canonical(root).string();
     EXPECT_NE(warnings[0].find(real_root + "/secret.bin): outside the model's folder " + real_root + "/model"),
@@ -166,7 +166,7 @@ TEST_P(model_outside_reference, is_refused_with_a_warning_unless_allowed) {
     EXPECT_EQ(warnings[0].rfind(model + ": not read: ", 0), 0u) << warnings[0];
 
     warnings.clear();
-    auto mesh = load_model(model, {true, [&](const std::string& w) { warnings.push_back(w); }, {}});
+    auto mesh = load_model(model, {true, [&](const std::string& w) { warnings.push_back(w); }, {}, {}});
     EXPECT_EQ(mesh->triangles.size(), 1u);
     EXPECT_TRUE(warnings.empty());
 }
@@ -197,7 +197,7 @@ TEST_F(model_references, refuses_a_fifo_as_the_model_at_once) {
 TEST_F(model_references, refuses_a_fifo_as_a_buffer) {
     ASSERT_EQ(::mkfifo((root / "model" / "pipe.bin").c_str(), 0600), 0);
     std::vector<std::string> warnings;
-    EXPECT_THROW(load_model(gltf_naming("pipe.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }, {}}),
+    EXPECT_THROW(load_model(gltf_naming("pipe.bin"), {false, [&](const std::string& w) { warnings.push_back(w); }, {}, {}}),
                  model_error);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("pipe.bin: is a FIFO (named pipe), not a regular file"), std::string::npos) << warnings[0];

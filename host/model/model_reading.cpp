@@ -21,7 +21,7 @@ const model_reading_library& library(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_load_options& options) {
+std::shared_ptr<triangle_mesh> read_model_in_this_process(const std::string& path, const model_load_options& options) {
     std::shared_ptr<triangle_mesh> mesh;
     const std::string failure = library(path).load(path, options, mesh);
     if (!failure.empty()) throw model_error(failure);

@@ -19,10 +19,12 @@ struct model_reading_library {
     std::vector<std::string> (*extensions)() = nullptr;
 };
 
-constexpr int model_reading_version = 2;
+constexpr int model_reading_version = 3;
 // The one symbol the library exports: `const void* gyrolume_model_reading()`, a
 // `const model_reading_library*`.
 constexpr const char* model_reading_entry = "gyrolume_model_reading";
 constexpr const char* model_reading_file = "libgyrolume_model_reading.so";
+// The program that reads a model file in a process of its own, beside the library.
+constexpr const char* model_reader_file = "gyrolume-model-reader";
 
 }  // namespace host

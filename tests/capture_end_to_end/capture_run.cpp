@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -56,9 +57,13 @@ void wait_until_delivered(pid_t pid, int signal_number) {
 process_result run(const std::vector<std::string>& command, const std::vector<std::string>& extra_environment,
                    const std::vector<int>& signals = {}, const std::string& signal_after = "",
                    const std::function<void()>& meanwhile = {}) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-    for (const std::string& entry : extra_environment) environment.push_back(entry);
+    // An extra entry takes the place of one inherited by its name: the first of a name is the one read.
+    const auto named = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    std::vector<std::string> environment = extra_environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::none_of(extra_environment.begin(), extra_environment.end(),
+                         [&](const std::string& extra) { return named(extra) == named(*entry); }))
+            environment.push_back(*entry);
     std::vector<char*> argv, envp;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -39,6 +39,11 @@ done
 
 root=$scratch/root
 dpkg-deb -x "$package" "$root"
+# Every program and library of ours is stripped: no symbol table, no debug information.
+for binary in "$root/usr/$BINDIR/gyrolume" "$root/usr/$MODULEDIR"/*; do
+  sections=$(readelf -S "$binary")
+  [[ $sections != *" .symtab "* && $sections != *" .debug_info "* ]] || fail "$binary is not stripped"
+done
 version=$("$root/usr/$BINDIR/gyrolume" --version)
 [[ $version == "gyrolume $VERSION"$'\n'"module $(realpath "$root/usr/$MODULEDIR/Gyrolume10.so") $VERSION.0" ]] ||
   fail "the packaged gyrolume --version said: $version"

@@ -18,7 +18,7 @@ grep -q "gyrolume capture \[options\] --output MOVIE" <<<"$page" ||
 unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+rx \))
 [[ -z $unreadable ]] || fail "not readable by everyone: $unreadable"
 [[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
-[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*.so) != *"$build"* ]] ||
+[[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*) != *"$build"* ]] ||
   fail "an installed binary still looks in the build tree"
 
 # Another user when the test can be one (as root), in a folder of its own far from the build.
