@@ -142,6 +142,21 @@ TEST(gyrolume_view, a_web_folder_that_cannot_be_written_names_the_file_and_the_c
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);  // the movie alone
 }
 
+// A limit's variable is read where the subcommand needs it, deep in its work: a value that is no
+// number ends the run with a message naming it, and leaves no page behind.
+TEST(gyrolume_view, a_budget_variable_that_is_no_number_is_named_and_nothing_is_left) {
+    scratch_folder folder;
+    const std::string movie = folder / "linear.mov";
+    make_linear_movie(movie, 3, 0);
+    for (const char* variable : {"GYROLUME_VIEW_MOVIE_BYTES", "GYROLUME_VIEW_PAGE_BYTES", "GYROLUME_PLAYER_CACHE_BYTES"}) {
+        const auto viewed = run_command(std::string(variable) + "=12MB " + gyrolume("view " + shell_quoted(movie)));
+        EXPECT_EQ(viewed.exit_code, 1) << variable;
+        EXPECT_EQ(viewed.output, std::string("gyrolume view: ") + variable +
+                                         "=12MB: expected a whole number, with K, M or G for binary multiples\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << variable;
+    }
+}
+
 TEST(gyrolume_info, reports_a_damaged_movie_and_where) {
     scratch_folder folder;
     quicktime_testing::write_bytes(folder / "bad.mov", {0, 0, 0, 4, 'm', 'o', 'o', 'v'});

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 require('./frame_cache.js');
-const { frame_cache } = globalThis.gyrolume;
+const { frame_cache, cache_budget } = globalThis.gyrolume;
 
 test('the cache keeps as many decoded frames as 256 MiB hold, whatever their size', () => {
   const cases = [
@@ -18,4 +18,41 @@ test('the cache keeps as many decoded frames as 256 MiB hold, whatever their siz
     assert.strictEqual(cache.capacity, capacity, `${width}x${height}`);
     assert.ok(cache.capacity === 1 || cache.capacity * width * height * 4 <= 256 * 1024 * 1024);
   }
+});
+
+test('a cache given a budget keeps as many frames as it holds', () => {
+  const cases = [
+    [320, 240, 5 * 320 * 240 * 4, 5],
+    [320, 240, 5 * 320 * 240 * 4 - 1, 4],
+    [320, 240, 0, 1], // the one on screen, whatever the budget
+    [64, 48, 2 * 1024 * 1024 * 1024, 1024],
+    [4096, 4096, 1024 * 1024 * 1024, 16],
+  ];
+  for (const [width, height, budget, capacity] of cases) {
+    const cache = new frame_cache(() => Promise.reject(new Error('unused')), 10, () => {}, budget);
+    cache.fit_budget(width, height);
+    assert.strictEqual(cache.capacity, capacity, `${width}x${height} in ${budget} bytes`);
+  }
+});
+
+test('the budget is the element attribute, else the page description, else 256 MiB', () => {
+  const cases = [
+    [null, undefined, 256 * 1024 * 1024],
+    [null, 1000, 1000],
+    [null, 0, 0],
+    ['64M', 1000, 64 * 1024 * 1024],
+    ['3k', undefined, 3072],
+    ['2G', undefined, 2 * 1024 * 1024 * 1024],
+    ['123', 1000, 123],
+    // Neither form of a whole number: passed over.
+    ['1.5M', 1000, 1000],
+    ['-1', undefined, 256 * 1024 * 1024],
+    ['12 M', undefined, 256 * 1024 * 1024],
+    ['', 1000, 1000],
+    [null, '1000', 256 * 1024 * 1024],
+    [null, -1, 256 * 1024 * 1024],
+    [null, Infinity, 256 * 1024 * 1024],
+  ];
+  for (const [attribute, described, budget] of cases)
+    assert.strictEqual(cache_budget(attribute, described), budget, `${attribute} over ${described}`);
 });
