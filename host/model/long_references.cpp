@@ -42,16 +42,19 @@ void check_library(const model_reference_rule& rule, const std::string& library,
             std::string reference;
             std::getline(words >> std::ws, reference);
             while (!reference.empty() && (reference.back() == '\r' || reference.back() == ' ')) reference.pop_back();
-            if (reference.size() < model_library_string_bytes) continue;
-            warn("texture \"" + reference.substr(0, 40) + "...\" of material \"" + material + "\": its reference of " +
-                 std::to_string(reference.size()) + " bytes is longer than the " +
-                 std::to_string(model_library_string_bytes - 1) +
-                 " the model library keeps; the material's colour is used instead");
+            if (reference.size() >= model_library_string_bytes)
+                warn(long_reference_warning(reference, reference.size(), material));
         }
     }
 }
 
 }  // namespace
+
+std::string long_reference_warning(const std::string& reference, std::size_t bytes, const std::string& material) {
+    return "texture \"" + reference.substr(0, 40) + "...\" of material \"" + material + "\": its reference of " +
+           std::to_string(bytes) + " bytes is longer than the " + std::to_string(model_library_string_bytes - 1) +
+           " the model library keeps; the material's colour is used instead";
+}
 
 void warn_of_long_references(const model_reference_rule& rule, const std::function<void(const std::string&)>& warn) {
     if (!warn || !ends_with(lower(rule.model_path), ".obj")) return;

@@ -128,6 +128,25 @@ TEST(model_claims, pass_what_the_file_holds) {
     }
 }
 
+// The part of each image's uri the model library keeps, JSON escapes undone, with its whole
+// length; only images' uris, and none that is a data: URI or short enough.
+TEST(model_claims, answers_the_image_references_the_model_library_cuts_short) {
+    scratch_folder folder;
+    const std::string long_name(1500, 'a'), kept(1023, 'a');
+    // "\u00e9" is two bytes in UTF-8, "\ud83d\ude00" four: the cut falls where the library's does.
+    const std::string json =
+        R"({"buffers":[{"uri":")" + long_name + R"("}],"images":[{"uri":")" + long_name + R"("},{"uri":"short.png"},)"
+        R"({"uri":"data:image/png;base64,)" + long_name + R"("},{"name":")" + long_name + R"("},)"
+        R"({"uri":")" + std::string(1021, 'b') + R"(\u00e9\ud83d\ude00\/"},{"uri":")" + std::string(1023, 'c') + R"("}]})";
+    const std::string path = folder / "images.gltf";
+    quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
+    const long_references expected = {{kept, 1500}, {std::string(1021, 'b') + "\xc3\xa9", 1021 + 2 + 4 + 1}};
+    EXPECT_EQ(check_model_claims(path, json.size()), expected);
+    const std::string glb = binary_gltf(json);
+    quicktime_testing::write_bytes(folder / "images.glb", std::vector<std::uint8_t>(glb.begin(), glb.end()));
+    EXPECT_EQ(check_model_claims(folder / "images.glb", glb.size()), expected);
+}
+
 TEST(model_claims, the_variable_raises_the_nesting_allowed) {
     scratch_folder folder;
     const std::string path = folder / "deep.gltf", json = nested_nodes(1000);
