@@ -52,6 +52,7 @@
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
       this.queue = [];
+      this.wanted = null; // the frames of the last prefetch
       this.failures = new Map(); // frame → message
     }
 
@@ -82,6 +83,11 @@
       try {
         blob = await this.load(frame);
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        // Decoded after the view moved on, out of reach of the frames the cache keeps: not kept.
+        if (this.wanted && !this.wanted.has(frame)) {
+          bitmap.close();
+          return bitmap;
+        }
         this.decoded.set(frame, bitmap);
         this.on_change(this.decoded.size);
         return bitmap;
@@ -97,12 +103,15 @@
       }
     }
 
-    // Frames in the order they should be ready; the cache keeps at most `capacity` of them.
+    // Frames in the order they should be ready; the cache keeps at most `capacity` of them, and lets
+    // go of others to make room for those still to come.
     prefetch(frames) {
       const wanted = frames.filter((f) => f < this.frame_count).slice(0, this.capacity);
-      const keep = new Set(wanted);
+      this.wanted = new Set(wanted);
+      const to_come = wanted.filter((f) => !this.decoded.has(f)).length;
       for (const [frame, bitmap] of this.decoded) {
-        if (!keep.has(frame) && this.decoded.size > this.capacity) {
+        if (this.decoded.size + to_come <= this.capacity) break;
+        if (!this.wanted.has(frame)) {
           bitmap.close();
           this.decoded.delete(frame);
         }
@@ -117,6 +126,7 @@
       for (const bitmap of this.decoded.values()) bitmap.close();
       this.decoded.clear();
       this.queue = [];
+      this.wanted = null;
     }
 
     pump() {

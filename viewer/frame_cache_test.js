@@ -56,3 +56,46 @@ test('the budget is the element attribute, else the page description, else 256 M
   for (const [attribute, described, budget] of cases)
     assert.strictEqual(cache_budget(attribute, described), budget, `${attribute} over ${described}`);
 });
+
+// Decodes that end when the test lets them, as the browser's decoder does in its own time.
+function held_decodes() {
+  const held = [];
+  globalThis.createImageBitmap = (blob) => new Promise((resolve) => held.push(() => resolve({
+    frame: blob.frame, width: 1, height: 1, closed: false, close() { this.closed = true; } })));
+  const settle = async () => {
+    for (let rounds = 0; rounds < 100; rounds++) {
+      await new Promise((resolve) => setImmediate(resolve));
+      while (held.length) held.shift()();
+    }
+  };
+  return settle;
+}
+
+test('the cache never holds more frames than its capacity, however the view jumps while frames decode', async () => {
+  const settle = held_decodes();
+  // Four frames of one pixel in a budget of 16 bytes.
+  const cases = [
+    // Each prefetch in turn, with the decodes let go after it or not.
+    [[[0, 1, 2, 3], true], [[10, 11, 12, 13], true]],
+    [[[0, 1, 2, 3], false], [[10, 11, 12, 13], true]],
+    [[[0, 1, 2, 3], true], [[2, 3, 20, 21], false], [[40, 41, 42, 43], true]],
+  ];
+  for (const steps of cases) {
+    const c = new frame_cache(async (frame) => ({ frame }), 100, () => {}, 16);
+    c.fit_budget(1, 1);
+    assert.strictEqual(c.capacity, 4);
+    const bitmaps = [];
+    for (const [frames, let_go] of steps) {
+      c.prefetch(frames);
+      if (let_go) await settle();
+      for (const bitmap of c.decoded.values()) bitmaps.push(bitmap);
+      assert.ok(c.decoded.size <= 4, `${c.decoded.size} frames held`);
+    }
+    await settle();
+    const last = steps[steps.length - 1][0];
+    assert.deepStrictEqual([...c.decoded.keys()].sort((a, b) => a - b), last, JSON.stringify(steps));
+    for (const bitmap of c.decoded.values()) assert.strictEqual(bitmap.closed, false);
+    // Every frame let go was closed, so that its memory goes at once.
+    for (const bitmap of bitmaps) assert.strictEqual(bitmap.closed, !last.includes(bitmap.frame));
+  }
+});

@@ -363,7 +363,8 @@
     }
 
     redraw() {
-      if (this.painted && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
+      // A stand-in the cache has let go of since (closed, so of no width) waits for the view's own frame.
+      if (this.painted && this.painted.width && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
     }
 
     draw_blank(text) {
