@@ -497,6 +497,25 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
     return status;
 }
 
+// SIGKILL ends a capture with no chance to remove its claim; the next run into the folder does.
+TEST(gyrolume_capture, a_claim_left_by_a_killed_capture_is_removed_by_the_next_run) {
+    scratch_folder folder;
+    const int status = status_after_signal_midway({"capture", "-o", folder / "big.mov", "--size", "1600x1200"}, folder,
+                                                  ".g.", SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = entries(folder);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left[0].rfind(".g.", 0), 0u);
+    const std::string process = left[0].substr(3, left[0].find('.', 3) - 3);
+    const auto next = run_command(gyrolume("capture -o " + shell_quoted(folder / "small.mov") + " --rows 1 --columns 2"));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find("gyrolume capture: removed " + (folder / left[0]) + ", left by process " + process +
+                               " of this machine, which has ended\n"),
+              std::string::npos)
+            << next.output;
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"small.mov"});
+}
+
 class gyrolume_signalled : public ::testing::TestWithParam<int> {};
 
 TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_signal) {

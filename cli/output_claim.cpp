@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cli/claim_owner.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -30,7 +31,7 @@ int move_without_replacing(const std::string& from, const std::string& to) {
 
 output_claim::output_claim(const std::string& output) : output_(output) {
     const std::string folder = quicktime::folder_of(output);
-    std::string pattern = (folder == "/" ? "" : folder) + "/.gXXXXXX";
+    std::string pattern = (folder == "/" ? "" : folder) + "/" + claim_folder_pattern();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(errno));
     folder_ = pattern;
@@ -55,7 +56,8 @@ void output_claim::clean() {
         }
         ::closedir(folder);
     }
-    ::rmdir(folder_.c_str());  // unless the file is kept
+    if (keep_) keep_claim_folder(folder_);
+    else ::rmdir(folder_.c_str());
 }
 
 bool output_claim::written() const {
