@@ -20,8 +20,9 @@ namespace gyrolume_cli {
 
 namespace {
 
-// mkdtemp makes a claim's folder with this mode; a kept one is opened to others' reading.
-constexpr mode_t claim_mode = 0700, kept_mode = 0755;
+// mkdtemp makes a claim's folder with this mode.
+constexpr mode_t claim_mode = 0700;
+constexpr const char* owner_file = "owner";
 
 struct owner {
     std::string process, start, name_space, boot, host;
@@ -104,19 +105,40 @@ const std::optional<owner>& this_process() {
     return self;
 }
 
-// The owner a folder's name gives, or none when it is no claim of this pattern.
-std::optional<owner> owner_named(const std::string& name) {
-    if (name.rfind(".g.", 0) != 0) return std::nullopt;
-    std::vector<std::string> parts;
-    std::istringstream words(name.substr(3));
-    for (std::string part; std::getline(words, part, '.');) parts.push_back(part);
-    // A process id as this process writes it, and one that the system's could be.
-    if (parts.size() != 6 || !all_of(parts[0], std::isdigit) || parts[0][0] == '0' || parts[0].size() > 9 ||
-        !all_of(parts[1], std::isdigit) ||
-        !all_of(parts[2], std::isdigit) || parts[3].size() != 32 || !all_of(parts[3], is_lower_hex) ||
-        !all_of(parts[4], is_host_letter) || parts[5].size() != 6 || !all_of(parts[5], std::isalnum))
+// Whether a folder's name is one mkdtemp makes of ".gXXXXXX".
+bool claim_named(const char* name) {
+    const std::string text = name;
+    return text.size() == 8 && text.rfind(".g", 0) == 0 && all_of(text.substr(2), std::isalnum);
+}
+
+std::string owner_text(const owner& who) {
+    return "process " + who.process + "\nstart " + who.start + "\nnamespace " + who.name_space + "\nboot " + who.boot +
+           "\nhost " + who.host + "\n";
+}
+
+// The owner that the claim open as `claim` names, or none when its file is missing or is not one
+// this program writes.
+std::optional<owner> owner_of(int claim) {
+    const int in = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return std::nullopt;
+    struct stat status;
+    char text[1024];
+    const ssize_t got = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) ? ::read(in, text, sizeof text) : -1;
+    ::close(in);
+    if (got <= 0 || std::size_t(got) == sizeof text) return std::nullopt;
+    std::istringstream lines(std::string(text, std::size_t(got)));
+    owner who;
+    std::string key, value;
+    for (std::string* field : {&who.process, &who.start, &who.name_space, &who.boot, &who.host}) {
+        if (!(lines >> key >> value)) return std::nullopt;
+        *field = value;
+    }
+    // A process id as this program writes it, and one that the system's could be.
+    if (!all_of(who.process, std::isdigit) || who.process[0] == '0' || who.process.size() > 9 ||
+        !all_of(who.start, std::isdigit) || !all_of(who.name_space, std::isdigit) || who.boot.size() != 32 ||
+        !all_of(who.boot, is_lower_hex) || !all_of(who.host, is_host_letter) || owner_text(who) != lines.str())
         return std::nullopt;
-    return owner{parts[0], parts[1], parts[2], parts[3], parts[4]};
+    return who;
 }
 
 // Whether the claim's process has ended: no process of that id, a zombie, or another process
@@ -128,18 +150,24 @@ bool has_ended(const owner& claim) {
     return status->state == 'Z' || status->state == 'X' || status->start != claim.start;
 }
 
-// Removes the claim `name` in the folder open as `parent`: only a folder of this user, of the
-// claim's own mode, the very one looked at (never through a link), and the files in it.
-bool remove_claim(int parent, const char* name) {
+// The claim `name` in the folder open as `parent`, open itself, when it is a folder of this user,
+// of the claim's own mode, the very one looked at (never through a link); otherwise -1.
+int open_claim(int parent, const char* name) {
     struct stat seen, opened;
-    if (::fstatat(parent, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
+    if (!claim_named(name) || ::fstatat(parent, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
         seen.st_uid != ::geteuid() || (seen.st_mode & 07777) != claim_mode)
-        return false;
+        return -1;
     const int claim = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (claim < 0) return false;
-    DIR* inside = ::fstat(claim, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino
-                          ? ::fdopendir(claim)
-                          : nullptr;
+    if (claim >= 0 && (::fstat(claim, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)) {
+        ::close(claim);
+        return -1;
+    }
+    return claim;
+}
+
+// Removes the files in the claim open as `claim` (which it closes), then the claim.
+bool remove_claim(int parent, const char* name, int claim) {
+    DIR* inside = ::fdopendir(claim);
     if (!inside) {
         ::close(claim);
         return false;
@@ -153,13 +181,15 @@ bool remove_claim(int parent, const char* name) {
 
 }  // namespace
 
-std::string claim_folder_pattern() {
+void write_claim_owner(const std::string& claim_folder) {
     const auto& me = this_process();
-    if (!me) return ".gXXXXXX";
-    return ".g." + me->process + "." + me->start + "." + me->name_space + "." + me->boot + "." + me->host + ".XXXXXX";
+    if (!me) return;
+    const std::string path = claim_folder + "/" + owner_file, text = owner_text(*me);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    const bool whole = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+    if (::close(out) != 0 || !whole) ::unlink(path.c_str());
 }
-
-void keep_claim_folder(const std::string& folder) { ::chmod(folder.c_str(), kept_mode); }
 
 std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) {
     std::vector<abandoned_claim> removed;
@@ -173,12 +203,16 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) 
         return removed;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        const auto claim = owner_named(entry->d_name);
-        if (!claim || claim->host != me->host || claim->boot != me->boot || claim->name_space != me->name_space ||
-            claim->process == me->process || !has_ended(*claim))
+        const int claim = open_claim(::dirfd(listing), entry->d_name);
+        if (claim < 0) continue;
+        const auto who = owner_of(claim);
+        if (!who || who->host != me->host || who->boot != me->boot || who->name_space != me->name_space ||
+            who->process == me->process || !has_ended(*who)) {
+            ::close(claim);
             continue;
-        if (remove_claim(::dirfd(listing), entry->d_name))
-            removed.push_back({(folder == "/" ? "" : folder) + "/" + entry->d_name, std::stol(claim->process)});
+        }
+        if (remove_claim(::dirfd(listing), entry->d_name, claim))
+            removed.push_back({(folder == "/" ? "" : folder) + "/" + entry->d_name, std::stol(who->process)});
     }
     ::closedir(listing);
     return removed;

@@ -99,69 +99,94 @@ TEST(claim_owner, a_claim_left_by_a_killed_process_is_removed_and_a_live_one_is_
     EXPECT_EQ(entries(folder).size(), 2u);
 }
 
-// Only a folder of this user, of the claim's name and mode, for this host, boot and process
-// namespace, is ever removed: every other name or kind of file stays, whatever its process.
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Only a folder of this user named as mkdtemp names a claim, of its mode, whose owner is of this
+// host, boot and process namespace and has ended, is ever removed: every other stays.
 TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     scratch_folder folder;
     claiming_child killed(folder / "a.mov");
-    const std::string claim = name_of(killed.claim_folder);
+    const std::string owner = read_text(fs::path(killed.claim_folder) / "owner");
     killed.kill();
-    // ".g.PID.START.NAMESPACE.BOOT.HOST.XXXXXX", each field changed in turn.
-    std::vector<std::string> fields;
-    for (std::size_t at = 3, dot; at <= claim.size(); at = dot + 1) {
-        dot = claim.find('.', at);
-        if (dot == std::string::npos) dot = claim.size();
-        fields.push_back(claim.substr(at, dot - at));
+    // "process P\nstart S\nnamespace N\nboot B\nhost H\n", with one line's value changed.
+    auto changed = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = owner.find(key + " ") + key.size() + 1;
+        return owner.substr(0, at) + value + owner.substr(owner.find('\n', at));
+    };
+    const std::string process = owner.substr(8, owner.find('\n') - 8);
+    const struct {
+        const char* name;
+        std::string owner;  // empty: none
+        bool removed;
+    } cases[] = {
+        {".gAbandn", owner, true},
+        {".gNSpace", changed("namespace", "1"), false},  // another container's
+        {".gBootId", changed("boot", std::string(32, 'a')), false},  // another boot, or a machine of the same name
+        {".gHostNm", changed("host", "another-host"), false},  // another machine's, on a shared folder
+        {".gZeroes", changed("process", "0" + process), false},  // no process id this program writes
+        {".gNoOwnr", "", false},  // a claim kept on purpose, or of a run that could not tell who it was
+        {".gExtras", owner + "more\n", false},
+        {".gLonger1", owner, false},  // not mkdtemp's
+        {".site.partial-ABCDEF", owner, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::mkdir((folder / c.name).c_str(), 0700), 0) << c.name;
+        std::ofstream(fs::path(folder / c.name) / "a.mov") << "half a movie";
+        if (!c.owner.empty()) std::ofstream(fs::path(folder / c.name) / "owner") << c.owner;
     }
-    ASSERT_EQ(fields.size(), 6u) << claim;
-    auto named = [&](std::size_t field, const std::string& value) {
-        std::vector<std::string> changed = fields;
-        changed[field] = value;
-        std::string name = ".g";
-        for (const std::string& f : changed) name += "." + f;
-        return name;
-    };
-    const std::string other_boot(32, 'a');
-    const std::set<std::string> kept_names = {
-        named(2, "1"),                    // another process namespace: another container's
-        named(3, other_boot),             // another boot, or another machine of the same name
-        named(4, "another-host"),         // another machine's, on a shared folder
-        named(0, "0" + fields[0]),        // no process id this process writes
-        named(5, "XXXXX"),                // not mkdtemp's
-        claim + "x",
-        ".gABCDEF",                       // the claims of runs that could not tell who they were
-        ".site.partial-ABCDEF",
-    };
-    for (const std::string& name : kept_names) ASSERT_EQ(::mkdir((folder / name).c_str(), 0700), 0) << name;
-    // The claim's very name, as a file, a link to a folder, a folder holding a folder, and kept.
-    const std::string as_file = named(5, "file00"), as_link = named(5, "link00"), nested = named(5, "nest00"),
-                      kept = named(5, "kept00"), abandoned = named(5, "gone00");
-    std::ofstream(folder / as_file) << "x";
+    // The claim's kind of name and owner, on a file, a link to a folder, a folder of another mode
+    // and a folder holding a folder.
+    std::ofstream(folder / ".gAFile0") << owner;
     ASSERT_EQ(::mkdir((folder / "target").c_str(), 0700), 0);
-    std::ofstream(fs::path(folder / "target") / "precious") << "x";
-    ASSERT_EQ(::symlink("target", (folder / as_link).c_str()), 0);
-    ASSERT_EQ(::mkdir((folder / nested).c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((fs::path(folder / nested) / "inside").c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((folder / kept).c_str(), 0700), 0);
-    std::ofstream(fs::path(folder / kept) / "a.mov") << "a finished movie";
-    keep_claim_folder(folder / kept);
-    ASSERT_EQ(::mkdir((folder / abandoned).c_str(), 0700), 0);
-    std::ofstream(fs::path(folder / abandoned) / "a.mov") << "half a movie";
+    std::ofstream(fs::path(folder / "target") / "owner") << owner;
+    ASSERT_EQ(::symlink("target", (folder / ".gALink0").c_str()), 0);
+    for (const char* name : {".gOpen00", ".gNested"}) {
+        ASSERT_EQ(::mkdir((folder / name).c_str(), 0700), 0);
+        std::ofstream(fs::path(folder / name) / "owner") << owner;
+    }
+    ::chmod((folder / ".gOpen00").c_str(), 0755);
+    ASSERT_EQ(::mkdir((fs::path(folder / ".gNested") / "inside").c_str(), 0700), 0);
 
-    std::set<std::string> removed;
+    std::set<std::string> removed, left = {".gAFile0", "target", ".gALink0", ".gOpen00", ".gNested"};
     for (const auto& each : remove_abandoned_claims(folder.path())) removed.insert(name_of(each.path));
-    EXPECT_EQ(removed, (std::set<std::string>{claim, abandoned}));
-    std::set<std::string> left = kept_names;
-    left.insert({as_file, as_link, "target", nested, kept});
+    for (const auto& c : cases) (c.removed ? removed : left).insert(c.name);
+    EXPECT_EQ(removed, (std::set<std::string>{name_of(killed.claim_folder), ".gAbandn"}));
+    left.erase(".gAbandn");
     EXPECT_EQ(entries(folder), left);
-    EXPECT_TRUE(fs::exists(fs::path(folder / "target") / "precious"));
-    EXPECT_TRUE(fs::exists(fs::path(folder / kept) / "a.mov"));
+    EXPECT_EQ(read_text(fs::path(folder / "target") / "owner"), owner);
+    EXPECT_TRUE(fs::exists(fs::path(folder / ".gNoOwnr") / "a.mov"));
 }
 
-TEST(claim_owner, a_claim_is_named_by_this_process) {
-    const std::string pattern = claim_folder_pattern();
-    EXPECT_EQ(pattern.rfind(".g." + std::to_string(::getpid()) + ".", 0), 0u) << pattern;
-    EXPECT_EQ(pattern.substr(pattern.size() - 7), ".XXXXXX");
+// A claim whose movie could not be put in place is kept, and no later run takes it for abandoned.
+TEST(claim_owner, a_claim_kept_with_its_movie_is_never_removed) {
+    scratch_folder folder;
+    std::string kept;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool refused = false;
+        {
+            output_claim claim(folder / "a.mov");
+            std::ofstream(claim.path()) << "a finished movie";
+            std::ofstream(folder / "a.mov") << "another run's";
+            try {
+                claim.place(false);
+            } catch (const std::runtime_error&) {
+                refused = true;  // the capture then ends, naming where its movie is kept
+            }
+        }
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& name : entries(folder))
+        if (name != "a.mov") kept = name;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(remove_abandoned_claims(folder.path()).empty());
+    EXPECT_EQ(read_text(fs::path(folder / kept) / "a.mov"), "a finished movie");
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ int move_without_replacing(const std::string& from, const std::string& to) {
 
 output_claim::output_claim(const std::string& output) : output_(output) {
     const std::string folder = quicktime::folder_of(output);
-    std::string pattern = (folder == "/" ? "" : folder) + "/" + claim_folder_pattern();
+    std::string pattern = (folder == "/" ? "" : folder) + "/.gXXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(errno));
     folder_ = pattern;
+    write_claim_owner(folder_);
     path_ = folder_ + "/" + output.substr(quicktime::folder_part(output).size());
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -56,8 +57,8 @@ void output_claim::clean() {
         }
         ::closedir(folder);
     }
-    if (keep_) keep_claim_folder(folder_);
-    else ::rmdir(folder_.c_str());
+    // Unless the file is kept; its owner's file went with the rest, so that no later run removes it.
+    ::rmdir(folder_.c_str());
 }
 
 bool output_claim::written() const {
