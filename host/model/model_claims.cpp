@@ -136,7 +136,7 @@ public:
     // Parent and child node indices, as the file names them.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges() const { return edges_; }
     std::uint64_t nodes() const { return nodes_; }
-    const long_references& cut_references() const { return cut_; }
+    const std::map<std::string, std::size_t>& cut_references() const { return cut_; }
 
 private:
     enum class kind { other, root, node_list, node, children, image_list, image };
@@ -298,7 +298,7 @@ private:
     std::uint32_t unicode_ = 0, high_surrogate_ = 0;
     std::string string_, scalar_;
     std::size_t uri_bytes_ = 0;
-    long_references cut_;
+    std::map<std::string, std::size_t> cut_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> edges_;
     std::uint64_t nodes_ = 0;
 };
@@ -349,7 +349,7 @@ long_references check_gltf(const std::string& path, std::FILE* in, bool binary, 
     if (binary) {
         unsigned char head[20];
         if (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head) return {};
-        if (std::memcmp(head + 16, "JSON", 4) != 0) return {};
+        if (std::memcmp(head + 16, "JSON", 4) != 0) return {};  // for the library to refuse
         length = std::min<std::uint64_t>(little32(head + 12), file_size - 20);
     } else if (std::fseek(in, 0, SEEK_SET) != 0) {
         return {};
@@ -368,7 +368,7 @@ long_references check_gltf(const std::string& path, std::FILE* in, bool binary, 
     }
     scanner.finish();
     check_node_tree(path, scanner, max_depth);
-    return scanner.cut_references();
+    return {true, scanner.cut_references()};
 }
 
 }  // namespace

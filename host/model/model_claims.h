@@ -12,7 +12,8 @@ namespace host {
 
 // Throws model_error ("path: what is wrong") for a claim the file cannot hold or the budgets
 // refuse; files of other formats pass unread. Answers the image references of a glTF file that
-// the model library cuts short (at most one for every 1,024 bytes of its JSON).
+// the model library cuts short (at most one for every 1,024 bytes of its JSON), read for a glTF
+// file only.
 long_references check_model_claims(const std::string& path, std::uint64_t file_size);
 
 }  // namespace host

@@ -140,11 +140,15 @@ TEST(model_claims, answers_the_image_references_the_model_library_cuts_short) {
         R"({"uri":")" + std::string(1021, 'b') + R"(\u00e9\ud83d\ude00\/"},{"uri":")" + std::string(1023, 'c') + R"("}]})";
     const std::string path = folder / "images.gltf";
     quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
-    const long_references expected = {{kept, 1500}, {std::string(1021, 'b') + "\xc3\xa9", 1021 + 2 + 4 + 1}};
-    EXPECT_EQ(check_model_claims(path, json.size()), expected);
+    const std::map<std::string, std::size_t> expected = {{kept, 1500}, {std::string(1021, 'b') + "\xc3\xa9", 1021 + 2 + 4 + 1}};
+    EXPECT_EQ(check_model_claims(path, json.size()).cut, expected);
     const std::string glb = binary_gltf(json);
     quicktime_testing::write_bytes(folder / "images.glb", std::vector<std::uint8_t>(glb.begin(), glb.end()));
-    EXPECT_EQ(check_model_claims(folder / "images.glb", glb.size()), expected);
+    EXPECT_EQ(check_model_claims(folder / "images.glb", glb.size()).cut, expected);
+    // Other formats are not read for them.
+    quicktime_testing::write_bytes(folder / "model.obj", {'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
+    EXPECT_FALSE(check_model_claims(folder / "model.obj", 8).read);
+    EXPECT_TRUE(check_model_claims(path, json.size()).read);
 }
 
 TEST(model_claims, the_variable_raises_the_nesting_allowed) {

@@ -100,8 +100,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
-    const long_references cut = check_model_claims(path, std::uint64_t(status.st_size));
-    warn_of_long_references({path, options.allow_outside_references}, options.warn);
+    long_references cut = check_model_claims(path, std::uint64_t(status.st_size));
+    if (warn_of_long_references({path, options.allow_outside_references}, options.warn)) cut.read = true;
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it

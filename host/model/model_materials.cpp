@@ -47,8 +47,12 @@ public:
         if (found != done_.end()) return found->second;
         std::shared_ptr<const texture> result;
         // What is left of a reference cut short names another file, or none.
-        if (const auto cut = cut_.find(reference); cut != cut_.end()) {
+        if (const auto cut = cut_.cut.find(reference); cut != cut_.cut.end()) {
             if (warn) warn(long_reference_warning(reference, cut->second, material_name));
+            return done_[key] = result;
+        }
+        if (!cut_.read && reference.size() == model_library_string_bytes - 1) {
+            if (warn) warn(cut_reference_warning(reference, material_name));
             return done_[key] = result;
         }
         try {
