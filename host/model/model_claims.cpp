@@ -156,15 +156,13 @@ private:
             } else if (escaped_) {
                 escaped_ = false;
                 if (letter == 'u') unicode_digits_ = 4, unicode_ = 0;
-                else if (uri_) take_uri_byte(unescaped(letter));
+                else take_string_byte(unescaped(letter));
             } else if (letter == '\\') {
                 escaped_ = true;
             } else if (letter == '"') {
                 end_string();
-            } else if (uri_) {
-                take_uri_byte(letter);
-            } else if (capture_) {
-                string_ += letter;
+            } else {
+                take_string_byte(letter);
             }
             return true;
         }
@@ -245,10 +243,15 @@ private:
         }
     }
 
-    // A uri's bytes as the library holds them, JSON escapes undone: the first it keeps, and their count.
-    void take_uri_byte(char byte) {
-        if (string_.size() < model_library_string_bytes - 1) string_ += byte;
-        ++uri_bytes_;
+    // A key's or a uri's bytes as the library holds them, JSON escapes undone (a key written
+    // "n\u006fdes" is "nodes" all the same); of a uri, the first it keeps, and their count.
+    void take_string_byte(char byte) {
+        if (uri_) {
+            if (string_.size() < model_library_string_bytes - 1) string_ += byte;
+            ++uri_bytes_;
+        } else if (capture_) {
+            string_ += byte;
+        }
     }
 
     // \uXXXX as UTF-8; a surrogate pair makes one character.
@@ -258,7 +261,7 @@ private:
                           : letter >= 'A' && letter <= 'F' ? letter - 'A' + 10
                                                            : 0;
         unicode_ = unicode_ << 4 | std::uint32_t(digit);
-        if (--unicode_digits_ > 0 || !uri_) return;
+        if (--unicode_digits_ > 0 || !(uri_ || capture_)) return;
         std::uint32_t code = unicode_;
         if (code >= 0xd800 && code < 0xdc00) {
             high_surrogate_ = code;
@@ -268,15 +271,15 @@ private:
             code = 0x10000 + ((high_surrogate_ - 0xd800) << 10) + (code - 0xdc00);
         high_surrogate_ = 0;
         if (code < 0x80) {
-            take_uri_byte(char(code));
+            take_string_byte(char(code));
         } else if (code < 0x800) {
-            take_uri_byte(char(0xc0 | code >> 6)), take_uri_byte(char(0x80 | (code & 0x3f)));
+            take_string_byte(char(0xc0 | code >> 6)), take_string_byte(char(0x80 | (code & 0x3f)));
         } else if (code < 0x10000) {
-            take_uri_byte(char(0xe0 | code >> 12)), take_uri_byte(char(0x80 | (code >> 6 & 0x3f)));
-            take_uri_byte(char(0x80 | (code & 0x3f)));
+            take_string_byte(char(0xe0 | code >> 12)), take_string_byte(char(0x80 | (code >> 6 & 0x3f)));
+            take_string_byte(char(0x80 | (code & 0x3f)));
         } else {
-            take_uri_byte(char(0xf0 | code >> 18)), take_uri_byte(char(0x80 | (code >> 12 & 0x3f)));
-            take_uri_byte(char(0x80 | (code >> 6 & 0x3f))), take_uri_byte(char(0x80 | (code & 0x3f)));
+            take_string_byte(char(0xf0 | code >> 18)), take_string_byte(char(0x80 | (code >> 12 & 0x3f)));
+            take_string_byte(char(0x80 | (code >> 6 & 0x3f))), take_string_byte(char(0x80 | (code & 0x3f)));
         }
     }
 

@@ -26,6 +26,12 @@ std::string nested_nodes(int depth) {
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]}";
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The JSON as the one chunk of a binary glTF.
 std::string binary_gltf(std::string json) {
     while (json.size() % 4) json += ' ';
@@ -90,6 +96,11 @@ const claim_case claim_cases[] = {
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
     {"binary_gltf_nodes_nested_deeply", "deep.glb", binary_gltf(nested_nodes(20000)),
+     "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
+     "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
+    // Keys written with escapes are the same keys to the model library.
+    {"gltf_nodes_nested_deeply_under_keys_written_with_escapes", "escaped.gltf",
+     replaced(replaced(nested_nodes(20000), "\"children\"", "\"child\\u0072en\""), "\"nodes\"", "\"n\\u006fdes\""),
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
     {"gltf_node_cycle", "cycle.gltf",
