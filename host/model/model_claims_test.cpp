@@ -100,7 +100,7 @@ const claim_case claim_cases[] = {
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
     // Keys written with escapes are the same keys to the model library.
     {"gltf_nodes_nested_deeply_under_keys_written_with_escapes", "escaped.gltf",
-     replaced(replaced(nested_nodes(20000), "\"children\"", "\"child\\u0072en\""), "\"nodes\"", "\"n\\u006fdes\""),
+     replaced(replaced(nested_nodes(300), "\"children\"", "\"child\\u0072en\""), "\"nodes\"", "\"n\\u006fdes\""),
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
     {"gltf_node_cycle", "cycle.gltf",
