@@ -39,13 +39,18 @@ struct claiming_child {
         if (::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
         process = ::fork();
         if (process == 0) {
-            ::close(pipe_ends[0]);
-            output_claim claim(output);
-            std::ofstream(claim.path()) << "half a movie";
-            const std::string folder = fs::path(claim.path()).parent_path().string();
-            if (::write(pipe_ends[1], folder.data(), folder.size()) < 0) ::_exit(1);
-            ::close(pipe_ends[1]);
-            for (;;) ::pause();
+            // Never back into the tests, whatever happens here.
+            try {
+                ::close(pipe_ends[0]);
+                output_claim claim(output);
+                std::ofstream(claim.path()) << "half a movie";
+                const std::string folder = fs::path(claim.path()).parent_path().string();
+                if (::write(pipe_ends[1], folder.data(), folder.size()) < 0) ::_exit(1);
+                ::close(pipe_ends[1]);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(1);
+            }
         }
         ::close(pipe_ends[1]);
         char text[4096];
@@ -108,25 +113,33 @@ std::string read_text(const fs::path& path) {
 // host, boot and process namespace and has ended, is ever removed: every other stays.
 TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     scratch_folder folder;
-    claiming_child killed(folder / "a.mov");
-    const std::string owner = read_text(fs::path(killed.claim_folder) / "owner");
+    claiming_child killed(folder / "a.mov"), live(folder / "b.mov");
+    const std::string owner = read_text(fs::path(killed.claim_folder) / "owner"),
+                      live_owner = read_text(fs::path(live.claim_folder) / "owner");
     killed.kill();
     // "process P\nstart S\nnamespace N\nboot B\nhost H\n", with one line's value changed.
-    auto changed = [&](const std::string& key, const std::string& value) {
-        const std::size_t at = owner.find(key + " ") + key.size() + 1;
-        return owner.substr(0, at) + value + owner.substr(owner.find('\n', at));
+    auto changed = [](const std::string& text, const std::string& key, const std::string& value) {
+        const std::size_t at = text.find(key + " ") + key.size() + 1;
+        return text.substr(0, at) + value + text.substr(text.find('\n', at));
     };
-    const std::string process = owner.substr(8, owner.find('\n') - 8);
+    auto value_of = [](const std::string& text, const std::string& key) {
+        const std::size_t at = text.find(key + " ") + key.size() + 1;
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string process = value_of(owner, "process");
     const struct {
         const char* name;
         std::string owner;  // empty: none
         bool removed;
     } cases[] = {
         {".gAbandn", owner, true},
-        {".gNSpace", changed("namespace", "1"), false},  // another container's
-        {".gBootId", changed("boot", std::string(32, 'a')), false},  // another boot, or a machine of the same name
-        {".gHostNm", changed("host", "another-host"), false},  // another machine's, on a shared folder
-        {".gZeroes", changed("process", "0" + process), false},  // no process id this program writes
+        // A live process's id, of another that started at another time and has ended.
+        {".gReused", changed(live_owner, "start", std::to_string(std::stoull(value_of(live_owner, "start")) + 1)), true},
+        {".gLiving", live_owner, false},
+        {".gNSpace", changed(owner, "namespace", "1"), false},  // another container's
+        {".gBootId", changed(owner, "boot", std::string(32, 'a')), false},  // another boot, or a machine of the same name
+        {".gHostNm", changed(owner, "host", "another-host"), false},  // another machine's, on a shared folder
+        {".gZeroes", changed(owner, "process", "0" + process), false},  // no process id this program writes
         {".gNoOwnr", "", false},  // a claim kept on purpose, or of a run that could not tell who it was
         {".gExtras", owner + "more\n", false},
         {".gLonger1", owner, false},  // not mkdtemp's
@@ -150,11 +163,12 @@ TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     ::chmod((folder / ".gOpen00").c_str(), 0755);
     ASSERT_EQ(::mkdir((fs::path(folder / ".gNested") / "inside").c_str(), 0700), 0);
 
-    std::set<std::string> removed, left = {".gAFile0", "target", ".gALink0", ".gOpen00", ".gNested"};
+    std::set<std::string> removed, expected = {name_of(killed.claim_folder)},
+                                   left = {name_of(live.claim_folder), ".gAFile0", "target", ".gALink0", ".gOpen00",
+                                           ".gNested"};
     for (const auto& each : remove_abandoned_claims(folder.path())) removed.insert(name_of(each.path));
-    for (const auto& c : cases) (c.removed ? removed : left).insert(c.name);
-    EXPECT_EQ(removed, (std::set<std::string>{name_of(killed.claim_folder), ".gAbandn"}));
-    left.erase(".gAbandn");
+    for (const auto& c : cases) (c.removed ? expected : left).insert(c.name);
+    EXPECT_EQ(removed, expected);
     EXPECT_EQ(entries(folder), left);
     EXPECT_EQ(read_text(fs::path(folder / "target") / "owner"), owner);
     EXPECT_TRUE(fs::exists(fs::path(folder / ".gNoOwnr") / "a.mov"));
