@@ -29,6 +29,9 @@ const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie made into a 
 const budget view_page_frame_bytes{"GYROLUME_VIEW_PAGE_BYTES", "the frames of one page", "bytes", 256 * mib};
 // The largest frame a capture writes (16,777,216 pixels), decoded.
 const budget view_frame_bytes{"GYROLUME_VIEW_FRAME_BYTES", "one decoded frame", "bytes", 64 * mib};
+// Written into the page it makes: the player keeps what was in force then, wherever it plays.
+const budget player_cache_bytes{"GYROLUME_PLAYER_CACHE_BYTES", "the decoded frames a page's player keeps", "bytes",
+                                256 * mib};
 const budget picture_file_bytes{"GYROLUME_PICTURE_FILE_BYTES", "one picture file", "bytes", 256 * mib};
 // A 61-megapixel camera's frame fits, at 240 MB decoded.
 const budget picture_pixels{"GYROLUME_PICTURE_PIXELS", "one picture", "pixels", 80'000'000};
@@ -40,11 +43,11 @@ const budget picture_folder_entries{"GYROLUME_FOLDER_ENTRIES", "one folder of pi
 
 const std::vector<const budget*>& all() {
     static const std::vector<const budget*> every = {
-        &texture_memory,        &texture_texels,       &texture_file_bytes, &texture_inflated_bytes,
-        &model_triangles,       &model_reading_seconds, &model_reading_memory, &model_depth,
-        &worker_threads,        &view_movie_bytes,     &view_page_frame_bytes, &view_frame_bytes,
-        &picture_file_bytes,    &picture_pixels,       &jpeg_segments,      &png_chunks,
-        &picture_folder_entries,
+        &texture_memory,     &texture_texels,        &texture_file_bytes,   &texture_inflated_bytes,
+        &model_triangles,    &model_reading_seconds, &model_reading_memory, &model_depth,
+        &worker_threads,     &view_movie_bytes,      &view_page_frame_bytes, &view_frame_bytes,
+        &player_cache_bytes, &picture_file_bytes,    &picture_pixels,       &jpeg_segments,
+        &png_chunks,         &picture_folder_entries,
     };
     return every;
 }

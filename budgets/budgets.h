@@ -40,6 +40,8 @@ extern const budget view_movie_bytes;
 extern const budget view_page_frame_bytes;
 // One frame as gyrolume view decodes it (four bytes a pixel).
 extern const budget view_frame_bytes;
+// The decoded frames the player of a page by gyrolume view keeps ahead of the view (four bytes a pixel).
+extern const budget player_cache_bytes;
 // One picture file that convert or view takes as a view.
 extern const budget picture_file_bytes;
 // The pixels of one picture, decoded as 8-bit RGB.

@@ -16,6 +16,7 @@
 #include "cli/capture_options.h"
 #include "cli/capture_report.h"
 #include "cli/capture_session.h"
+#include "cli/claim_owner.h"
 #include "cli/loading_progress.h"
 #include "cli/output_checks.h"
 #include "cli/output_claim.h"
@@ -33,6 +34,7 @@
 #include "host/terminal_progress.h"
 #include "host/render/vector_math.h"
 #include "host/render/worker_pool.h"
+#include "quicktime/file.h"
 #include "quicktime/outside_text.h"
 #include "win32/path_buffer.h"
 #include "win32/stand_in_control.h"
@@ -158,7 +160,9 @@ std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, h
 int capture(const checked_capture& checked, const capture_job& job) {
     const capture_options& options = checked.options;
     const bool replace = check_capture_outputs(job, options.force);
-    // Claimed before the model is read, which shows too that the folder takes files.
+    // Claimed before the model is read, which shows too that the folder takes files; a claim that
+    // a killed capture left there goes first.
+    remove_abandoned_claims_saying(quicktime::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
     const std::string answer = std::filesystem::absolute(claim.path()).string();
     if (answer.size() >= path_buffer_size)

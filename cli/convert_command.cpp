@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "cli/claim_owner.h"
 #include "cli/output_checks.h"
 #include "cli/picture_input.h"
 #include "cli/signals.h"
@@ -70,6 +71,7 @@ int run_convert(const convert_arguments& a) {
     if (!fit.refusal.empty()) return fail(fit.refusal);
     if (!fit.warning.empty())
         std::fprintf(stderr, "gyrolume convert: warning: %s\n", quicktime::terminal_safe(fit.warning).c_str());
+    remove_abandoned_claims_saying(quicktime::folder_of(a.output), "convert");
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -99,6 +101,7 @@ int run(convert_arguments& a) {
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
+        remove_abandoned_claims_saying(quicktime::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
         const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
         // The partial files are gone by now.

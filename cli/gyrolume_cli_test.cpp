@@ -142,6 +142,21 @@ TEST(gyrolume_view, a_web_folder_that_cannot_be_written_names_the_file_and_the_c
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);  // the movie alone
 }
 
+// A limit's variable is read where the subcommand needs it, deep in its work: a value that is no
+// number ends the run with a message naming it, and leaves no page behind.
+TEST(gyrolume_view, a_budget_variable_that_is_no_number_is_named_and_nothing_is_left) {
+    scratch_folder folder;
+    const std::string movie = folder / "linear.mov";
+    make_linear_movie(movie, 3, 0);
+    for (const char* variable : {"GYROLUME_VIEW_MOVIE_BYTES", "GYROLUME_VIEW_PAGE_BYTES", "GYROLUME_PLAYER_CACHE_BYTES"}) {
+        const auto viewed = run_command(std::string(variable) + "=12MB " + gyrolume("view " + shell_quoted(movie)));
+        EXPECT_EQ(viewed.exit_code, 1) << variable;
+        EXPECT_EQ(viewed.output, std::string("gyrolume view: ") + variable +
+                                         "=12MB: expected a whole number, with K, M or G for binary multiples\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << variable;
+    }
+}
+
 TEST(gyrolume_info, reports_a_damaged_movie_and_where) {
     scratch_folder folder;
     quicktime_testing::write_bytes(folder / "bad.mov", {0, 0, 0, 4, 'm', 'o', 'o', 'v'});
@@ -453,9 +468,9 @@ std::string make_large_movie(const scratch_folder& folder) {
 }
 
 // Runs gyrolume with the arguments and sends it the signal once a file whose name starts with
-// `partial` appears in the folder; answers how it ended.
+// `partial` appears in the folder (a folder holding `inside`, when given); answers how it ended.
 int status_after_signal_midway(std::vector<std::string> arguments, const scratch_folder& folder,
-                               const std::string& partial, int signal) {
+                               const std::string& partial, int signal, const std::string& inside = "") {
     arguments.insert(arguments.begin(), GYROLUME_BINARY);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -466,7 +481,8 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            writing = writing || entry.path().filename().string().rfind(partial, 0) == 0;
+            writing = writing || (entry.path().filename().string().rfind(partial, 0) == 0 &&
+                                  (inside.empty() || std::filesystem::exists(entry.path() / inside)));
         if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_TRUE(writing) << "no " << partial << " appeared";
@@ -480,6 +496,40 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
         ADD_FAILURE() << "still running 20 s after the signal";
     }
     return status;
+}
+
+// SIGKILL ends a capture with no chance to remove its claim; the next run into the folder does.
+TEST(gyrolume_capture, a_claim_left_by_a_killed_capture_is_removed_by_the_next_run) {
+    scratch_folder folder;
+    // The killed capture's temporary movie stays in its temporary folder, as a stopped one's does.
+    std::filesystem::create_directory(folder / "tmp");
+    int status = 0;
+    {
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::shared_ptr<void> restore(nullptr, [saved = std::string(tmpdir ? tmpdir : ""), had = tmpdir != nullptr](void*) {
+            if (had) setenv("TMPDIR", saved.c_str(), 1);
+            else unsetenv("TMPDIR");
+        });
+        setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+        status = status_after_signal_midway({"capture", "-o", folder / "big.mov", "--size", "1600x1200"}, folder, ".g",
+                                            SIGKILL, "owner");
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = entries(folder);
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left[1], "tmp");
+    ASSERT_EQ(left[0].rfind(".g", 0), 0u);
+    std::ifstream owner(std::filesystem::path(folder / left[0]) / "owner");
+    std::string key, process;
+    owner >> key >> process;
+    ASSERT_EQ(key, "process");
+    const auto next = run_command(gyrolume("capture -o " + shell_quoted(folder / "small.mov") + " --rows 1 --columns 2"));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find("gyrolume capture: removed " + (folder / left[0]) + ", left by process " + process +
+                               " of this machine, which has ended\n"),
+              std::string::npos)
+            << next.output;
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"small.mov", "tmp"}));
 }
 
 class gyrolume_signalled : public ::testing::TestWithParam<int> {};

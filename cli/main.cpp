@@ -1,7 +1,11 @@
 // gyrolume: the command line around the module's object-movie writer and its helpers.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <exception>
+
 #include "cli/command_line.h"
+#include "quicktime/outside_text.h"
 
 int main(int argc, char** argv) {
     using namespace gyrolume_cli;
@@ -13,7 +17,17 @@ int main(int argc, char** argv) {
         int code = app.exit(failure);
         return code == 0 ? exit_success : exit_usage;
     }
-    for (std::size_t i = 0; i < subcommands().size(); ++i)
-        if (app.got_subcommand(subcommands()[i].name)) return handlers[i]();
+    for (std::size_t i = 0; i < subcommands().size(); ++i) {
+        if (!app.got_subcommand(subcommands()[i].name)) continue;
+        // A budget's variable that is no number, met wherever the subcommand reads that limit:
+        // a message, and the files of the run removed as the stack unwinds.
+        try {
+            return handlers[i]();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "gyrolume %s: %s\n", subcommands()[i].name,
+                         quicktime::terminal_safe(failure.what()).c_str());
+            return exit_failure;
+        }
+    }
     return exit_usage;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cli/claim_owner.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -34,6 +35,7 @@ output_claim::output_claim(const std::string& output) : output_(output) {
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(errno));
     folder_ = pattern;
+    write_claim_owner(folder_);
     path_ = folder_ + "/" + output.substr(quicktime::folder_part(output).size());
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -55,7 +57,8 @@ void output_claim::clean() {
         }
         ::closedir(folder);
     }
-    ::rmdir(folder_.c_str());  // unless the file is kept
+    // Unless the file is kept; its owner's file went with the rest, so that no later run removes it.
+    ::rmdir(folder_.c_str());
 }
 
 bool output_claim::written() const {

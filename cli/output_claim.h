@@ -2,10 +2,12 @@
 // An output claimed before any work is done and put in place only when whole: a new empty file
 // of this run under the output's own name in a new hidden folder beside it (".gXXXXXX", made
 // exclusively, which also shows at once that the folder takes files; the name is kept since
-// the module names its temporary movie after it), that the work replaces with what it writes. Placing it moves it to the output's
-// name without replacing a file that appeared there meanwhile (another run's), unless replacing
-// was agreed. When the object goes, the folder goes with whatever the work left in it, but for
-// a written file that could not be put in place: that is kept, and named.
+// the module names its temporary movie after it), that the work replaces with what it writes;
+// the folder names its owner, so that a later run removes it if this process is killed
+// (cli/claim_owner.h). Placing it moves it to the output's name without replacing a file that
+// appeared there meanwhile (another run's), unless replacing was agreed. When the object goes,
+// the folder goes with whatever the work left in it, but for a written file that could not be
+// put in place: that is kept, and named.
 #include <string>
 
 namespace gyrolume_cli {

@@ -14,6 +14,7 @@
 
 #include "budgets/budgets.h"
 
+#include "cli/claim_owner.h"
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
@@ -149,6 +150,7 @@ int run_view(const view_options& options) {
         std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
         return exit_failure;
     }
+    remove_abandoned_claims_saying(quicktime::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
     return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output);
 }
@@ -170,6 +172,7 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
         std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
         return exit_failure;
     }
+    remove_abandoned_claims_saying(quicktime::folder_of(output.string()), "view");
     // The object movie goes to a file of its own beside the page, gone again before the page is written.
     const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
     auto reserved = quicktime::create_free_file((parent / ("." + output.filename().string() + ".movie")).string(),

@@ -3,7 +3,8 @@
 // frame's bytes come from (the page, a web server, a movie file) is the loader's business.
 'use strict';
 (function (gyrolume) {
-  const budget_bytes = 256 * 1024 * 1024;
+  // What a page holds when it does not say: the default of gyrolume view's GYROLUME_PLAYER_CACHE_BYTES.
+  const default_budget_bytes = 256 * 1024 * 1024;
   const max_frames = 1024;
   const decodes_at_once = 4;
   // Codecs whose samples are pictures browsers decode; a JPEG wrapper's odd frame fails as a damaged one.
@@ -29,10 +30,21 @@
     };
   }
 
+  // The bytes of decoded frames a player keeps: `attribute`, the element's cache-bytes (a whole number, with K, M
+  // or G for binary multiples, as the variable takes), over `described`, what the page's description says (the
+  // limit in force when gyrolume view wrote it), over the default; a value of neither form is passed over.
+  function cache_budget(attribute, described) {
+    const written = /^(\d+)([kmg]?)$/i.exec(attribute || '');
+    if (written) return Number(written[1]) * 1024 ** ' kmg'.indexOf((written[2] || ' ').toLowerCase());
+    if (typeof described === 'number' && Number.isFinite(described) && described >= 0) return described;
+    return default_budget_bytes;
+  }
+
   class frame_cache {
     // load(frame): a promise of the frame's picture (a Blob, or an image already loaded); on_change: called with the count of
-    // decoded frames whenever it changes.
-    constructor(load, frame_count, on_change = () => {}) {
+    // decoded frames whenever it changes; budget_bytes: the decoded frames' bytes (four a pixel) it may keep.
+    constructor(load, frame_count, on_change = () => {}, budget_bytes = default_budget_bytes) {
+      this.budget_bytes = budget_bytes;
       this.on_change = on_change;
       this.load = load;
       this.frame_count = frame_count;
@@ -40,13 +52,14 @@
       this.decoded = new Map(); // frame → ImageBitmap
       this.pending = new Map(); // frame → Promise
       this.queue = [];
+      this.wanted = null; // the frames of the last prefetch
       this.failures = new Map(); // frame → message
     }
 
     // Sizes the cache once a decoded frame shows how large frames are; the sample description may not say.
     // The budget holds whatever the frames' size: frames too large for two in it keep the one on screen alone.
     fit_budget(width, height) {
-      this.capacity = Math.min(max_frames, Math.max(1, Math.floor(budget_bytes / Math.max(width * height * 4, 1))));
+      this.capacity = Math.min(max_frames, Math.max(1, Math.floor(this.budget_bytes / Math.max(width * height * 4, 1))));
     }
 
     get(frame) { return this.decoded.get(frame); }
@@ -70,6 +83,11 @@
       try {
         blob = await this.load(frame);
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        // Decoded after the view moved on, out of reach of the frames the cache keeps: not kept.
+        if (this.wanted && !this.wanted.has(frame)) {
+          bitmap.close();
+          return bitmap;
+        }
         this.decoded.set(frame, bitmap);
         this.on_change(this.decoded.size);
         return bitmap;
@@ -85,12 +103,15 @@
       }
     }
 
-    // Frames in the order they should be ready; the cache keeps at most `capacity` of them.
+    // Frames in the order they should be ready; the cache keeps at most `capacity` of them, and lets
+    // go of others to make room for those still to come.
     prefetch(frames) {
       const wanted = frames.filter((f) => f < this.frame_count).slice(0, this.capacity);
-      const keep = new Set(wanted);
+      this.wanted = new Set(wanted);
+      const to_come = wanted.filter((f) => !this.decoded.has(f)).length;
       for (const [frame, bitmap] of this.decoded) {
-        if (!keep.has(frame) && this.decoded.size > this.capacity) {
+        if (this.decoded.size + to_come <= this.capacity) break;
+        if (!this.wanted.has(frame)) {
           bitmap.close();
           this.decoded.delete(frame);
         }
@@ -105,6 +126,7 @@
       for (const bitmap of this.decoded.values()) bitmap.close();
       this.decoded.clear();
       this.queue = [];
+      this.wanted = null;
     }
 
     pump() {
@@ -120,4 +142,5 @@
 
   gyrolume.image_type_of = image_type_of;
   gyrolume.frame_cache = frame_cache;
+  gyrolume.cache_budget = cache_budget;
 })(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -52,12 +52,14 @@
       spin_direction: /^(-1|left)$/.test(read('spin-direction') || '') ? -1 : 1,
       resume_after: number('resume-after', 0),  // seconds idle before the spin resumes; 0: never
       hint: read('hint') !== 'false',
+      cache_bytes: read('cache-bytes'),  // as the page's author wrote it; the frame cache reads it
     };
   }
 
   // The movie as the player shows it: its nodes, each an object grid (or null for a linear movie)
-  // over its run of frames, and load(frame), a promise of a frame's picture (a Blob or an image).
-  //   { nodes: [{ name, panorama, grid, first_frame, frame_count, frame_seconds }], initial_node, load }
+  // over its run of frames, load(frame), a promise of a frame's picture (a Blob or an image), and
+  // perhaps the bytes of decoded frames to keep.
+  //   { nodes: [{ name, panorama, grid, first_frame, frame_count, frame_seconds }], initial_node, load, cache_bytes }
 
   class player {
     constructor(root, name, options = options_of(root)) {
@@ -201,7 +203,9 @@
         this.controller = new gyrolume.object_controller(grid);
         if (this.cache) this.cache.close();
         this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame), node.frame_count,
-          (count) => { this.root.dataset.decoded = count; });
+          (count) => { this.root.dataset.decoded = count; },
+          gyrolume.cache_budget(this.options.cache_bytes, this.model.cache_bytes));
+        this.root.dataset.cacheBytes = this.cache.budget_bytes;
         this.root.dataset.kind = grid.kind;
         this.root.dataset.columns = grid.columns;
         this.root.dataset.rows = grid.rows;
@@ -359,7 +363,8 @@
     }
 
     redraw() {
-      if (this.painted && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
+      // A stand-in the cache has let go of since (closed, so of no width) waits for the view's own frame.
+      if (this.painted && this.painted.width && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
     }
 
     draw_blank(text) {

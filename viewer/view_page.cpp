@@ -88,9 +88,11 @@ std::string frame_file(const view_movie& movie, std::size_t frame) {
     return name;
 }
 
-// The page's description of the movie: its nodes and each frame's type (and file, in a web folder).
+// The page's description of the movie: its nodes and each frame's type (and file, in a web
+// folder), and how many bytes of decoded frames its player keeps.
 std::string movie_json(const view_movie& movie, bool with_files) {
-    std::string out = "{\"initial_node\": " + std::to_string(movie.nodes.initial) + ", \"nodes\": [";
+    std::string out = "{\"initial_node\": " + std::to_string(movie.nodes.initial) +
+                      ", \"cache_bytes\": " + std::to_string(movie.player_cache_bytes) + ", \"nodes\": [";
     for (std::size_t i = 0; i < movie.nodes.nodes.size(); ++i) {
         const qtvr::view_node& node = movie.nodes.nodes[i];
         out += i ? ", " : "";
@@ -191,6 +193,7 @@ quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& b
     auto nodes = qtvr::read_view_nodes(*movie, bytes);
     if (!nodes) return nodes.failure();
     view_movie out;
+    out.player_cache_bytes = budgets::limit(budgets::player_cache_bytes);
     // Each image track's frames once, however many nodes show them.
     std::vector<std::pair<const quicktime::track*, std::size_t>> tracks;
     std::uint64_t used = 0;  // bytes of the frames so far

@@ -21,6 +21,8 @@ struct view_movie {
     qtvr::view_nodes nodes;
     std::vector<std::size_t> first_frames;  // of each node in `frames`
     std::vector<page_frame> frames;
+    // The decoded frames the page's player keeps, the limit in force when the page is made.
+    std::uint64_t player_cache_bytes = 0;
 };
 
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The

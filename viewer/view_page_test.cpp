@@ -142,6 +142,24 @@ TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     EXPECT_NE(page.find("&lt;script src=&quot;ball/player.js&quot; defer&gt;"), std::string::npos);
 }
 
+// The player's cache is as large where the page plays as GYROLUME_PLAYER_CACHE_BYTES said when it was made.
+TEST(view_page, both_pages_carry_the_player_cache_budget_in_force_when_made) {
+    const struct {
+        const char* variable;  // nullptr: unset
+        const char* written;
+    } cases[] = {{nullptr, "\"cache_bytes\": 268435456,"}, {"12M", "\"cache_bytes\": 12582912,"}, {"0", "\"cache_bytes\": 0,"}};
+    for (const auto& c : cases) {
+        if (c.variable) setenv("GYROLUME_PLAYER_CACHE_BYTES", c.variable, 1);
+        const view_movie movie = three_frames();
+        unsetenv("GYROLUME_PLAYER_CACHE_BYTES");
+        EXPECT_EQ(count_of(page_of(movie, "ball.mov"), c.written), 1u) << c.written;
+        quicktime_testing::scratch_folder folder;
+        ASSERT_FALSE(write_web_folder(movie, "ball.mov", folder.path(), "ball", [] { return true; }));
+        const auto description = quicktime_testing::read_bytes(folder / "movie.json");
+        EXPECT_EQ(count_of(std::string(description.begin(), description.end()), c.written), 1u) << c.written;
+    }
+}
+
 // The page opens where the movie's nodes say, and says so in its data, so that the player never
 // decides again: an initial pan of a whole turn is the first column.
 TEST(view_page, the_first_picture_and_the_data_show_the_view_the_grid_opens_at) {

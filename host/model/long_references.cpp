@@ -9,6 +9,12 @@ namespace host {
 
 namespace {
 
+std::string about_reference(const std::string& reference, std::size_t bytes, const std::string& material,
+                            const std::string& why) {
+    return "texture \"" + reference.substr(0, 40) + "...\" of material \"" + material + "\": its reference of " +
+           std::to_string(bytes) + " bytes is " + why + "; the material's colour is used instead";
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -42,19 +48,27 @@ void check_library(const model_reference_rule& rule, const std::string& library,
             std::string reference;
             std::getline(words >> std::ws, reference);
             while (!reference.empty() && (reference.back() == '\r' || reference.back() == ' ')) reference.pop_back();
-            if (reference.size() < model_library_string_bytes) continue;
-            warn("texture \"" + reference.substr(0, 40) + "...\" of material \"" + material + "\": its reference of " +
-                 std::to_string(reference.size()) + " bytes is longer than the " +
-                 std::to_string(model_library_string_bytes - 1) +
-                 " the model library keeps; the material's colour is used instead");
+            if (reference.size() >= model_library_string_bytes)
+                warn(long_reference_warning(reference, reference.size(), material));
         }
     }
 }
 
 }  // namespace
 
-void warn_of_long_references(const model_reference_rule& rule, const std::function<void(const std::string&)>& warn) {
-    if (!warn || !ends_with(lower(rule.model_path), ".obj")) return;
+std::string long_reference_warning(const std::string& reference, std::size_t bytes, const std::string& material) {
+    return about_reference(reference, bytes, material,
+                           "longer than the " + std::to_string(model_library_string_bytes - 1) + " the model library keeps");
+}
+
+std::string cut_reference_warning(const std::string& reference, const std::string& material) {
+    return about_reference(reference, reference.size(), material,
+                           "as long as the model library keeps, and may be what is left of a longer one");
+}
+
+bool warn_of_long_references(const model_reference_rule& rule, const std::function<void(const std::string&)>& warn) {
+    if (!ends_with(lower(rule.model_path), ".obj")) return false;
+    if (!warn) return true;
     std::ifstream in(rule.model_path);
     const std::string folder = quicktime::folder_part(rule.model_path);
     for (std::string line; std::getline(in, line);) {
@@ -64,6 +78,7 @@ void warn_of_long_references(const model_reference_rule& rule, const std::functi
         while (!name.empty() && name.front() == ' ') name.erase(0, 1);
         if (!name.empty()) check_library(rule, folder + name, warn);
     }
+    return true;
 }
 
 }  // namespace host

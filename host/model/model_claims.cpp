@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "budgets/budgets.h"
+#include "host/model/long_references.h"
 #include "host/model/model_loader.h"
 
 namespace host {
@@ -117,7 +118,8 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     }
 }
 
-// ---- glTF: the JSON's nesting, and each node's "children" as edges of the node tree.
+// ---- glTF: the JSON's nesting, each node's "children" as edges of the node tree, and each
+// image's "uri" as far as the model library keeps it.
 
 class gltf_scanner {
 public:
@@ -134,9 +136,10 @@ public:
     // Parent and child node indices, as the file names them.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges() const { return edges_; }
     std::uint64_t nodes() const { return nodes_; }
+    const std::map<std::string, std::size_t>& cut_references() const { return cut_; }
 
 private:
-    enum class kind { other, root, node_list, node, children };
+    enum class kind { other, root, node_list, node, children, image_list, image };
     struct frame {
         bool object;
         kind what;
@@ -148,10 +151,19 @@ private:
 
     bool take(char letter) {
         if (in_string_) {
-            if (escaped_) escaped_ = false;
-            else if (letter == '\\') escaped_ = true;
-            else if (letter == '"') end_string();
-            else if (capture_) string_ += letter;
+            if (unicode_digits_ > 0) {
+                take_unicode_digit(letter);
+            } else if (escaped_) {
+                escaped_ = false;
+                if (letter == 'u') unicode_digits_ = 4, unicode_ = 0;
+                else take_string_byte(unescaped(letter));
+            } else if (letter == '\\') {
+                escaped_ = true;
+            } else if (letter == '"') {
+                end_string();
+            } else {
+                take_string_byte(letter);
+            }
             return true;
         }
         if ((letter >= '0' && letter <= '9') || letter == '-' || letter == '+' || letter == '.' || letter == 'e' ||
@@ -165,6 +177,8 @@ private:
                 in_string_ = true;
                 string_.clear();
                 capture_ = !stack_.empty() && stack_.back().object && stack_.back().expect_key;
+                uri_ = !capture_ && !stack_.empty() && stack_.back().what == kind::image && stack_.back().key == "uri";
+                uri_bytes_ = 0;
                 return true;
             case '{':
             case '[': return open(letter == '{');
@@ -200,6 +214,10 @@ private:
                 nodes_ = std::max(nodes_, node + 1);
             } else if (parent.what == kind::node && parent.key == "children" && !object) {
                 what = kind::children, node = parent.node;
+            } else if (parent.what == kind::root && parent.key == "images" && !object) {
+                what = kind::image_list;
+            } else if (parent.what == kind::image_list && object) {
+                what = kind::image;
             }
         }
         stack_.push_back({object, what, 0, node, true, {}});
@@ -209,6 +227,60 @@ private:
     void end_string() {
         in_string_ = false;
         if (capture_) stack_.back().key = string_;
+        // A data: URI the library decodes itself, whatever its length.
+        if (uri_ && uri_bytes_ >= model_library_string_bytes && string_.rfind("data:", 0) != 0) cut_[string_] = uri_bytes_;
+        uri_ = false;
+    }
+
+    static char unescaped(char letter) {
+        switch (letter) {
+            case 'b': return '\b';
+            case 'f': return '\f';
+            case 'n': return '\n';
+            case 'r': return '\r';
+            case 't': return '\t';
+            default: return letter;  // '"', '\\', '/'
+        }
+    }
+
+    // A key's or a uri's bytes as the library holds them, JSON escapes undone (a key written
+    // "n\u006fdes" is "nodes" all the same); of a uri, the first it keeps, and their count.
+    void take_string_byte(char byte) {
+        if (uri_) {
+            if (string_.size() < model_library_string_bytes - 1) string_ += byte;
+            ++uri_bytes_;
+        } else if (capture_) {
+            string_ += byte;
+        }
+    }
+
+    // \uXXXX as UTF-8; a surrogate pair makes one character.
+    void take_unicode_digit(char letter) {
+        const int digit = letter >= '0' && letter <= '9'   ? letter - '0'
+                          : letter >= 'a' && letter <= 'f' ? letter - 'a' + 10
+                          : letter >= 'A' && letter <= 'F' ? letter - 'A' + 10
+                                                           : 0;
+        unicode_ = unicode_ << 4 | std::uint32_t(digit);
+        if (--unicode_digits_ > 0 || !(uri_ || capture_)) return;
+        std::uint32_t code = unicode_;
+        if (code >= 0xd800 && code < 0xdc00) {
+            high_surrogate_ = code;
+            return;
+        }
+        if (code >= 0xdc00 && code < 0xe000 && high_surrogate_)
+            code = 0x10000 + ((high_surrogate_ - 0xd800) << 10) + (code - 0xdc00);
+        high_surrogate_ = 0;
+        if (code < 0x80) {
+            take_string_byte(char(code));
+        } else if (code < 0x800) {
+            take_string_byte(char(0xc0 | code >> 6)), take_string_byte(char(0x80 | (code & 0x3f)));
+        } else if (code < 0x10000) {
+            take_string_byte(char(0xe0 | code >> 12)), take_string_byte(char(0x80 | (code >> 6 & 0x3f)));
+            take_string_byte(char(0x80 | (code & 0x3f)));
+        } else {
+            take_string_byte(char(0xf0 | code >> 18)), take_string_byte(char(0x80 | (code >> 12 & 0x3f)));
+            take_string_byte(char(0x80 | (code >> 6 & 0x3f))), take_string_byte(char(0x80 | (code & 0x3f)));
+        }
     }
 
     void end_scalar() {
@@ -224,8 +296,12 @@ private:
 
     std::uint64_t max_depth_;
     std::vector<frame> stack_;
-    bool in_string_ = false, escaped_ = false, capture_ = false;
+    bool in_string_ = false, escaped_ = false, capture_ = false, uri_ = false;
+    int unicode_digits_ = 0;  // of a \\u escape, still to come
+    std::uint32_t unicode_ = 0, high_surrogate_ = 0;
     std::string string_, scalar_;
+    std::size_t uri_bytes_ = 0;
+    std::map<std::string, std::size_t> cut_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> edges_;
     std::uint64_t nodes_ = 0;
 };
@@ -270,16 +346,16 @@ std::uint32_t little32(const unsigned char* at) {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
 }
 
-void check_gltf(const std::string& path, std::FILE* in, bool binary, std::uint64_t file_size) {
+long_references check_gltf(const std::string& path, std::FILE* in, bool binary, std::uint64_t file_size) {
     // The JSON of a binary glTF is its first chunk, after the 12-byte header.
     std::uint64_t length = file_size;
     if (binary) {
         unsigned char head[20];
-        if (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head) return;
-        if (std::memcmp(head + 16, "JSON", 4) != 0) return;
+        if (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head) return {};
+        if (std::memcmp(head + 16, "JSON", 4) != 0) return {};  // for the library to refuse
         length = std::min<std::uint64_t>(little32(head + 12), file_size - 20);
     } else if (std::fseek(in, 0, SEEK_SET) != 0) {
-        return;
+        return {};
     }
     const std::uint64_t max_depth = budgets::limit(budgets::model_depth);
     // The node tree sits a few levels into the JSON: the JSON may nest that much more.
@@ -295,25 +371,28 @@ void check_gltf(const std::string& path, std::FILE* in, bool binary, std::uint64
     }
     scanner.finish();
     check_node_tree(path, scanner, max_depth);
+    return {true, scanner.cut_references()};
 }
 
 }  // namespace
 
-void check_model_claims(const std::string& path, std::uint64_t file_size) {
+long_references check_model_claims(const std::string& path, std::uint64_t file_size) {
     file_handle in(std::fopen(path.c_str(), "rb"));
     if (!in) throw model_error(path + ": " + std::strerror(errno));
     char start[4] = {};
     const std::size_t got = std::fread(start, 1, sizeof start, in.get());
     if (got >= 4 && std::memcmp(start, "ply", 3) == 0 && (start[3] == '\n' || start[3] == '\r')) {
         std::fseek(in.get(), 0, SEEK_SET);
-        return check_ply(path, in.get(), file_size);
+        check_ply(path, in.get(), file_size);
+        return {};
     }
     if (got == 4 && std::memcmp(start, "glTF", 4) == 0) return check_gltf(path, in.get(), true, file_size);
     // A text glTF is a JSON object; so is nothing else the library reads that starts with one.
     std::size_t at = 0;
     while (at < got && (start[at] == ' ' || start[at] == '\n' || start[at] == '\r' || start[at] == '\t')) ++at;
     const std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : "";
-    if ((at < got && start[at] == '{') || extension == ".gltf") check_gltf(path, in.get(), false, file_size);
+    if ((at < got && start[at] == '{') || extension == ".gltf") return check_gltf(path, in.get(), false, file_size);
+    return {};
 }
 
 }  // namespace host

@@ -26,6 +26,12 @@ std::string nested_nodes(int depth) {
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]}";
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The JSON as the one chunk of a binary glTF.
 std::string binary_gltf(std::string json) {
     while (json.size() % 4) json += ' ';
@@ -92,6 +98,11 @@ const claim_case claim_cases[] = {
     {"binary_gltf_nodes_nested_deeply", "deep.glb", binary_gltf(nested_nodes(20000)),
      "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
      "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
+    // Keys written with escapes are the same keys to the model library.
+    {"gltf_nodes_nested_deeply_under_keys_written_with_escapes", "escaped.gltf",
+     replaced(replaced(nested_nodes(300), "\"children\"", "\"child\\u0072en\""), "\"nodes\"", "\"n\\u006fdes\""),
+     "cannot read the model: its nodes nest 257 levels, more than the limit of 256 levels for the nesting of one "
+     "model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
     {"gltf_node_cycle", "cycle.gltf",
      "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{},{\"children\":[2]},{\"children\":[1]}]}",
      "cannot read the model: node 1 is its own ancestor"},
@@ -126,6 +137,29 @@ TEST(model_claims, pass_what_the_file_holds) {
         quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         EXPECT_NO_THROW(check_model_claims(path, bytes.size())) << name;
     }
+}
+
+// The part of each image's uri the model library keeps, JSON escapes undone, with its whole
+// length; only images' uris, and none that is a data: URI or short enough.
+TEST(model_claims, answers_the_image_references_the_model_library_cuts_short) {
+    scratch_folder folder;
+    const std::string long_name(1500, 'a'), kept(1023, 'a');
+    // "\u00e9" is two bytes in UTF-8, "\ud83d\ude00" four: the cut falls where the library's does.
+    const std::string json =
+        R"({"buffers":[{"uri":")" + long_name + R"("}],"images":[{"uri":")" + long_name + R"("},{"uri":"short.png"},)"
+        R"({"uri":"data:image/png;base64,)" + long_name + R"("},{"name":")" + long_name + R"("},)"
+        R"({"uri":")" + std::string(1021, 'b') + R"(\u00e9\ud83d\ude00\/"},{"uri":")" + std::string(1023, 'c') + R"("}]})";
+    const std::string path = folder / "images.gltf";
+    quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
+    const std::map<std::string, std::size_t> expected = {{kept, 1500}, {std::string(1021, 'b') + "\xc3\xa9", 1021 + 2 + 4 + 1}};
+    EXPECT_EQ(check_model_claims(path, json.size()).cut, expected);
+    const std::string glb = binary_gltf(json);
+    quicktime_testing::write_bytes(folder / "images.glb", std::vector<std::uint8_t>(glb.begin(), glb.end()));
+    EXPECT_EQ(check_model_claims(folder / "images.glb", glb.size()).cut, expected);
+    // Other formats are not read for them.
+    quicktime_testing::write_bytes(folder / "model.obj", {'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
+    EXPECT_FALSE(check_model_claims(folder / "model.obj", 8).read);
+    EXPECT_TRUE(check_model_claims(path, json.size()).read);
 }
 
 TEST(model_claims, the_variable_raises_the_nesting_allowed) {

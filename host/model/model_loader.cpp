@@ -100,8 +100,8 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
-    check_model_claims(path, std::uint64_t(status.st_size));
-    warn_of_long_references({path, options.allow_outside_references}, options.warn);
+    long_references cut = check_model_claims(path, std::uint64_t(status.st_size));
+    if (warn_of_long_references({path, options.allow_outside_references}, options.warn)) cut.read = true;
 
     Assimp::Importer importer;
     importer.SetIOHandler(new contained_io_system(path, options));  // the importer owns it
@@ -115,7 +115,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
     auto mesh = std::make_shared<triangle_mesh>();
-    mesh->materials = read_materials(*scene, {path, options.allow_outside_references}, options.warn);
+    mesh->materials = read_materials(*scene, {path, options.allow_outside_references}, options.warn, cut);
     mesh->materials.push_back(material{});  // for meshes whose material index is out of range
     std::size_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
 #include "host/model/texture_reference.h"
 #include "quicktime/file.h"
@@ -36,8 +37,8 @@ texture_wrap wrap_of(int mode) {
 // warned about once.
 class texture_cache {
 public:
-    texture_cache(const aiScene& scene, model_reference_rule rule)
-        : scene_(scene), rule_(std::move(rule)), folder_(quicktime::folder_of(rule_.model_path)) {}
+    texture_cache(const aiScene& scene, model_reference_rule rule, const long_references& cut)
+        : scene_(scene), rule_(std::move(rule)), cut_(cut), folder_(quicktime::folder_of(rule_.model_path)) {}
 
     std::shared_ptr<const texture> get(const std::string& reference, const std::string& material_name,
                                        const warning_sink& warn, texel_values values = texel_values::srgb_colour) {
@@ -45,6 +46,15 @@ public:
         auto found = done_.find(key);
         if (found != done_.end()) return found->second;
         std::shared_ptr<const texture> result;
+        // What is left of a reference cut short names another file, or none.
+        if (const auto cut = cut_.cut.find(reference); cut != cut_.cut.end()) {
+            if (warn) warn(long_reference_warning(reference, cut->second, material_name));
+            return done_[key] = result;
+        }
+        if (!cut_.read && reference.size() == model_library_string_bytes - 1) {
+            if (warn) warn(cut_reference_warning(reference, material_name));
+            return done_[key] = result;
+        }
         try {
             result = load(reference, values);
         } catch (const texture_error& failure) {
@@ -95,6 +105,7 @@ private:
 
     const aiScene& scene_;
     model_reference_rule rule_;
+    const long_references& cut_;
     std::string folder_;
     std::map<std::pair<std::string, texel_values>, std::shared_ptr<const texture>> done_;  // by reference
     std::map<std::pair<std::string, texel_values>, std::shared_ptr<const texture>> by_file_;  // by the file resolved
@@ -163,8 +174,9 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
 
 }  // namespace
 
-std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn) {
-    texture_cache textures(scene, rule);
+std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn,
+                                     const long_references& cut) {
+    texture_cache textures(scene, rule, cut);
     std::vector<material> out;
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         const aiMaterial& source = *scene.mMaterials[m];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/model/long_references.h"
 #include "host/render/material.h"
 #include "host/model/model_references.h"
 
@@ -24,7 +25,8 @@ struct material_colour {
 material_colour base_colour_factor(const aiMaterial& source);
 
 // One material for each of the scene's, in its order; texture files are read only as the
-// model's reference rule allows.
-std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn);
+// model's reference rule allows, and none that the library cut short (`cut`) is looked for.
+std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn,
+                                     const long_references& cut);
 
 }  // namespace host

@@ -126,8 +126,10 @@ std::string images_at(const std::string& uri) {
     return R"(,"images":[{"uri":")" + uri + R"("}],"textures":[{"source":0}])";
 }
 
-// A binary glTF: the JSON chunk, then the geometry and the image in one binary chunk.
-std::string glb_with_image(const std::string& image) {
+// A binary glTF: the JSON chunk, then the geometry and `image` in one binary chunk; the image
+// named by `images` (JSON), by default the one in the binary chunk.
+std::string glb_with_image(const std::string& image,
+                           const std::string& images = R"(,"images":[{"bufferView":4,"mimeType":"image/png"}])") {
     std::string bin = gltf_geometry();
     std::size_t image_offset = bin.size();
     bin += image;
@@ -135,8 +137,7 @@ std::string glb_with_image(const std::string& image) {
     std::string json = gltf_json(R"([{"byteLength":)" + std::to_string(bin.size()) + "}]",
                                  R"(,{"buffer":0,"byteOffset":)" + std::to_string(image_offset) + R"(,"byteLength":)" +
                                      std::to_string(image.size()) + "}",
-                                 textured_material,
-                                 R"(,"images":[{"bufferView":4,"mimeType":"image/png"}],"textures":[{"source":0}])");
+                                 textured_material, images + R"(,"textures":[{"source":0}])");
     while (json.size() % 4) json += ' ';
     auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     return "glTF" + u32(2) + u32(std::uint32_t(12 + 8 + json.size() + 8 + bin.size())) + u32(std::uint32_t(json.size())) +
@@ -550,6 +551,100 @@ TEST(model_materials, warns_of_a_texture_reference_too_long_for_the_model_librar
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "texture \"" + std::string(40, 'x') + "...\" of material \"surface\": its reference of 1500 "
                            "bytes is longer than the 1023 the model library keeps; the material's colour is used instead");
+}
+
+// A triangle in COLLADA whose material's diffuse texture is the image at `path`.
+std::string collada_triangle(const std::string& path) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1"><asset><up_axis>Y_UP</up_axis></asset>
+<library_images><image id="image"><init_from>)" + path + R"(</init_from></image></library_images>
+<library_effects><effect id="effect"><profile_COMMON>
+<newparam sid="surface"><surface type="2D"><init_from>image</init_from></surface></newparam>
+<newparam sid="sampler"><sampler2D><source>surface</source></sampler2D></newparam>
+<technique sid="common"><lambert><diffuse><texture texture="sampler" texcoord="UV"/></diffuse></lambert></technique>
+</profile_COMMON></effect></library_effects>
+<library_materials><material id="surface" name="surface"><instance_effect url="#effect"/></material></library_materials>
+<library_geometries><geometry id="triangle"><mesh>
+<source id="positions"><float_array id="xyz" count="9">-1 -1 0 1 -1 0 0 1 0</float_array><technique_common>
+<accessor source="#xyz" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor>
+</technique_common></source>
+<source id="coordinates"><float_array id="st" count="6">0 0 1 0 0.5 1</float_array><technique_common>
+<accessor source="#st" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor>
+</technique_common></source>
+<vertices id="vertices"><input semantic="POSITION" source="#positions"/></vertices>
+<triangles material="m" count="1"><input semantic="VERTEX" source="#vertices" offset="0"/>
+<input semantic="TEXCOORD" source="#coordinates" offset="0" set="0"/><p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="scene"><node id="node"><instance_geometry url="#triangle"><bind_material>
+<technique_common><instance_material symbol="m" target="#surface"><bind_vertex_input semantic="UV" input_semantic="TEXCOORD" input_set="0"/>
+</instance_material></technique_common></bind_material></instance_geometry></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#scene"/></scene></COLLADA>)";
+}
+
+// The model library cuts a glTF image's uri or a COLLADA image's path short at 1,023 bytes, and
+// what is left may name the model's folder, another file or none: the loader warns of the
+// reference, as for OBJ, and looks for no file by what is left. A glTF file's JSON tells the
+// whole length; a file not read for it, one of 1,023 bytes may be what is left. A data: URI the
+// library decodes itself.
+TEST(model_materials, warns_of_an_image_reference_too_long_for_the_model_library) {
+    fixture_folder folder;
+    folder.write("textures/quadrants.png", png_of(quadrants));
+    folder.write("wrong.png", png_of({texel{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}}));
+    std::string dots;  // "./" over and over names the model's folder
+    while (dots.size() < 1100) dots += "./";
+    // Cut short at 1,023 bytes, this names wrong.png: "wrong.png/.." is no path on its own.
+    const std::string to_another_file = dots.substr(0, 1014) + "wrong.png/../textures/quadrants.png";
+    // Escapes the library undoes before it cuts: \u002e and \/ are one byte each.
+    std::string escaped;
+    for (int i = 0; i < 600; ++i) escaped += "\\u002e\\/";
+    escaped += "textures/quadrants.png";
+    std::string noise(64 * 64 * 3, '\0');
+    std::uint32_t state = 1;  // noise, which PNG cannot squeeze below a kilobyte
+    for (char& byte : noise) state = state * 1103515245 + 12345, byte = char(state >> 24);
+    const std::string large_png = as_string(encode_png(reinterpret_cast<const std::uint8_t*>(noise.data()), 64, 64));
+    ASSERT_GT(large_png.size(), 1024u);
+    auto gltf = [](const std::string& uri) {
+        return gltf_json(gltf_data_buffers(gltf_geometry()), "", textured_material, images_at(uri));
+    };
+    const std::string too_long = "longer than the 1023 the model library keeps",
+                      maybe_cut = "as long as the model library keeps, and may be what is left of a longer one";
+    const struct {
+        const char* name;
+        std::string file, model;
+        std::size_t reference_bytes;  // 0: no warning, the texture used
+        std::string why;
+    } cases[] = {
+        {"a glTF path", "quad.gltf", gltf(dots + "textures/quadrants.png"), dots.size() + 22, too_long},
+        {"a glTF path whose first 1,023 bytes name another file", "quad.gltf", gltf(to_another_file),
+         to_another_file.size(), too_long},
+        {"a glTF path written with escapes", "quad.gltf", gltf(escaped), 1200 + 22, too_long},
+        {"a path in a binary glTF", "quad.glb",
+         glb_with_image("", R"(,"images":[{"uri":")" + dots + R"(textures/quadrants.png"}])"), dots.size() + 22,
+         too_long},
+        {"a glTF data: URI", "quad.gltf", gltf("data:image/png;base64," + base64(large_png)), 0, ""},
+        {"a glTF path of 1,023 bytes", "quad.gltf", gltf(dots.substr(0, 1000) + "/textures/quadrants.png"), 0, ""},
+        {"a COLLADA path", "triangle.dae", collada_triangle(dots + "textures/quadrants.png"), 1023, maybe_cut},
+        {"a COLLADA path whose first 1,023 bytes name another file", "triangle.dae",
+         collada_triangle(to_another_file), 1023, maybe_cut},
+        {"a COLLADA path of 1,022 bytes", "triangle.dae",
+         collada_triangle(dots.substr(0, 999) + "/textures/quadrants.png"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> warnings;
+        auto mesh = load_model(folder.write(c.file, c.model), collecting(warnings));
+        ASSERT_FALSE(mesh->materials.empty()) << c.name;
+        if (c.reference_bytes == 0) {
+            EXPECT_TRUE(warnings.empty()) << c.name << ": " << warnings[0];
+            EXPECT_TRUE(mesh->materials[0].base_texture) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(mesh->materials[0].base_texture) << c.name;
+        ASSERT_EQ(warnings.size(), 1u) << c.name;
+        EXPECT_EQ(warnings[0], "texture \"" + dots.substr(0, 40) + "...\" of material \"surface\": its reference of " +
+                               std::to_string(c.reference_bytes) + " bytes is " + c.why +
+                               "; the material's colour is used instead")
+                << c.name;
+    }
 }
 
 }  // namespace

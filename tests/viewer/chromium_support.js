@@ -33,9 +33,10 @@ const jpeg_tolerance = 4;
 // The browser, launched before the tests of the file that requires this one.
 const context = { browser: null };
 
-// Every program runs in the scratch folder, far from the sources: gyrolume carries its player inside.
-function run(program, args) {
-  return execFileSync(program, args, { cwd: work, maxBuffer: 64 << 20 });
+// Every program runs in the scratch folder, far from the sources: gyrolume carries its player inside;
+// `env` adds to the environment.
+function run(program, args, env = {}) {
+  return execFileSync(program, args, { cwd: work, maxBuffer: 64 << 20, env: { ...process.env, ...env } });
 }
 
 function movie_path(name) {
@@ -88,10 +89,11 @@ function navg({ columns, rows, start_pan = 0, end_pan = 360, start_tilt = 90, en
 // Opens the page that `gyrolume view` writes for `movie`; the returned errors collect every exception
 // the page leaves uncaught and every request it makes beyond its own file.
 // `viewport` and `scale` (device pixels a CSS pixel) set the browser's window; `before_load(page)`
-// runs before the page is opened, and with `wait` false the page is left to load on its own.
-async function open(movie, { viewport = { width: 1000, height: 800 }, scale = 1, before_load, wait = true } = {}) {
+// runs before the page is opened, and with `wait` false the page is left to load on its own; `env`
+// is added to gyrolume's environment.
+async function open(movie, { viewport = { width: 1000, height: 800 }, scale = 1, before_load, wait = true, env } = {}) {
   const html = `${movie}.html`;
-  run(gyrolume, ['view', movie, '-o', html]);
+  run(gyrolume, ['view', movie, '-o', html], env);
   const page = await context.browser.newPage({ viewport, deviceScaleFactor: scale });
   const errors = [];
   const url = `file://${html}`;

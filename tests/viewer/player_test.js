@@ -466,3 +466,46 @@ test('a grid whose initial pan is a whole turn from its start opens at the colum
     await page.close();
   }
 });
+
+// A frame of 160 × 120 takes 76,800 bytes decoded: 300K holds 4 of them, 150K 2, and 256 MiB more
+// than the 1,024 a cache keeps at most.
+test('the frame cache holds what GYROLUME_PLAYER_CACHE_BYTES said when the page was made, or what cache-bytes says', async () => {
+  const movie = lqt_movie('cache_budget.mov', { rows: 2, columns: 8, pan: [0, 360, 0], tilt: [-20, 90, 90] });
+  const { page, errors } = await open(movie, { env: { GYROLUME_PLAYER_CACHE_BYTES: '300K' } });
+  await shown(page, 0);
+  assert.deepStrictEqual((({ cacheBytes, capacity }) => [cacheBytes, capacity])(await state(page)), ['307200', '4']);
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.decoded === '4');
+  // Turned by a column, the cache lets a frame go for the next one it wants: never more than four.
+  await turn(page, 1, 0);
+  await shown(page, 1);
+  assert.ok(Number((await state(page)).decoded) <= 4);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+
+  const site = movie_path('cache_site');
+  fs.mkdirSync(site);
+  run(gyrolume, ['view', movie, '--web', path.join(site, 'a')], { GYROLUME_PLAYER_CACHE_BYTES: '300K' });
+  // Someone's own description of the movie, without the budget.
+  const description = JSON.parse(fs.readFileSync(path.join(site, 'a', 'movie.json'), 'utf8'));
+  assert.strictEqual(description.cache_bytes, 307200);
+  delete description.cache_bytes;
+  fs.writeFileSync(path.join(site, 'a', 'own.json'), JSON.stringify(description));
+  fs.writeFileSync(path.join(site, 'index.html'), `<!DOCTYPE html><html><head><meta charset="utf-8">
+<link rel="stylesheet" href="a/player.css"><script src="a/player.js" defer></script></head><body>
+<gyrolume-player src="a/movie.json"></gyrolume-player>
+<gyrolume-player src="a/movie.json" cache-bytes="150K"></gyrolume-player>
+<gyrolume-player src="a/own.json"></gyrolume-player>
+<gyrolume-player src="a/own.json" data-cache-bytes="1m"></gyrolume-player>
+</body></html>`);
+  const { server, origin } = await serve(site);
+  const embedding = await context.browser.newPage({ viewport: { width: 400, height: 1400 } });
+  try {
+    await embedding.goto(`${origin}/index.html`);
+    await embedding.waitForFunction(() => [...document.querySelectorAll('gyrolume-player')].every((p) => p.dataset.state === 'ready'));
+    const budgets = await embedding.$$eval('gyrolume-player', (players) => players.map((p) => [p.dataset.cacheBytes, p.dataset.capacity]));
+    assert.deepStrictEqual(budgets, [['307200', '4'], ['153600', '2'], [String(256 * 1024 * 1024), '1024'], ['1048576', '13']]);
+  } finally {
+    await embedding.close();
+    server.close();
+  }
+});

@@ -1,0 +1,227 @@
+#include "cli/claim_owner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "quicktime/outside_text.h"
+
+namespace gyrolume_cli {
+
+namespace {
+
+// mkdtemp makes a claim's folder with this mode.
+constexpr mode_t claim_mode = 0700;
+constexpr const char* owner_file = "owner";
+
+struct owner {
+    std::string process, start, name_space, boot, host;
+};
+
+std::string first_line(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool all_of(const std::string& text, int (*is)(int)) {
+    for (const char c : text)
+        if (!is(static_cast<unsigned char>(c))) return false;
+    return !text.empty();
+}
+
+int is_lower_hex(int c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }
+int is_host_letter(int c) { return std::isalnum(c) || c == '-' || c == '_'; }
+
+// A process's state and start time (clock ticks after boot), from /proc/PID/stat: the fields
+// after the command's name, which may hold any character but ends at the last ')'.
+struct process_status {
+    char state = '?';
+    std::string start;
+};
+std::optional<process_status> status_of(const std::string& process, int& error) {
+    const int in = ::open(("/proc/" + process + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    error = in < 0 ? errno : 0;
+    if (in < 0) return std::nullopt;
+    // A command's name has 64 bytes at most; the fields to the start time, a few hundred.
+    char text[4096];
+    const ssize_t got = ::read(in, text, sizeof text);
+    ::close(in);
+    const std::string stat(text, std::size_t(std::max<ssize_t>(got, 0)));
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name_end + 1));
+    process_status status;
+    std::string field;
+    fields >> status.state;
+    // The state is the third field, the start time the twenty-second.
+    for (int number = 4; number <= 22 && fields >> field; ++number)
+        if (number == 22) status.start = field;
+    if (!all_of(status.start, std::isdigit)) return std::nullopt;
+    return status;
+}
+
+// This process, or none where the system does not tell all of it.
+std::optional<owner> read_this_process() {
+    owner me;
+    me.process = std::to_string(::getpid());
+    int error = 0;
+    auto status = status_of(me.process, error);
+    if (!status) return std::nullopt;
+    me.start = status->start;
+    char link[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    const std::string name_space = length > 0 ? std::string(link, std::size_t(length)) : "";
+    // "pid:[4026531836]"
+    if (name_space.rfind("pid:[", 0) != 0 || name_space.back() != ']') return std::nullopt;
+    me.name_space = name_space.substr(5, name_space.size() - 6);
+    for (const char c : first_line("/proc/sys/kernel/random/boot_id"))
+        if (c != '-') me.boot += c;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return std::nullopt;
+    for (const char* c = host; *c; ++c) me.host += is_host_letter(static_cast<unsigned char>(*c)) ? *c : '_';
+    if (!all_of(me.name_space, std::isdigit) || me.boot.size() != 32 || !all_of(me.boot, is_lower_hex) ||
+        me.host.empty())
+        return std::nullopt;
+    return me;
+}
+
+// Read once, and again in a child forked since.
+const std::optional<owner>& this_process() {
+    static pid_t read_in = 0;
+    static std::optional<owner> self;
+    if (read_in != ::getpid()) self = read_this_process(), read_in = ::getpid();
+    return self;
+}
+
+// Whether a folder's name is one mkdtemp makes of ".gXXXXXX".
+bool claim_named(const char* name) {
+    const std::string text = name;
+    return text.size() == 8 && text.rfind(".g", 0) == 0 && all_of(text.substr(2), std::isalnum);
+}
+
+std::string owner_text(const owner& who) {
+    return "process " + who.process + "\nstart " + who.start + "\nnamespace " + who.name_space + "\nboot " + who.boot +
+           "\nhost " + who.host + "\n";
+}
+
+// The owner that the claim open as `claim` names, or none when its file is missing or is not one
+// this program writes.
+std::optional<owner> owner_of(int claim) {
+    const int in = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return std::nullopt;
+    struct stat status;
+    char text[1024];
+    const ssize_t got = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) ? ::read(in, text, sizeof text) : -1;
+    ::close(in);
+    if (got <= 0 || std::size_t(got) == sizeof text) return std::nullopt;
+    std::istringstream lines(std::string(text, std::size_t(got)));
+    owner who;
+    std::string key, value;
+    for (std::string* field : {&who.process, &who.start, &who.name_space, &who.boot, &who.host}) {
+        if (!(lines >> key >> value)) return std::nullopt;
+        *field = value;
+    }
+    // A process id as this program writes it, and one that the system's could be.
+    if (!all_of(who.process, std::isdigit) || who.process[0] == '0' || who.process.size() > 9 ||
+        !all_of(who.start, std::isdigit) || !all_of(who.name_space, std::isdigit) || who.boot.size() != 32 ||
+        !all_of(who.boot, is_lower_hex) || !all_of(who.host, is_host_letter) || owner_text(who) != lines.str())
+        return std::nullopt;
+    return who;
+}
+
+// Whether the claim's process has ended: no process of that id, a zombie, or another process
+// under the id since. What cannot be read counts as running.
+bool has_ended(const owner& claim) {
+    int error = 0;
+    const auto status = status_of(claim.process, error);
+    if (!status) return error == ENOENT || error == ESRCH;
+    return status->state == 'Z' || status->state == 'X' || status->start != claim.start;
+}
+
+// The claim `name` in the folder open as `parent`, open itself, when it is a folder of this user,
+// of the claim's own mode, the very one looked at (never through a link); otherwise -1.
+int open_claim(int parent, const char* name) {
+    struct stat seen, opened;
+    if (!claim_named(name) || ::fstatat(parent, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
+        seen.st_uid != ::geteuid() || (seen.st_mode & 07777) != claim_mode)
+        return -1;
+    const int claim = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (claim >= 0 && (::fstat(claim, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)) {
+        ::close(claim);
+        return -1;
+    }
+    return claim;
+}
+
+// Removes the files in the claim open as `claim` (which it closes), then the claim.
+bool remove_claim(int parent, const char* name, int claim) {
+    DIR* inside = ::fdopendir(claim);
+    if (!inside) {
+        ::close(claim);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(inside))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(::dirfd(inside), entry->d_name, 0);  // a folder is refused, and keeps the claim
+    ::closedir(inside);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+void write_claim_owner(const std::string& claim_folder) {
+    const auto& me = this_process();
+    if (!me) return;
+    const std::string path = claim_folder + "/" + owner_file, text = owner_text(*me);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    const bool whole = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+    if (::close(out) != 0 || !whole) ::unlink(path.c_str());
+}
+
+std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) {
+    std::vector<abandoned_claim> removed;
+    const auto& me = this_process();
+    if (!me) return removed;
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return removed;
+    DIR* listing = ::fdopendir(parent);
+    if (!listing) {
+        ::close(parent);
+        return removed;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const int claim = open_claim(::dirfd(listing), entry->d_name);
+        if (claim < 0) continue;
+        const auto who = owner_of(claim);
+        if (!who || who->host != me->host || who->boot != me->boot || who->name_space != me->name_space ||
+            who->process == me->process || !has_ended(*who)) {
+            ::close(claim);
+            continue;
+        }
+        if (remove_claim(::dirfd(listing), entry->d_name, claim))
+            removed.push_back({(folder == "/" ? "" : folder) + "/" + entry->d_name, std::stol(who->process)});
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {
+    for (const abandoned_claim& claim : remove_abandoned_claims(folder))
+        std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
+                     subcommand, quicktime::terminal_safe(claim.path).c_str(), claim.process);
+}
+
+}  // namespace gyrolume_cli

@@ -1,0 +1,32 @@
+#pragma once
+// Who made an output's claim, in a file "owner" in the claim's folder (an output's name always
+// has a dot, so none is ever called that), so that a later run into the same folder can tell a
+// claim its process left behind (killed by SIGKILL, which no handler sees, or by a power cut)
+// from one of a run still going. The host's name, the boot of its kernel, the process
+// namespace, the process id and the process's start time name one process for ever; a claim is
+// removed only when the first three are this process's own and that process is gone, so that
+// another machine's claim on a shared folder, another container's or another boot's is never
+// judged from here.
+#include <string>
+#include <vector>
+
+namespace gyrolume_cli {
+
+// Writes the owner of the claim folder just made: this process. Where the system does not tell
+// who this process is, or the file cannot be written, the claim has no owner and no run removes it.
+void write_claim_owner(const std::string& claim_folder);
+
+struct abandoned_claim {
+    std::string path;
+    long process;
+};
+
+// Removes from `folder` the claims whose process has ended: folders ".gXXXXXX" of this user, of
+// mkdtemp's mode, whose owner is of this host, boot and namespace, with the files in them (a
+// folder inside keeps the claim). Answers those removed.
+std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder);
+
+// The same, saying on the standard error of `subcommand` what it removed.
+void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand);
+
+}  // namespace gyrolume_cli
