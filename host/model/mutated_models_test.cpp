@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/model/model_reading.h"
+#include "tests/support/ply_forge.h"
 #include "tests/support/test_files.h"
 #include "tests/support/variable_set.h"
 
@@ -26,19 +27,6 @@ std::string ascii_ply() {
            "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
 }
 
-// The same in binary, little-endian.
-std::string binary_ply() {
-    std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-                        "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n";
-    const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    bytes.append(reinterpret_cast<const char*>(positions), sizeof positions);
-    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    for (const auto& face : faces) {
-        bytes += char(3);
-        bytes.append(reinterpret_cast<const char*>(face), sizeof face);
-    }
-    return bytes;
-}
 
 // A deterministic sequence, the same on every run.
 std::uint32_t next(std::uint32_t& state) {
@@ -83,7 +71,7 @@ TEST(mutated_models, each_ends_as_a_mesh_or_a_model_error) {
     // A hang in the model library ends within seconds here.
     testing_support::variable_set seconds("GYROLUME_MODEL_SECONDS", "5");
     std::map<std::string, int> outcomes;
-    for (const auto& [original_name, original] : {std::pair{"ascii", ascii_ply()}, std::pair{"binary", binary_ply()}}) {
+    for (const auto& [original_name, original] : {std::pair{"ascii", ascii_ply()}, std::pair{"binary", model_forge::binary_ply()}}) {
         for (const auto& [name, bytes] : mutations(original_name, original)) {
             const std::string model = folder / "model.ply";
             std::ofstream(model, std::ios::binary | std::ios::trunc) << bytes;
@@ -141,11 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         cases, model_library_dies,
         ::testing::Values(
                 // assimp's post-processing reads faces that the cut file never gave.
-                model_library_fault{"binary_cut_within_its_faces", binary_ply().substr(0, 175),
+                model_library_fault{"binary_cut_within_its_faces", model_forge::ply_that_crashes_assimp(),
                                     "the model library crashed reading the file (SIGSEGV"},
                 // Its triangulation asserts that every face it counted was made.
                 model_library_fault{"binary_claiming_fewer_vertices",
-                                    claiming(binary_ply(), "element vertex 4", "element vertex 3"),
+                                    claiming(model_forge::binary_ply(), "element vertex 4", "element vertex 3"),
                                     "the model library crashed reading the file (SIGABRT: ai_assert failure in "}),
         [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,29 +12,16 @@
 #include <fstream>
 
 #include "tests/capture_end_to_end/capture_run.h"
+#include "tests/support/ply_forge.h"
 #include "tests/support/variable_set.h"
 
 namespace capture_test {
 namespace {
 
-// A binary PLY cut within its faces, on which Debian's assimp 5.2 dies by SIGSEGV.
-std::string ply_that_crashes_assimp() {
-    std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-                        "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n";
-    const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    bytes.append(reinterpret_cast<const char*>(positions), sizeof positions);
-    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    for (const auto& face : faces) {
-        bytes += char(3);
-        bytes.append(reinterpret_cast<const char*>(face), sizeof face);
-    }
-    return bytes.substr(0, 175);
-}
-
 TEST(model_reader, a_model_that_crashes_the_model_library_fails_alone_and_the_batch_goes_on) {
     scratch_folder folder;
     write_text(folder.file("chair.obj"), tetrahedron);
-    write_text(folder.file("crash.ply"), ply_that_crashes_assimp());
+    write_text(folder.file("crash.ply"), model_forge::ply_that_crashes_assimp());
     write_text(folder.file("lamp.obj"), tetrahedron);
     mkdir(folder.file("out").c_str(), 0700);
     process_result run = run_gyrolume({"capture", folder.file("chair.obj"), folder.file("crash.ply"),
