@@ -102,23 +102,29 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     const std::vector<std::uint8_t> head = flattened_head(layout, options.movie_first);
     if (status failed = out.write(head.data(), head.size())) return at_output(*failed);
 
-    // Each run is copied as one range, in pieces of at most 64 MiB (a signal to stop is seen
-    // between them), after the unused bytes that put it in its place.
+    // Each run is copied after the unused bytes that put it in its place, in pieces that end on
+    // the source's 64 MiB boundaries (a signal to stop is seen between them), which lie on its
+    // copy blocks.
     std::optional<error> copy_failure;
     std::size_t range_file = 0;
     std::uint64_t range_start = 0, range_bytes = 0;
+    constexpr std::uint64_t largest_piece = std::uint64_t(64) << 20;
+    static_assert(largest_piece % copy_block_size == 0, "pieces end on copy blocks");
     auto copy_range = [&]() -> bool {
-        if (range_bytes == 0) return true;
-        if (status failed = out.append_from(files[range_file].opened, range_start, range_bytes)) {
-            copy_failure = *failed;
-            return false;
+        while (range_bytes > 0) {
+            const std::uint64_t to_boundary = largest_piece - range_start % largest_piece;
+            const std::uint64_t piece = range_bytes < to_boundary ? range_bytes : to_boundary;
+            if (status failed = out.append_from(files[range_file].opened, range_start, piece)) {
+                copy_failure = *failed;
+                return false;
+            }
+            range_start += piece;
+            range_bytes -= piece;
         }
-        range_bytes = 0;
         return true;
     };
-    constexpr std::uint64_t largest_range = std::uint64_t(64) << 20;
     for_each_source_chunk(sources, [&](std::size_t t, const chunk_span& chunk, std::size_t from, bool starts_run) {
-        if (starts_run || range_bytes >= largest_range) {
+        if (starts_run) {
             if (!copy_range()) return false;
             range_file = from;
             range_start = chunk.offset;

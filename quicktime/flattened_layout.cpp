@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quicktime/byte_writer.h"
+#include "quicktime/file.h"
 
 namespace quicktime {
 
@@ -11,8 +12,8 @@ namespace {
 constexpr std::uint64_t file_type_size = 20;
 constexpr std::uint32_t qt_version = 0x20050300;
 constexpr std::uint64_t page_size = 4096;
-// Past 64 KiB a copy measured no faster (Linux 6.18, ext4, 1 GB in the page cache).
-constexpr std::uint64_t largest_alignment = std::uint64_t(64) << 10;
+// Past the copy block a copy measured no faster (Linux 6.18, ext4, 1 GB in the page cache).
+constexpr std::uint64_t largest_alignment = copy_block_size;
 // A run pays at most this share of its bytes for its alignment.
 constexpr std::uint64_t alignment_share = 256;
 constexpr std::uint64_t smallest_free_atom = 8;
