@@ -17,6 +17,13 @@ namespace quicktime {
 // call starts, and writes each batch into the page cache's large folios.
 constexpr std::uint64_t copy_block_size = std::uint64_t(64) << 10;
 
+// Of count bytes from offset, those up to the next multiple of boundary, or all when they end
+// before it.
+std::uint64_t piece_to_boundary(std::uint64_t offset, std::uint64_t count, std::uint64_t boundary);
+// The bytes the next system call of a copy of count bytes from offset moves: up to the
+// source's next copy block, or from one up to 1 GiB.
+std::uint64_t next_copy_call(std::uint64_t offset, std::uint64_t count);
+
 // An open file; closed when it goes out of scope. Reads take an offset; writes append.
 class file {
 public:

@@ -112,8 +112,7 @@ result<movie> flatten_movie(const movie& source, const std::string& output_path,
     static_assert(largest_piece % copy_block_size == 0, "pieces end on copy blocks");
     auto copy_range = [&]() -> bool {
         while (range_bytes > 0) {
-            const std::uint64_t to_boundary = largest_piece - range_start % largest_piece;
-            const std::uint64_t piece = range_bytes < to_boundary ? range_bytes : to_boundary;
+            const std::uint64_t piece = piece_to_boundary(range_start, range_bytes, largest_piece);
             if (status failed = out.append_from(files[range_file].opened, range_start, piece)) {
                 copy_failure = *failed;
                 return false;

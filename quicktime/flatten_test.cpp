@@ -83,6 +83,39 @@ TEST(flatten_movie, puts_each_run_where_its_source_has_it_within_its_block) {
     EXPECT_EQ(bytes.size(), last_end);
 }
 
+// The platform's layer, noting every range appended from another file.
+class recording_appends : public quicktime::system_layer {
+public:
+    recording_appends() : previous_(quicktime::use_system_layer(this)) {}
+    ~recording_appends() override { quicktime::use_system_layer(previous_); }
+    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+                                  std::uint64_t count) override {
+        appends.push_back({offset, count});
+        return system_layer::append_from(target, source, offset, count);
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> appends;  // offset and count in the source
+
+private:
+    quicktime::system_layer* previous_;
+};
+
+TEST(flatten_movie, copies_each_run_of_chunks_in_one_range) {
+    quicktime_testing::scratch_folder folder;
+    const auto forged = quicktime_forge::movie_of_two_runs({5000, 300, 7000}, 11, 1001);
+    quicktime_testing::write_bytes(folder / "source.mov", forged.file());
+    auto source = quicktime::read_movie_file(folder / "source.mov");
+    ASSERT_TRUE(source.ok());
+    const std::vector<std::uint64_t> from = source->tracks[0].content.samples.chunk_offsets;
+    recording_appends recording;
+    ASSERT_TRUE(quicktime::flatten_movie(*source, folder / "flat.mov", {}).ok());
+    // The first two chunks in one copy, the third in another; small runs follow each other.
+    EXPECT_EQ(recording.appends, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{from[0], 5300}, {from[2], 7000}}));
+    auto flat = quicktime::read_movie_file(folder / "flat.mov");
+    ASSERT_TRUE(flat.ok());
+    const std::vector<std::uint64_t> to = flat->tracks[0].content.samples.chunk_offsets;
+    EXPECT_EQ(to[2], to[0] + 5300);
+}
+
 TEST(flatten_movie, a_chunk_beyond_its_file_leaves_the_output_alone) {
     quicktime_testing::scratch_folder folder;
     quicktime_forge::forged_movie forged;
