@@ -1,5 +1,5 @@
-// Temporary movies made by ffmpeg and by libquicktime, converted by the writer, read back by
-// ffprobe, ffmpeg and libquicktime.
+// Temporary movies made by ffmpeg, by libquicktime and by our forge, converted by the writer,
+// read back by ffprobe, ffmpeg and libquicktime.
 #include <gtest/gtest.h>
 #include <lqt/lqt.h>
 
@@ -208,6 +208,21 @@ TEST(readers, each_run_of_frames_keeps_its_place_within_a_page_and_its_bytes) {
     EXPECT_EQ(places->at(0).offset % 4096, 39u);
     EXPECT_EQ(places->at(1).offset, places->at(0).offset + places->at(0).size);
     EXPECT_EQ(places->at(2).offset % 4096, source_places->at(2).offset % 4096);
+
+    // libquicktime: the same three frames, byte for byte.
+    quicktime_t* in = quicktime_open(output.c_str(), 1, 0);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(quicktime_video_length(in, 0), 3);
+    for (long i = 0; i < 3; ++i) {
+        const quicktime::sample_place from = source_places->at(std::size_t(i));
+        ASSERT_EQ(quicktime_frame_size(in, i, 0), long(from.size)) << "frame " << i + 1;
+        std::vector<unsigned char> frame(from.size);
+        EXPECT_EQ(quicktime_read_frame(in, frame.data(), 0), long(from.size)) << "frame " << i + 1;
+        EXPECT_EQ(frame, std::vector<unsigned char>(source_bytes.begin() + std::ptrdiff_t(from.offset),
+                                                    source_bytes.begin() + std::ptrdiff_t(from.offset + from.size)))
+            << "frame " << i + 1;
+    }
+    quicktime_close(in);
 
     // ffprobe: the same packets at those places, their bytes the source's.
     const std::vector<probed_packet> probed = probed_packets(output), probed_source = probed_packets(temporary);
