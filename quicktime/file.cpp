@@ -26,6 +26,16 @@ file::~file() {
     if (is_open()) close_handle(handle_);
 }
 
+std::uint64_t piece_to_boundary(std::uint64_t offset, std::uint64_t count, std::uint64_t boundary) {
+    const std::uint64_t to_boundary = boundary - offset % boundary;
+    return count < to_boundary ? count : to_boundary;
+}
+
+std::uint64_t next_copy_call(std::uint64_t offset, std::uint64_t count) {
+    if (offset % copy_block_size != 0) return piece_to_boundary(offset, count, copy_block_size);
+    return piece_to_boundary(0, count, std::uint64_t(1) << 30);
+}
+
 std::string folder_part(const std::string& path) {
     std::size_t name = path.size();
     while (name > 0 && !is_path_separator(path[name - 1])) --name;

@@ -11,6 +11,19 @@
 
 namespace quicktime {
 
+// Copies from one file to another go fastest when both offsets lie at the same place within a
+// block of this size and every system call starts on one of the source's blocks: Linux moves
+// the bytes of one copy_file_range through a pipe of 16 pages, 64 KiB at a time from where the
+// call starts, and writes each batch into the page cache's large folios.
+constexpr std::uint64_t copy_block_size = std::uint64_t(64) << 10;
+
+// Of count bytes from offset, those up to the next multiple of boundary, or all when they end
+// before it.
+std::uint64_t piece_to_boundary(std::uint64_t offset, std::uint64_t count, std::uint64_t boundary);
+// The bytes the next system call of a copy of count bytes from offset moves: up to the
+// source's next copy block, or from one up to 1 GiB.
+std::uint64_t next_copy_call(std::uint64_t offset, std::uint64_t count);
+
 // An open file; closed when it goes out of scope. Reads take an offset; writes append.
 class file {
 public:
@@ -35,7 +48,8 @@ public:
     status read_at(std::uint64_t offset, void* buffer, std::size_t count) const;
     status write(const void* buffer, std::size_t count);
     status write_at(std::uint64_t offset, const void* buffer, std::size_t count);
-    // Appends count bytes of source from offset, without passing them through the caller.
+    // Appends count bytes of source from offset, without passing them through the caller; the
+    // first system call ends on the source's next copy block, every later one starts on one.
     status append_from(const file& source, std::uint64_t offset, std::uint64_t count);
     std::uint64_t written() const { return end_; }
     // Flushes and closes; a failure here means the data may not be on disk.

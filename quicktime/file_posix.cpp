@@ -126,7 +126,7 @@ status file::platform_append_from(const file& source, std::uint64_t offset, std:
         int refusal = 0;
         while (count > 0) {
             off_t from = off_t(offset);
-            std::size_t chunk = count > (std::uint64_t(1) << 30) ? std::size_t(1) << 30 : std::size_t(count);
+            const std::size_t chunk = std::size_t(next_copy_call(offset, count));
             ssize_t moved = ::copy_file_range(descriptor(source.handle_), &from, descriptor(handle_), nullptr,
                                               chunk, 0);
             if (moved < 0 && errno == EINTR) continue;

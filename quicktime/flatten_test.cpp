@@ -10,69 +10,6 @@
 
 namespace {
 
-using quicktime::movie;
-using quicktime::sample_table;
-
-// A track of chunks of one sample each, of constant size: its tables alone, no data.
-quicktime::track track_of_chunks(std::uint32_t chunks, std::uint32_t sample_size) {
-    quicktime::track t;
-    t.content = quicktime::new_media(quicktime::codes::vide, 600);
-    sample_table& s = t.content.samples;
-    s.descriptions.push_back(quicktime_forge::cat({quicktime_forge::be32(16), quicktime_forge::text("jpeg"),
-                                                   quicktime_forge::zeros(6), quicktime_forge::be16(1)}));
-    s.constant_size = sample_size;
-    s.sample_count = chunks;
-    s.times = {{chunks, 60}};
-    s.chunk_runs = {{1, 1, 1}};
-    s.chunk_offsets.assign(chunks, 0);
-    return t;
-}
-
-TEST(lay_out_flattened, uses_64_bit_offsets_only_for_the_track_past_4_gib) {
-    movie flat;
-    flat.tracks.push_back(track_of_chunks(4, 1u << 30));  // 4 GiB of data
-    flat.tracks.push_back(track_of_chunks(2, 100));
-    std::vector<quicktime::track> originals_kept = flat.tracks;
-    std::vector<const sample_table*> originals = {&originals_kept[0].content.samples, &originals_kept[1].content.samples};
-    quicktime::flattened_layout layout = quicktime::lay_out_flattened(flat, originals, true);
-    const std::vector<std::uint8_t>& movie_atom = layout.movie_atom;
-
-    // ftyp (20), the movie atom, padding, then a 16-byte mdat header: the data pass 4 GiB.
-    // The source's first chunk is at 0, so the data start on a page.
-    std::uint64_t data_start = 20 + movie_atom.size() + layout.padding + 16;
-    EXPECT_EQ(data_start % 4096, 0u);
-    const auto& first = flat.tracks[0].content.samples;
-    const auto& second = flat.tracks[1].content.samples;
-    EXPECT_FALSE(first.wide_offsets);
-    EXPECT_EQ(first.chunk_offsets, (std::vector<std::uint64_t>{data_start, data_start + (1u << 30),
-                                                              data_start + (2u << 30), data_start + (3ull << 30)}));
-    EXPECT_TRUE(second.wide_offsets);
-    EXPECT_EQ(second.chunk_offsets, (std::vector<std::uint64_t>{data_start + (4ull << 30), data_start + (4ull << 30) + 100}));
-    // The movie atom written holds exactly these offsets, in stco for one and co64 for the other.
-    std::string atom_text(movie_atom.begin(), movie_atom.end());
-    EXPECT_NE(atom_text.find("stco"), std::string::npos);
-    EXPECT_NE(atom_text.find("co64"), std::string::npos);
-    auto reread = quicktime::parse_movie_atom(movie_atom.data() + 8, movie_atom.size() - 8, 28, ~0ull, "x");
-    ASSERT_TRUE(reread.ok()) << quicktime::describe(reread.failure());
-    EXPECT_EQ(reread->tracks[1].content.samples.chunk_offsets, second.chunk_offsets);
-}
-
-TEST(lay_out_flattened, puts_the_data_first_when_the_movie_goes_last) {
-    movie flat;
-    flat.tracks.push_back(track_of_chunks(2, 50));
-    std::vector<quicktime::track> originals_kept = flat.tracks;
-    originals_kept[0].content.samples.chunk_offsets = {4096 + 28, 4096 + 78};
-    auto layout = quicktime::lay_out_flattened(flat, {&originals_kept[0].content.samples}, false);
-    // Already where the source has it within its page: no padding.
-    EXPECT_EQ(layout.padding, 0u);
-    EXPECT_EQ(flat.tracks[0].content.samples.chunk_offsets, (std::vector<std::uint64_t>{28, 78}));
-    originals_kept[0].content.samples.chunk_offsets = {30, 80};
-    layout = quicktime::lay_out_flattened(flat, {&originals_kept[0].content.samples}, false);
-    // Two bytes on is too little for a free atom: a page and two bytes.
-    EXPECT_EQ(layout.padding, 4098u);
-    EXPECT_EQ(flat.tracks[0].content.samples.chunk_offsets, (std::vector<std::uint64_t>{4096 + 30, 4096 + 80}));
-}
-
 TEST(flatten_movie, copies_every_sample_into_one_file_with_the_movie_first) {
     quicktime_testing::scratch_folder folder;
     quicktime_forge::forged_movie forged;
@@ -108,6 +45,75 @@ TEST(flatten_movie, can_put_the_movie_after_the_data) {
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(movie_atom.size()), bytes.end()), movie_atom);
     EXPECT_EQ(quicktime_testing::track_samples(folder / "flat.mov", 0),
               quicktime_testing::track_samples(folder / "source.mov", 0));
+}
+
+TEST(flatten_movie, puts_each_run_where_its_source_has_it_within_its_block) {
+    quicktime_testing::scratch_folder folder;
+    // The samples start at an odd offset (ftyp, the mdat header and 11 bytes), and 1001 bytes
+    // lie between the runs of 1.3 and 2 MiB, which keep their places within 4 and 8 KiB.
+    const auto forged = quicktime_forge::movie_of_two_runs({(1u << 20) + 1, 300u << 10, (2u << 20) + 5}, 11, 1001);
+    quicktime_testing::write_bytes(folder / "source.mov", forged.file());
+    auto source = quicktime::read_movie_file(folder / "source.mov");
+    ASSERT_TRUE(source.ok());
+    const std::vector<std::uint64_t> from = source->tracks[0].content.samples.chunk_offsets;
+    ASSERT_EQ(from[0], 39u);
+    ASSERT_TRUE(quicktime::flatten_movie(*source, folder / "flat.mov", {}).ok());
+
+    auto flat = quicktime::read_movie_file(folder / "flat.mov");
+    ASSERT_TRUE(flat.ok());
+    const std::vector<std::uint64_t> to = flat->tracks[0].content.samples.chunk_offsets;
+    ASSERT_EQ(to.size(), 3u);
+    EXPECT_EQ(to[0] % 4096, from[0] % 4096);
+    EXPECT_EQ(to[1] - to[0], from[1] - from[0]);
+    EXPECT_EQ(to[2] % 8192, from[2] % 8192);
+    EXPECT_EQ(quicktime_testing::track_samples(folder / "flat.mov", 0),
+              quicktime_testing::track_samples(folder / "source.mov", 0));
+
+    // The bytes between the runs are zeros inside the media data atom, which ends with the
+    // last sample, and the file ends with it.
+    const auto bytes = quicktime_testing::read_bytes(folder / "flat.mov");
+    const std::uint64_t first_end = to[1] + (300u << 10), last_end = to[2] + (2u << 20) + 5;
+    ASSERT_LT(first_end, to[2]);
+    EXPECT_LT(to[2] - first_end, 8192u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(first_end), bytes.begin() + std::ptrdiff_t(to[2])),
+              std::vector<std::uint8_t>(to[2] - first_end, 0));
+    const std::uint64_t media_data = to[0] - 8;
+    EXPECT_EQ(std::string(bytes.begin() + std::ptrdiff_t(media_data) + 4, bytes.begin() + std::ptrdiff_t(to[0])), "mdat");
+    EXPECT_EQ(quicktime::read_big_endian(bytes.data() + media_data, 4), last_end - media_data);
+    EXPECT_EQ(bytes.size(), last_end);
+}
+
+// The platform's layer, noting every range appended from another file.
+class recording_appends : public quicktime::system_layer {
+public:
+    recording_appends() : previous_(quicktime::use_system_layer(this)) {}
+    ~recording_appends() override { quicktime::use_system_layer(previous_); }
+    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+                                  std::uint64_t count) override {
+        appends.push_back({offset, count});
+        return system_layer::append_from(target, source, offset, count);
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> appends;  // offset and count in the source
+
+private:
+    quicktime::system_layer* previous_;
+};
+
+TEST(flatten_movie, copies_each_run_of_chunks_in_one_range) {
+    quicktime_testing::scratch_folder folder;
+    const auto forged = quicktime_forge::movie_of_two_runs({5000, 300, 7000}, 11, 1001);
+    quicktime_testing::write_bytes(folder / "source.mov", forged.file());
+    auto source = quicktime::read_movie_file(folder / "source.mov");
+    ASSERT_TRUE(source.ok());
+    const std::vector<std::uint64_t> from = source->tracks[0].content.samples.chunk_offsets;
+    recording_appends recording;
+    ASSERT_TRUE(quicktime::flatten_movie(*source, folder / "flat.mov", {}).ok());
+    // The first two chunks in one copy, the third in another; small runs follow each other.
+    EXPECT_EQ(recording.appends, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{from[0], 5300}, {from[2], 7000}}));
+    auto flat = quicktime::read_movie_file(folder / "flat.mov");
+    ASSERT_TRUE(flat.ok());
+    const std::vector<std::uint64_t> to = flat->tracks[0].content.samples.chunk_offsets;
+    EXPECT_EQ(to[2], to[0] + 5300);
 }
 
 TEST(flatten_movie, a_chunk_beyond_its_file_leaves_the_output_alone) {

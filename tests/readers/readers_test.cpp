@@ -1,13 +1,17 @@
-// Temporary movies made by ffmpeg and by libquicktime, converted by the writer, read back by
-// ffprobe, ffmpeg and libquicktime.
+// Temporary movies made by ffmpeg, by libquicktime and by our forge, converted by the writer,
+// read back by ffprobe, ffmpeg and libquicktime.
 #include <gtest/gtest.h>
 #include <lqt/lqt.h>
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "qtvr/object_movie_writer.h"
+#include "qtvr/object_nodes.h"
 #include "quicktime/movie_file_reader.h"
+#include "quicktime/sample_places.h"
+#include "tests/support/atom_forge.h"
 #include "tests/support/test_files.h"
 #include "tests/readers/libquicktime_angles.h"
 #include "win32/stand_in_control.h"
@@ -145,6 +149,92 @@ TEST(readers, the_record_frame_duration_is_the_video_frame_duration_beside_sound
         EXPECT_EQ((item.payload[10] << 8) | item.payload[11], 100);
     }
     EXPECT_TRUE(found);
+    win32_stand_in::set_beep_handler(nullptr);
+}
+
+// ffprobe's packets of the video stream: where each is, its size and the MD5 of its bytes.
+struct probed_packet {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    std::string hash;
+};
+
+std::vector<probed_packet> probed_packets(const std::string& path) {
+    auto result = run_command("ffprobe -v quiet -select_streams v:0 -show_entries packet=pos,size,data_hash "
+                              "-show_data_hash MD5 -of csv=p=0 " + shell_quoted(path));
+    EXPECT_EQ(result.exit_code, 0);
+    std::vector<probed_packet> packets;
+    std::istringstream lines(result.output);
+    for (std::string size, offset, hash; std::getline(lines, size, ',') && std::getline(lines, offset, ',') &&
+                                         std::getline(lines, hash);)
+        packets.push_back({std::stoull(offset), std::uint32_t(std::stoul(size)), hash});
+    return packets;
+}
+
+TEST(readers, each_run_of_frames_keeps_its_place_within_a_page_and_its_bytes) {
+    win32_stand_in::set_beep_handler([](unsigned) {});
+    scratch_folder folder;
+    // The frames start at an odd offset, and the third comes 1001 bytes after the first two.
+    const auto forged = quicktime_forge::movie_of_two_runs({(1u << 20) + 1, 300u << 10, (2u << 20) + 5}, 11, 1001);
+    const std::string temporary = folder / "linear.mov", output = folder / "object.mov";
+    quicktime_testing::write_bytes(temporary, forged.file());
+    ASSERT_TRUE(qtvr::write_object_movie(temporary.c_str(), output.c_str(), 1, 3).written());
+
+    // Our reader: the object node's three frames, where they are and what they hold.
+    auto source = quicktime::read_movie_file(temporary);
+    auto object = quicktime::read_movie_file(output);
+    ASSERT_TRUE(source.ok() && object.ok());
+    const std::vector<std::uint8_t> bytes = quicktime_testing::read_bytes(output), source_bytes = forged.file();
+    auto nodes = qtvr::read_view_nodes(*object, bytes);
+    ASSERT_TRUE(nodes.ok()) << quicktime::describe(nodes.failure());
+    ASSERT_EQ(nodes->nodes.size(), 1u);
+    const qtvr::view_node& node = nodes->nodes[0];
+    ASSERT_TRUE(node.grid.has_value());
+    ASSERT_EQ(node.sample_count, 3u);
+    auto places = quicktime::sample_places(*node.images, bytes.size());
+    auto source_places = quicktime::sample_places(source->tracks[0], source_bytes.size());
+    ASSERT_TRUE(places.ok() && source_places.ok());
+    ASSERT_EQ(places->size(), 3u);
+    ASSERT_EQ(source_places->at(0).offset, 39u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const quicktime::sample_place at = places->at(i), from = source_places->at(i);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(at.offset),
+                                            bytes.begin() + std::ptrdiff_t(at.offset + at.size)),
+                  std::vector<std::uint8_t>(source_bytes.begin() + std::ptrdiff_t(from.offset),
+                                            source_bytes.begin() + std::ptrdiff_t(from.offset + from.size)))
+            << "frame " << i + 1;
+    }
+    // The two runs start where their sources have them within a page; the second frame follows the first.
+    EXPECT_EQ(places->at(0).offset % 4096, 39u);
+    EXPECT_EQ(places->at(1).offset, places->at(0).offset + places->at(0).size);
+    EXPECT_EQ(places->at(2).offset % 4096, source_places->at(2).offset % 4096);
+
+    // libquicktime: the same three frames, byte for byte.
+    quicktime_t* in = quicktime_open(output.c_str(), 1, 0);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(quicktime_video_length(in, 0), 3);
+    for (long i = 0; i < 3; ++i) {
+        const quicktime::sample_place from = source_places->at(std::size_t(i));
+        ASSERT_EQ(quicktime_frame_size(in, i, 0), long(from.size)) << "frame " << i + 1;
+        std::vector<unsigned char> frame(from.size);
+        EXPECT_EQ(quicktime_read_frame(in, frame.data(), 0), long(from.size)) << "frame " << i + 1;
+        EXPECT_EQ(frame, std::vector<unsigned char>(source_bytes.begin() + std::ptrdiff_t(from.offset),
+                                                    source_bytes.begin() + std::ptrdiff_t(from.offset + from.size)))
+            << "frame " << i + 1;
+    }
+    quicktime_close(in);
+
+    // ffprobe: the same packets at those places, their bytes the source's.
+    const std::vector<probed_packet> probed = probed_packets(output), probed_source = probed_packets(temporary);
+    ASSERT_EQ(probed.size(), 3u);
+    ASSERT_EQ(probed_source.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(probed[i].offset, places->at(i).offset) << "frame " << i + 1;
+        EXPECT_EQ(probed[i].size, places->at(i).size) << "frame " << i + 1;
+        EXPECT_EQ(probed_source[i].offset, source_places->at(i).offset) << "frame " << i + 1;
+        EXPECT_EQ(probed[i].hash, probed_source[i].hash) << "frame " << i + 1;
+        EXPECT_EQ(probed[i].hash.rfind("MD5:", 0), 0u) << "frame " << i + 1;
+    }
     win32_stand_in::set_beep_handler(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Forges movie files in memory for tests, good and bad: each part of a small movie can be
 // replaced, so that a bad case states only what is wrong with it.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -114,5 +115,23 @@ struct forged_movie {
         return cat({head, media(), movie_atom(head.size() + data_header)});
     }
 };
+
+// A forged movie of three samples, a chunk each, of the sizes given and of patterns of their
+// own: lead unused bytes of the media data, the first two samples back to back (one run), gap
+// unused bytes, then the third (another run). Samples of a megabyte or more make runs that a
+// flattened file keeps in their place within a page.
+inline forged_movie movie_of_two_runs(const std::array<std::uint32_t, 3>& sizes, std::uint32_t lead, std::uint32_t gap) {
+    forged_movie m;
+    m.sample_data = bytes(lead, 0xee);
+    m.chunks.clear();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i == 2) m.sample_data.insert(m.sample_data.end(), gap, 0xee);
+        m.chunks.push_back(m.sample_data.size());
+        for (std::uint32_t k = 0; k < sizes[i]; ++k) m.sample_data.push_back(std::uint8_t(k * (2 * i + 3) + i));
+    }
+    m.stsc = full_atom("stsc", 0, cat({be32(1), be32(1), be32(1), be32(1)}));
+    m.stsz = full_atom("stsz", 0, cat({be32(0), be32(3), be32(sizes[0]), be32(sizes[1]), be32(sizes[2])}));
+    return m;
+}
 
 }  // namespace quicktime_forge
