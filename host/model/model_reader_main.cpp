@@ -1,12 +1,14 @@
-// gyrolume-model-reader [--allow-outside-references] -- MODEL: reads one model file through the
-// model-reading library and answers on descriptor 3, as reader_reply.h says, for gyrolume,
-// which starts it (model_reading.h). Whatever the model library does here ends only this process.
+// gyrolume-model-reader [--parent PID] [--allow-outside-references] -- MODEL: reads one model
+// file through the model-reading library and answers on descriptor 3, as reader_reply.h says,
+// for gyrolume, which starts it (model_reading.h) and names itself as PID. Whatever the model
+// library does here ends only this process.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -37,19 +39,22 @@ void on_out_of_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Ends with gyrolume, should gyrolume end before it: nothing would read the reply.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) return 1;
     bool outside = false;
+    long parent = 0;
     int at = 1;
     for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
         if (std::strcmp(argv[at], "--allow-outside-references") == 0) outside = true;
+        else if (std::strcmp(argv[at], "--parent") == 0 && at + 1 < argc) parent = std::strtol(argv[++at], nullptr, 10);
         else at = argc;
     }
-    if (at + 2 != argc) {
-        std::fprintf(stderr, "usage: gyrolume-model-reader [--allow-outside-references] -- MODEL\n");
+    if (at + 2 != argc || parent < 0) {
+        std::fprintf(stderr, "usage: gyrolume-model-reader [--parent PID] [--allow-outside-references] -- MODEL\n");
         return 2;
     }
+    // Ends with gyrolume, should gyrolume end before it: nothing would read the reply. Should it
+    // have ended before the request was made, the parent is another process already.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent != 0 && getppid() != pid_t(parent)) return 1;
     const std::string path = argv[at + 1];
     host::reply_writer reply(reply_descriptor);
     try {

@@ -157,7 +157,9 @@ pid_t start_reader(const std::string& program, const std::string& path, const mo
     posix_spawnattr_setsigdefault(attributes.get(), &every);
     posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> arguments = {program};
+    // The reader checks that its parent is still this process (which may be process 1, as in a
+    // container) once it has asked to end with it.
+    std::vector<std::string> arguments = {program, "--parent", std::to_string(getpid())};
     if (options.allow_outside_references) arguments.push_back("--allow-outside-references");
     arguments.push_back("--");
     arguments.push_back(path);

@@ -148,6 +148,13 @@ process_result run_gyrolume_with_task_limit(const std::vector<std::string>& argu
     return run(command, {"LSAN_OPTIONS=detect_leaks=0", "ASAN_OPTIONS=detect_leaks=0"});
 }
 
+process_result run_gyrolume_as_first_process(const std::vector<std::string>& arguments) {
+    if (geteuid() != 0) return {77, 0, "", ""};
+    std::vector<std::string> command{"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", GYROLUME_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {});
+}
+
 process_result run_gyrolume_meanwhile(const std::vector<std::string>& arguments, const std::string& after,
                                       const std::function<void()>& meanwhile) {
     std::vector<std::string> command{GYROLUME_EXECUTABLE};

@@ -26,6 +26,10 @@ process_result run_gyrolume_with_file_limit(const std::vector<std::string>& argu
 // container's pids limit); as a user of its own when the test runs as root, whom no limit binds.
 process_result run_gyrolume_with_task_limit(const std::vector<std::string>& arguments, int tasks);
 
+// Runs gyrolume as process 1 of a process namespace of its own, as the first process of a
+// container is; exit code 77 when the system does not let the test make one (not root).
+process_result run_gyrolume_as_first_process(const std::vector<std::string>& arguments);
+
 // Runs gyrolume and, once its stderr shows `after`, stops it, calls meanwhile and lets it go on.
 process_result run_gyrolume_meanwhile(const std::vector<std::string>& arguments, const std::string& after,
                                       const std::function<void()>& meanwhile);

@@ -38,6 +38,20 @@ TEST(model_reader, a_model_that_crashes_the_model_library_fails_alone_and_the_ba
             << run.err;
 }
 
+// Under a container's runtime gyrolume may be process 1, the parent of every process that has lost
+// its own: the reader must still tell that its parent is alive.
+TEST(model_reader, reads_the_model_when_gyrolume_is_the_first_process_of_a_container) {
+    scratch_folder folder;
+    write_text(folder.file("chair.obj"), tetrahedron);
+    process_result run = run_gyrolume_as_first_process(
+            {"capture", folder.file("chair.obj"), "-o", folder.file("chair.mov"), "--columns", "2", "--rows", "2",
+             "--size", "16x12"});
+    if (run.exit_code == 77) GTEST_SKIP() << "a process namespace needs root";
+    if (run.exit_code != 0 && run.err.find("unshare: ") == 0) GTEST_SKIP() << "no process namespace here: " << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_with_libquicktime(folder.file("chair.mov")).frames, 4) << run.err;
+}
+
 class model_reader_signalled : public ::testing::TestWithParam<int> {};
 
 TEST_P(model_reader_signalled, stops_the_capture_and_the_reader_leaving_nothing) {
