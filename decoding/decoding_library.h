@@ -1,6 +1,6 @@
 #pragma once
 // What gyrolume asks of libavcodec, libavformat and libswscale: decoding the frames of codecs
-// our own code does not know, decoding still pictures of formats it does not read, and scaling.
+// our own code does not know, and decoding still pictures of formats it does not read.
 // They live in libgyrolume_decoding.so, loaded at first need (see decoding/decoding_loader.h),
 // so that commands which decode nothing of the kind never map libavcodec's stack. Both sides are
 // built by the same compiler from this one header; `library_version` changes with any change to it.

@@ -65,20 +65,14 @@ public:
         out.width = frame.width;
         out.height = frame.height;
         out.channels = keep_alpha && format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) ? 4 : 3;
-        return resample(frame.data, frame.linesize, AVPixelFormat(frame.format), frame.width, frame.height, out);
-    }
-
-    // `out` gives the size and channels wanted.
-    bool resample(const std::uint8_t* const planes[], const int strides[], AVPixelFormat format, int width, int height,
-                  picture& out, int flags = SWS_BICUBIC) {
         const AVPixelFormat target = out.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-        context_.reset(sws_getCachedContext(context_.release(), width, height, format, out.width, out.height, target,
-                                            flags, nullptr, nullptr, nullptr));
+        context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height, AVPixelFormat(frame.format),
+                                            out.width, out.height, target, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!context_ || out.width <= 0 || out.height <= 0) return false;
         out.pixels.resize(std::size_t(out.width) * out.height * out.channels);
         std::uint8_t* target_planes[4] = {out.pixels.data()};
         int target_strides[4] = {out.width * out.channels};
-        sws_scale(context_.get(), planes, strides, 0, height, target_planes, target_strides);
+        sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, target_planes, target_strides);
         return true;
     }
 
