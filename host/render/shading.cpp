@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/render/model_light.h"
 #include "host/render/studio_environment.h"
 
 namespace host {
@@ -57,6 +58,16 @@ float highlight(float exponent, vec3 normal, vec3 half_way) {
 
 bool any(vec3 v) { return v.x > 0 || v.y > 0 || v.z > 0; }
 
+// What a surface mirrors along `mirrored`: the studio, dimmed where the model shades itself,
+// and the model's own parts where its reflection meets them.
+vec3 mirror_image(const surface_point& point, vec3 mirrored, float exponent, vec3 f, float studio) {
+    const vec3 studio_alone = studio > 0 ? studio_reflection(mirrored, exponent) * studio : vec3{0, 0, 0};
+    if (!point.models) return studio_alone;
+    const reflection_answer seen =
+        reflect_models(*point.models, point.position, point.normal, mirrored, exponent, std::max({f.x, f.y, f.z}));
+    return seen.weight > 0 ? studio_alone + (seen.traced - studio_alone) * seen.weight : studio_alone;
+}
+
 }  // namespace
 
 vec3 shade(const material& surface, const surface_point& point, vec3 towards_light, float light_visible,
@@ -71,13 +82,14 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
     const vec3 half_way = lit ? unit(v + towards_light) : vec3{0, 0, 0};
 
     vec3 scattered = studio > 0 ? studio_irradiance(n) * studio : vec3{0, 0, 0};
-    scattered = scattered + vec3{key, key, key};
+    scattered = scattered + vec3{key, key, key} + point.bounce;
+    scattered = {std::max(scattered.x, 0.0f), std::max(scattered.y, 0.0f), std::max(scattered.z, 0.0f)};
     vec3 colour = times(r.diffuse, scattered);
     if (any(r.normal)) {
         const vec3 f = fresnel(r.normal, facing, r.exponent);
         // What is mirrored is not scattered.
         colour = times(colour, vec3{1, 1, 1} - f);
-        if (studio > 0) colour = colour + times(f, studio_reflection(mirrored, r.exponent)) * studio;
+        colour = colour + times(f, mirror_image(point, mirrored, r.exponent, f, studio));
     }
     if (lit && r.exponent > 0 && any(r.highlight)) colour = colour + r.highlight * (key * highlight(r.exponent, n, half_way));
 
@@ -86,7 +98,7 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
         const float coat_exponent = exponent_of_roughness(surface.clearcoat_roughness);
         const vec3 f = fresnel(dielectric, facing, coat_exponent) * surface.clearcoat;
         colour = times(colour, vec3{1, 1, 1} - f);
-        if (studio > 0) colour = colour + times(f, studio_reflection(mirrored, coat_exponent)) * studio;
+        colour = colour + times(f, mirror_image(point, mirrored, coat_exponent, f, studio));
         if (lit) colour = colour + dielectric * (surface.clearcoat * key * highlight(coat_exponent, n, half_way));
     }
     return colour + point.emitted;

@@ -74,6 +74,9 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     surface_point point{{base.r, base.g, base.b}, normal, to_viewer,
                         blend_corners(t, w, &surface_corner::occlusion),
                         m.emissive};
+    point.position = world;
+    point.bounce = blend_corners(t, w, &surface_corner::bounce);
+    if (frame.models && !frame.models->empty()) point.models = frame.models;
     if (m.normal_texture.image || m.occlusion_texture.image || m.emissive_texture.image) {
         const texture_coordinate uv = blend_corners(t, w, &surface_corner::uv);
         if (m.normal_texture.image) {
