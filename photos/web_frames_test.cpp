@@ -23,6 +23,8 @@ struct sizes_case {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
 };
 
+void PrintTo(const sizes_case& c, std::ostream* out) { *out << c.name; }
+
 class web_sizes_cases : public ::testing::TestWithParam<sizes_case> {};
 
 TEST_P(web_sizes_cases, are_the_narrow_widths_then_the_largest) {
