@@ -115,7 +115,7 @@ std::optional<picture_size> jpeg_size(std::string_view jpeg) {
     return picture_size{std::uint32_t(width), std::uint32_t(height)};
 }
 
-quicktime::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
+base::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
                                               const std::vector<picture_size>& sizes, std::uint64_t max_decoded_bytes,
                                               const std::function<bool()>& go_on) {
     sized_views out(views.size());
@@ -137,9 +137,9 @@ quicktime::result<sized_views> views_at_sizes(const std::vector<std::string_view
     });
     for (std::size_t i = 0; i < views.size(); ++i)
         if (!failures[i].empty())
-            return quicktime::error{quicktime::error::kind::invalid_data, "view " + std::to_string(i) + ": " + failures[i],
+            return base::error{base::error::kind::invalid_data, "view " + std::to_string(i) + ": " + failures[i],
                                     0, ""};
-    if (stopped) return quicktime::error{quicktime::error::kind::interrupted, "stopped", 0, ""};
+    if (stopped) return base::error{base::error::kind::interrupted, "stopped", 0, ""};
     return out;
 }
 

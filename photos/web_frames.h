@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "photos/photo_movie.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
@@ -37,7 +37,7 @@ constexpr int web_quality = 85;
 // decoded bytes are bounded by `max_decoded_bytes` each (four a pixel, as the viewer counts).
 // Stops with an error when go_on says no; a view that does not decode is named by its index.
 using sized_views = std::vector<std::vector<std::string>>;  // [view][size]
-quicktime::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
+base::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
                                               const std::vector<picture_size>& sizes, std::uint64_t max_decoded_bytes,
                                               const std::function<bool()>& go_on);
 

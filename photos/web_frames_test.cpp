@@ -75,7 +75,7 @@ TEST(web_frames, names_the_view_that_does_not_decode_and_stops_when_asked) {
     EXPECT_EQ(made.failure().reason, "view 1: not a JPEG picture that libjpeg-turbo reads");
     auto stopped = views_at_sizes({view_of(good)}, {{16, 12}}, 1 << 20, [] { return false; });
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.failure().what, quicktime::error::kind::interrupted);
+    EXPECT_EQ(stopped.failure().what, base::error::kind::interrupted);
 }
 
 }  // namespace
