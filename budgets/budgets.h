@@ -53,7 +53,7 @@ extern const budget png_chunks;
 // The entries of one folder of pictures.
 extern const budget picture_folder_entries;
 
-// Every budget, for the manual page and the README.
+// Every budget, for the manual page and docs/limits.md.
 const std::vector<const budget*>& all();
 
 // The limit in force: the environment variable's value when set (a whole number, with an

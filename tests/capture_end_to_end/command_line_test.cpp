@@ -245,7 +245,7 @@ TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_w
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"free.mov"});  // nothing else left beside it
 }
 
-// Two runs into one name (the README's parallel recipe with two models of one name): the one
+// Two runs into one name (the catalogue guide's parallel recipe with two models of one name): the one
 // that finishes second keeps its movie aside and fails, naming it, rather than replace the other's.
 TEST(capture_command, never_replaces_a_movie_that_appeared_while_it_ran_unless_forced) {
     for (bool force : {false, true}) {

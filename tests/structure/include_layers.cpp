@@ -82,9 +82,9 @@ std::vector<std::string> source_files(const fs::path& root) {
 
 }  // namespace
 
-architecture_table read_architecture_table(const std::string& readme) {
+architecture_table read_architecture_table(const std::string& text) {
     architecture_table table;
-    std::stringstream lines(readme);
+    std::stringstream lines(text);
     std::string line;
     bool inside = false;
     while (std::getline(lines, line)) {
