@@ -20,7 +20,7 @@
 #include "photos/picture_inspection.h"
 #include "photos/picture_list.h"
 #include "quicktime/file.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -29,7 +29,7 @@ namespace {
 
 // A message on stderr; names from files shown so that they cannot command the terminal.
 void say(const char* command, const std::string& text) {
-    std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::terminal_safe(text).c_str());
+    std::fprintf(stderr, "gyrolume %s: %s\n", command, base::terminal_safe(text).c_str());
 }
 
 // "A:B" or "A,B" as two numbers.
@@ -100,7 +100,7 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
     if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
         auto list = photos::list_folder(inputs[0]);
         if (!list) {
-            say(command, quicktime::describe(list.failure()));
+            say(command, base::describe(list.failure()));
             return std::nullopt;
         }
         for (const std::string& ignored : list->ignored)
@@ -202,12 +202,12 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
 
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
-    const quicktime::status failed =
+    const base::status failed =
             photos::write_photo_movie(*files, output, std::get<photos::photo_movie_options>(options), callbacks);
     quicktime::use_system_layer(previous);
     if (!failed) return exit_success;
     if (stop_signal() != 0) return exit_failure;
-    say(command, quicktime::describe(*failed));
+    say(command, base::describe(*failed));
     return exit_failure;
 }
 

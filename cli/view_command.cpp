@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/paths.h"
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
@@ -20,7 +21,7 @@
 #include "cli/signals.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "quicktime/partial_file.h"
 #include "viewer/view_page.h"
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 // A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
 
 int fail(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(path + ": " + what).c_str());
+    std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(path + ": " + what).c_str());
     return exit_failure;
 }
 
@@ -41,7 +42,7 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     auto created = quicktime::partial_file::create(page.string());
     if (!created) return fail(page.string(), created.failure().reason);
     quicktime::partial_file partial = std::move(*created);
-    std::optional<quicktime::error> write_failure;
+    std::optional<base::error> write_failure;
     viewer::write_view_page(view, title, [&](std::string_view piece) {
         if (stop_signal() != 0) return false;
         write_failure = partial.out().write(piece.data(), piece.size());
@@ -63,7 +64,7 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
     if (!::mkdtemp(pattern.data()))
         return fail(folder.string(), "cannot create: " + std::error_code(errno, std::generic_category()).message());
     const fs::path partial = pattern;
-    quicktime::status failed = viewer::write_web_folder(view, title, partial, folder.filename().string(),
+    base::status failed = viewer::write_web_folder(view, title, partial, folder.filename().string(),
                                                                [] { return stop_signal() == 0; });
     if (!failed && stop_signal() == 0) {
         fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -110,8 +111,8 @@ std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& pat
         return fail(path, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size)),
                std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    if (quicktime::status failed = opened->read_at(0, bytes.data(), bytes.size()))
-        return fail(path, failed->what == quicktime::error::kind::end_of_file ? "changed while it was read"
+    if (base::status failed = opened->read_at(0, bytes.data(), bytes.size()))
+        return fail(path, failed->what == base::error::kind::end_of_file ? "changed while it was read"
                                                                               : "cannot read: " + failed->reason),
                std::nullopt;
     return bytes;
@@ -122,9 +123,9 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
                const view_options& options, const fs::path& output) {
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
-        quicktime::error failure = view.failure();
+        base::error failure = view.failure();
         failure.path = movie_path;
-        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(quicktime::describe(failure)).c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(base::describe(failure)).c_str());
         return exit_failure;
     }
     const bool web = !options.web.empty();
@@ -147,10 +148,10 @@ int run_view(const view_options& options) {
     auto bytes = read_movie_bytes(options.movie);
     if (!bytes) return exit_failure;
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
-    remove_abandoned_claims_saying(quicktime::folder_of(output.string()), "view");
+    remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
     return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output);
 }
@@ -169,10 +170,10 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     std::vector<named_file> inputs;
     for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
     if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", quicktime::terminal_safe(refusal).c_str());
+        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
-    remove_abandoned_claims_saying(quicktime::folder_of(output.string()), "view");
+    remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     // The object movie goes to a file of its own beside the page, gone again before the page is written.
     const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
     auto reserved = quicktime::create_free_file((parent / ("." + output.filename().string() + ".movie")).string(),

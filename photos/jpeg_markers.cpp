@@ -24,7 +24,7 @@ unsigned big_endian_16(const std::uint8_t* bytes) { return unsigned(bytes[0]) <<
 
 }  // namespace
 
-quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source) {
+base::result<jpeg_header> read_jpeg_header(const byte_source& source) {
     std::uint8_t start[2];
     if (auto failed = source.read_exactly(0, start, 2)) return *failed;
     if (start[0] != 0xff || start[1] != start_of_image) return source.invalid("not a JPEG file", 0);

@@ -24,6 +24,6 @@ struct jpeg_header {
 };
 
 // Reads the segments from the start of image to the first start of scan.
-quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source);
+base::result<jpeg_header> read_jpeg_header(const byte_source& source);
 
 }  // namespace photos

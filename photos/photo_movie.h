@@ -10,7 +10,7 @@
 
 #include "host/movie_output/frame_encoding.h"
 #include "qtvr/object_movie_writer.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
@@ -40,7 +40,7 @@ std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::in
 
 // Writes the object movie at output, whole or not at all, or answers why not; the error names
 // the picture at fault. No file of its own is left behind.
-quicktime::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
+base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks);
 
 }  // namespace photos

@@ -12,11 +12,11 @@ namespace photos {
 
 namespace {
 
-quicktime::error undecodable(const byte_source& source, const std::string& reason) {
-    return quicktime::error{quicktime::error::kind::invalid_data, reason, 0, source.path};
+base::error undecodable(const byte_source& source, const std::string& reason) {
+    return base::error{base::error::kind::invalid_data, reason, 0, source.path};
 }
 
-quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                            const picture_facts& facts) {
     std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), tjDestroy);
     if (!decompressor) return undecodable(source, "libjpeg-turbo cannot start");
@@ -43,7 +43,7 @@ quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std:
     return turned_upright(stored, facts.turn);
 }
 
-quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+base::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                           const picture_facts& facts) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -67,7 +67,7 @@ quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::
 
 }  // namespace
 
-quicktime::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
+base::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
     std::vector<std::uint8_t> bytes(std::size_t(source.size));

@@ -8,6 +8,6 @@
 
 namespace photos {
 
-quicktime::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts);
+base::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts);
 
 }  // namespace photos

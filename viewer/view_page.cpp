@@ -9,7 +9,7 @@
 #include "budgets/budgets.h"
 #include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "viewer/viewer_assets.h"
 
 namespace viewer {
@@ -56,7 +56,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A JSON string that may stand inside a script element: '<' is escaped, so no text closes it.
-std::string json_string(std::string_view text) { return quicktime::json_string(std::string(text), true); }
+std::string json_string(std::string_view text) { return base::json_string(std::string(text), true); }
 
 // Enough digits that the page's angles are the movie's, to the last bit.
 std::string json_number(double value) {
@@ -173,10 +173,10 @@ std::string player_scripts() {
 
 // A new file of the folder, written whole; a failure names the file within the folder and the
 // system's reason ("frames/000001.jpg: cannot write: No space left on device").
-quicktime::status write_file(const fs::path& folder, const std::string& name, std::string_view bytes) {
+base::status write_file(const fs::path& folder, const std::string& name, std::string_view bytes) {
     const std::string path = (folder / name).string();
     auto created = quicktime::file::create(path, true);
-    quicktime::status failed = created ? created->write(bytes.data(), bytes.size()) : created.failure();
+    base::status failed = created ? created->write(bytes.data(), bytes.size()) : created.failure();
     if (!failed && created) failed = created->close();
     if (failed) {
         failed->reason = name + ": " + failed->reason;
@@ -187,7 +187,7 @@ quicktime::status write_file(const fs::path& folder, const std::string& name, st
 
 }  // namespace
 
-quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes) {
+base::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes) {
     auto movie = quicktime::read_movie_bytes(bytes, "");
     if (!movie) return movie.failure();
     auto nodes = qtvr::read_view_nodes(*movie, bytes);
@@ -259,15 +259,15 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
             put);
 }
 
-quicktime::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
+base::status write_web_folder(const view_movie& movie, std::string_view title, const fs::path& folder,
                                    std::string_view site_folder, const keep_going& go_on) {
     const std::string escaped = html_escape(title);
     const auto first = initial_frame(movie);
-    const quicktime::error stopped{quicktime::error::kind::io, "stopped", 0, folder.string()};
+    const base::error stopped{base::error::kind::io, "stopped", 0, folder.string()};
     std::error_code error;
     fs::create_directory(folder / "frames", error);
     if (error)
-        return quicktime::error{quicktime::error::kind::io, "cannot create " + (folder / "frames").string() + ": " +
+        return base::error{base::error::kind::io, "cannot create " + (folder / "frames").string() + ": " +
                                                                     error.message(), 0, folder.string()};
     for (std::size_t i = 0; i < movie.frames.size(); ++i) {
         if (!go_on()) return stopped;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qtvr/object_nodes.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 #include "viewer/page_frames.h"
 
 namespace viewer {
@@ -27,7 +27,7 @@ struct view_movie {
 
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The
 // frames kept as they are point into `bytes`, which must outlive the result.
-quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
+base::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
 
 // Takes the next piece of a page; false stops the writing.
 using page_writer = std::function<bool(std::string_view piece)>;
@@ -44,7 +44,7 @@ using keep_going = std::function<bool()>;
 // the movie's description (movie.json) and the frames. The page shows the lines that embed the
 // player in another page, the folder being at `site_folder` beside it. Stops with an error when
 // keep_going says no.
-quicktime::status write_web_folder(const view_movie& movie, std::string_view title,
+base::status write_web_folder(const view_movie& movie, std::string_view title,
                                    const std::filesystem::path& folder, std::string_view site_folder,
                                    const keep_going& go_on);
 

@@ -138,9 +138,9 @@ private:
                 guard.unlock();
                 std::string failed = std::move(frame.failure);
                 if (failed.empty())
-                    if (quicktime::status status =
+                    if (base::status status =
                             writer_->append_sample(frame.sample.data(), frame.sample.size(), settings_.frame_duration))
-                        failed = quicktime::describe(*status);
+                        failed = base::describe(*status);
                 guard.lock();
                 if (!failed.empty()) failure_ = std::move(failed);
             }
