@@ -217,7 +217,13 @@ handler attach_view(CLI::App& app) {
                                ->type_name("FOLDER")
                                ->excludes(page);
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
-    return [options, pictures] {
+    return [options, pictures, page, web] {
+        // An empty name would mean the default page, or a page beside the movie, rather than no name.
+        for (const auto& [option, named] : {std::pair{web, "--web needs a folder's name"}, std::pair{page, "-o needs a page's name"}})
+            if (option->count() > 0 && option->as<std::string>().empty()) {
+                std::fprintf(stderr, "gyrolume view: %s\n", named);
+                return int(exit_usage);
+            }
         if (are_pictures(pictures->inputs)) {
             if (pictures->columns == 0) {
                 std::fprintf(stderr, "gyrolume view: pictures need --columns\n");
