@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.h"
 #include "boundary/dialog_texts.h"
 #include "cli/capture_batch.h"
 #include "cli/capture_options.h"
@@ -35,7 +36,7 @@
 #include "host/render/vector_math.h"
 #include "host/render/worker_pool.h"
 #include "quicktime/file.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "win32/path_buffer.h"
 #include "win32/stand_in_control.h"
 
@@ -91,6 +92,7 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
+    movie.opening_frame = std::uint32_t(checked.opening_frame);
     if (!options.sheet.empty()) {
         outcome.sheet = std::make_unique<host::contact_sheet>(checked.captured_rows(), options.columns,
                                                               checked.frame_width(), checked.size.height);
@@ -150,7 +152,7 @@ std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, h
     if (int signal = stop_signal()) {
         claim.discard();
         std::fprintf(stderr, "gyrolume capture: stopped by %s while reading %s\n", signal_name(signal).c_str(),
-                     quicktime::terminal_safe(model).c_str());
+                     base::terminal_safe(model).c_str());
         end_by_signal(signal);
     }
     if (!mesh) throw host::model_error(failure);
@@ -162,7 +164,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const bool replace = check_capture_outputs(job, options.force);
     // Claimed before the model is read, which shows too that the folder takes files; a claim that
     // a killed capture left there goes first.
-    remove_abandoned_claims_saying(quicktime::folder_of(job.movie), "capture");
+    remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
     const std::string answer = std::filesystem::absolute(claim.path()).string();
     if (answer.size() >= path_buffer_size)
@@ -172,7 +174,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", base::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model;
     if (job.model.empty()) {
@@ -199,7 +201,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
-                 job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
+                 job.model.empty() ? "the default scene" : base::terminal_safe(job.model).c_str());
     {
         capture_session session(answer);
         host::stand_in_host host(setup);
@@ -223,14 +225,14 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, st
         return capture(checked, job);
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
         return int(exit_usage);
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
-    std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
+    std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
     return int(exit_failure);
 }
 
@@ -249,7 +251,7 @@ int capture_all(const capture_options& options) {
     try {
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(error.what()).c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     if (!checked.batch) {
@@ -258,7 +260,7 @@ int capture_all(const capture_options& options) {
     }
     for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
         if (std::string failure = make_named_folder(folder); !failure.empty()) {
-            std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, quicktime::terminal_safe(folder).c_str(),
+            std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, base::terminal_safe(folder).c_str(),
                          failure.c_str());
             return int(exit_failure);
         }

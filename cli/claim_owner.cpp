@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 namespace gyrolume_cli {
 
@@ -221,7 +221,7 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {
     for (const abandoned_claim& claim : remove_abandoned_claims(folder))
         std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
-                     subcommand, quicktime::terminal_safe(claim.path).c_str(), claim.process);
+                     subcommand, base::terminal_safe(claim.path).c_str(), claim.process);
 }
 
 }  // namespace gyrolume_cli
