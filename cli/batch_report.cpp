@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/signals.h"
-#include "quicktime/file.h"
+#include "base/paths.h"
 
 namespace gyrolume_cli {
 
@@ -37,8 +37,8 @@ std::string batch_report_text(const std::vector<model_outcome>& outcomes, int st
 
 std::string write_batch_report(const std::string& path, const std::vector<model_outcome>& outcomes, int stop_signal) {
     const std::string text = batch_report_text(outcomes, stop_signal);
-    const std::string folder = quicktime::folder_of(path);
-    std::string partial = (folder == "/" ? "" : folder) + "/." + path.substr(quicktime::folder_part(path).size()) + ".XXXXXX";
+    const std::string folder = base::folder_of(path);
+    std::string partial = (folder == "/" ? "" : folder) + "/." + path.substr(base::folder_part(path).size()) + ".XXXXXX";
     const int out = ::mkostemp(partial.data(), O_CLOEXEC);
     if (out < 0) return path + ": cannot write the report: " + std::strerror(errno);
     ::fchmod(out, 0644);

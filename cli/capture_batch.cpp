@@ -4,7 +4,7 @@
 #include <map>
 
 #include "cli/subcommand.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 namespace gyrolume_cli {
 
@@ -55,7 +55,7 @@ int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, 
         const capture_job& job = outcome.job;
         if (jobs.size() > 1)
             std::fprintf(stderr, "gyrolume capture: model %zu of %zu: %s\n", done + 1, jobs.size(),
-                         quicktime::terminal_safe(job.model).c_str());
+                         base::terminal_safe(job.model).c_str());
         outcome.reached = true;
         outcome.code = capture(job, outcome);
         ++done;
@@ -75,7 +75,7 @@ int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, 
         if (done < jobs.size()) std::fprintf(stderr, " (stopped after %zu)", done);
         std::fprintf(stderr, failures.empty() ? "\n" : "; failed:\n");
         for (const std::string& failure : failures)
-            std::fprintf(stderr, "  %s\n", quicktime::terminal_safe(failure).c_str());
+            std::fprintf(stderr, "  %s\n", base::terminal_safe(failure).c_str());
     }
     if (worth_retrying) return exit_retry;
     return failures.empty() && done == jobs.size() ? exit_success : exit_failure;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.h"
 #include "boundary/dialog_texts.h"
 #include "cli/batch_report.h"
 #include "cli/capture_batch.h"
@@ -45,7 +46,7 @@
 #include "host/render/vector_math.h"
 #include "host/render/worker_pool.h"
 #include "quicktime/file.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "win32/path_buffer.h"
 #include "win32/stand_in_control.h"
 
@@ -101,6 +102,7 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
+    movie.opening_frame = std::uint32_t(checked.opening_frame);
     if (!options.sheet.empty()) {
         outcome.sheet = std::make_unique<host::contact_sheet>(checked.captured_rows(), options.columns,
                                                               checked.frame_width(), checked.size.height);
@@ -163,7 +165,7 @@ std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, c
     }
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: stopped by %s while reading %s\n", signal_name(signal).c_str(),
-                     quicktime::terminal_safe(named).c_str());
+                     base::terminal_safe(named).c_str());
         throw stopped_by_signal{signal};
     }
     // Named as the user named it: a link's target is the file read, the link what they gave.
@@ -202,7 +204,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
         std::string refusal;
         if (!already_captured(checked, job, refusal))
             throw std::runtime_error(refusal + "; give --force to replace it");
-        std::printf("%s: captured before, left as it is\n", quicktime::terminal_safe(job.movie).c_str());
+        std::printf("%s: captured before, left as it is\n", base::terminal_safe(job.movie).c_str());
         result.skipped = result.movie = true;
         result.message = "captured before, left as it is";
         return exit_success;
@@ -210,7 +212,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     const bool replace = check_capture_outputs(job, options.force);
     // Claimed before the model is read, which shows too that the folder takes files; a claim that
     // a killed capture left there goes first.
-    remove_abandoned_claims_saying(quicktime::folder_of(job.movie), "capture");
+    remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
     const std::string answer = std::filesystem::absolute(claim.path()).string();
     if (answer.size() >= path_buffer_size)
@@ -220,7 +222,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", quicktime::terminal_safe(warning).c_str());
+        std::fprintf(stderr, "gyrolume capture: warning: %s\n", base::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model;
     if (job.model.empty()) {
@@ -247,7 +249,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     const host::host_setup setup = host_setup_for(checked, user, outcome);
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
-                 job.model.empty() ? "the default scene" : quicktime::terminal_safe(job.model).c_str());
+                 job.model.empty() ? "the default scene" : base::terminal_safe(job.model).c_str());
     // A signal while the model was read back or framed.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: stopped by %s before the first view\n", signal_name(signal).c_str());
@@ -276,7 +278,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
         std::string refusal;
         if (!options.skip_existing || !already_captured(checked, job, refusal)) throw;
         claim.discard();
-        std::printf("%s: captured meanwhile by another run, left as it is\n", quicktime::terminal_safe(job.movie).c_str());
+        std::printf("%s: captured meanwhile by another run, left as it is\n", base::terminal_safe(job.movie).c_str());
         result.skipped = result.movie = true;
         result.message = "captured meanwhile by another run, left as it is";
         return exit_success;
@@ -312,7 +314,7 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
         return finish(capture(checked, job, outcome));
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
         return finish(exit_usage);
     } catch (const host::model_reader_lost& error) {
         failure = error.what();
@@ -329,7 +331,7 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
     // Each message names the model, also in a log of one capture.
     if (!job.model.empty() && failure.rfind(job.model, 0) != 0 && failure.rfind(job.movie, 0) != 0)
         failure = job.model + ": " + failure;
-    std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
+    std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
     return finish(code);
 }
 
@@ -368,7 +370,7 @@ std::vector<std::string> listed_models(const std::string& list) {
         std::string named;
         for (std::size_t i = 0; i < others.size() && i < 3; ++i) named += (i ? ", " : "") + others[i];
         std::fprintf(stderr, "gyrolume capture: %zu files of the list are of no format the model library reads, and "
-                     "are left out: %s%s\n", others.size(), quicktime::terminal_safe(named).c_str(),
+                     "are left out: %s%s\n", others.size(), base::terminal_safe(named).c_str(),
                      others.size() > 3 ? ", ..." : "");
     }
     if (models.empty()) throw usage_error("--models-from " + list + ": lists no model file");
@@ -386,14 +388,14 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
         }
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(error.what()).c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     report = options.report;
     if (checked.batch)
         for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
             if (std::string failure = make_named_folder(folder); !failure.empty()) {
-                std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, quicktime::terminal_safe(folder).c_str(),
+                std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, base::terminal_safe(folder).c_str(),
                              failure.c_str());
                 return int(exit_failure);
             }
@@ -409,7 +411,7 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
 int with_report(const std::string& report, const std::vector<model_outcome>& outcomes, int code, int signal) {
     if (report.empty()) return code;
     if (std::string failure = write_batch_report(report, outcomes, signal); !failure.empty()) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", quicktime::terminal_safe(failure).c_str());
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
         return code == exit_success ? int(exit_failure) : code;
     }
     return code;

@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 namespace gyrolume_cli {
 
@@ -225,13 +225,13 @@ void remove_abandoned_claims_saying(const std::string& folder, const char* subco
     std::vector<std::string> unjudged;
     for (const abandoned_claim& claim : remove_abandoned_claims(folder, &unjudged))
         std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
-                     subcommand, quicktime::terminal_safe(claim.path).c_str(), claim.process);
+                     subcommand, base::terminal_safe(claim.path).c_str(), claim.process);
     static std::set<std::string> said;
     for (const std::string& claim : unjudged)
         if (said.insert(claim).second)
             std::fprintf(stderr, "gyrolume %s: %s is the claim of a run of another machine, boot or container, which "
                          "no run here can tell has ended; it is left as it is: remove it once that run is surely over\n",
-                         subcommand, quicktime::terminal_safe(claim).c_str());
+                         subcommand, base::terminal_safe(claim).c_str());
 }
 
 }  // namespace gyrolume_cli

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "base/paths.h"
 #include "cli/claim_owner.h"
 #include "cli/output_checks.h"
 #include "cli/picture_input.h"
@@ -15,7 +16,7 @@
 #include "quicktime/file.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/movie_toolbox.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -31,7 +32,7 @@ struct convert_arguments {
 };
 
 int fail(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", quicktime::terminal_safe(what).c_str());
+    std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
     return exit_failure;
 }
 
@@ -70,8 +71,8 @@ int run_convert(const convert_arguments& a) {
     const grid_fit fit = fit_grid(a);
     if (!fit.refusal.empty()) return fail(fit.refusal);
     if (!fit.warning.empty())
-        std::fprintf(stderr, "gyrolume convert: warning: %s\n", quicktime::terminal_safe(fit.warning).c_str());
-    remove_abandoned_claims_saying(quicktime::folder_of(a.output), "convert");
+        std::fprintf(stderr, "gyrolume convert: warning: %s\n", base::terminal_safe(fit.warning).c_str());
+    remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -89,7 +90,7 @@ int run_convert(const convert_arguments& a) {
 }
 
 int usage(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", quicktime::terminal_safe(what).c_str());
+    std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
     return exit_usage;
 }
 
@@ -101,7 +102,7 @@ int run(convert_arguments& a) {
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
-        remove_abandoned_claims_saying(quicktime::folder_of(a.output), "convert");
+        remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
         const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
         // The partial files are gone by now.

@@ -19,10 +19,10 @@ std::string grid_words(int rows, int columns, int width, int height) {
 
 std::string whole_movie_refusal(const std::string& path, const movie_grid& grid) {
     auto movie = quicktime::read_movie_file(path);
-    if (!movie) return quicktime::describe(movie.failure());
+    if (!movie) return base::describe(movie.failure());
     // An object movie of ours keeps its grid in 'NAVG', which needs nothing but the movie's atoms.
     auto nodes = qtvr::read_view_nodes(*movie, {});
-    if (!nodes) return path + ": " + quicktime::describe(nodes.failure());
+    if (!nodes) return path + ": " + base::describe(nodes.failure());
     if (nodes->nodes.size() != 1 || !nodes->nodes.front().grid || !nodes->nodes.front().images)
         return path + ": not an object movie of one node";
     const qtvr::view_node& node = nodes->nodes.front();
@@ -36,7 +36,7 @@ std::string whole_movie_refusal(const std::string& path, const movie_grid& grid)
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return path + ": cannot be read";
     auto places = quicktime::sample_places(*node.images, std::uint64_t(status.st_size));
-    if (!places) return path + ": " + quicktime::describe(places.failure());
+    if (!places) return path + ": " + base::describe(places.failure());
     return "";
 }
 

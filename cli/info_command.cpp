@@ -7,7 +7,7 @@
 #include "cli/subcommand.h"
 #include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "viewer/page_frames.h"
 
 namespace gyrolume_cli {
@@ -22,7 +22,7 @@ struct info_arguments {
 int run_info(const info_arguments& a) {
     auto m = quicktime::read_movie_file(a.movie);
     if (!m) {
-        std::fprintf(stderr, "gyrolume info: %s\n", quicktime::terminal_safe(quicktime::describe(m.failure())).c_str());
+        std::fprintf(stderr, "gyrolume info: %s\n", base::terminal_safe(base::describe(m.failure())).c_str());
         return exit_failure;
     }
     const qtvr::dump_format format = a.json ? qtvr::dump_format::json : qtvr::dump_format::text;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 namespace gyrolume_cli {
 
@@ -15,7 +15,7 @@ constexpr double redraw_seconds = 0.1;
 }  // namespace
 
 loading_progress::loading_progress(std::FILE* out, host::terminal_style style, const std::string& model, clock now)
-    : out_(out), style_(style), model_(quicktime::terminal_safe(model)), now_(std::move(now)) {
+    : out_(out), style_(style), model_(base::terminal_safe(model)), now_(std::move(now)) {
     if (!now_)
         now_ = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

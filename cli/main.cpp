@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "cli/command_line.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 int main(int argc, char** argv) {
     using namespace gyrolume_cli;
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
             return handlers[i]();
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "gyrolume %s: %s\n", subcommands()[i].name,
-                         quicktime::terminal_safe(failure.what()).c_str());
+                         base::terminal_safe(failure.what()).c_str());
             return exit_failure;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/paths.h"
 #include "quicktime/file.h"
 #include "quicktime/partial_file.h"
 
@@ -21,7 +22,7 @@ std::string identity(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0)
         return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    std::string folder = quicktime::folder_part(path);
+    std::string folder = base::folder_part(path);
     auto real = quicktime::real_path(folder.empty() ? "." : folder);
     return "path " + (real ? *real : folder) + "/" + path.substr(folder.size());
 }
@@ -29,7 +30,7 @@ std::string identity(const std::string& path) {
 }  // namespace
 
 std::string with_extension(const std::string& path) {
-    std::size_t name = quicktime::folder_part(path).size();
+    std::size_t name = base::folder_part(path).size();
     return path.find('.', name) == std::string::npos ? path + ".mov" : path;
 }
 
@@ -45,21 +46,21 @@ bool output_exists(const std::string& path) {
 
 std::string output_write_refusal(const std::string& path, std::uint64_t bytes) {
     auto probe = quicktime::partial_file::create(path);
-    if (!probe) return quicktime::describe(probe.failure());
+    if (!probe) return base::describe(probe.failure());
     const std::vector<std::uint8_t> block(1 << 16, 0);
     for (std::uint64_t written = 0; written < bytes; written += block.size()) {
         const std::size_t size = std::size_t(std::min<std::uint64_t>(block.size(), bytes - written));
-        if (quicktime::status failed = probe->out().write(block.data(), size)) {
-            quicktime::error failure = *failed;
+        if (base::status failed = probe->out().write(block.data(), size)) {
+            base::error failure = *failed;
             failure.path = path;
-            return quicktime::describe(failure);
+            return base::describe(failure);
         }
     }
     return "";  // the probe is removed as it goes
 }
 
 std::string output_folder_refusal(const std::string& path) {
-    const std::string folder = quicktime::folder_of(path);
+    const std::string folder = base::folder_of(path);
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0)
         return errno == ENOENT ? path + ": the folder " + folder + " does not exist"

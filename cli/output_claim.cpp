@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "cli/claim_owner.h"
 #include "quicktime/file.h"
 
@@ -30,13 +31,13 @@ int move_without_replacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 output_claim::output_claim(const std::string& output) : output_(output) {
-    const std::string folder = quicktime::folder_of(output);
+    const std::string folder = base::folder_of(output);
     std::string pattern = (folder == "/" ? "" : folder) + "/.gXXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(errno));
     folder_ = pattern;
     write_claim_owner(folder_);
-    path_ = folder_ + "/" + output.substr(quicktime::folder_part(output).size());
+    path_ = folder_ + "/" + output.substr(base::folder_part(output).size());
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int failed = errno;

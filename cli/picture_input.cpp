@@ -20,7 +20,7 @@
 #include "photos/picture_inspection.h"
 #include "photos/picture_list.h"
 #include "quicktime/file.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "win32/stand_in_control.h"
 
 namespace gyrolume_cli {
@@ -29,7 +29,7 @@ namespace {
 
 // A message on stderr; names from files shown so that they cannot command the terminal.
 void say(const char* command, const std::string& text) {
-    std::fprintf(stderr, "gyrolume %s: %s\n", command, quicktime::terminal_safe(text).c_str());
+    std::fprintf(stderr, "gyrolume %s: %s\n", command, base::terminal_safe(text).c_str());
 }
 
 // "A:B" or "A,B" as two numbers.
@@ -61,13 +61,8 @@ std::variant<photos::photo_movie_options, usage_problem> movie_options(int rows,
     options.quality = a.quality;
     options.fit = a.fit;
     if (!a.size.empty()) {
-        const std::size_t x = a.size.find('x');
-        unsigned width = 0, height = 0;
-        char rest = 0;
-        if (x == std::string::npos || std::sscanf(a.size.c_str(), "%ux%u%c", &width, &height, &rest) != 2 ||
-            width == 0 || height == 0 || width > 65535 || height > 65535)
-            return usage_problem{"--size " + a.size + ": give WIDTHxHEIGHT in pixels, each 1 to 65535"};
-        options.size = photos::picture_size{width, height};
+        options.size = parse_size(a.size);
+        if (!options.size) return usage_problem{"--size " + a.size + ": " + size_usage};
     }
     if (!a.pan.empty()) {
         auto pan = number_pair(a.pan, ':');
@@ -100,7 +95,7 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
     if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
         auto list = photos::list_folder(inputs[0]);
         if (!list) {
-            say(command, quicktime::describe(list.failure()));
+            say(command, base::describe(list.failure()));
             return std::nullopt;
         }
         for (const std::string& ignored : list->ignored)
@@ -122,6 +117,25 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
 
 }  // namespace
 
+const char* const size_usage =
+        "give WIDTHxHEIGHT in pixels, each 1 to 65535, or one of them (1600x, x1067) to keep the pictures' aspect";
+
+std::optional<photos::picture_size> parse_size(const std::string& text) {
+    // Each side: digits alone, at most five of them, none at all for a side left to the aspect.
+    auto side = [](const std::string& digits, std::uint32_t& value) {
+        if (digits.empty()) return true;
+        if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::uint32_t(std::stoul(digits));
+        return value >= 1 && value <= 65535;
+    };
+    const std::size_t x = text.find('x');
+    photos::picture_size size;
+    const std::string width = text.substr(0, x), height = x == std::string::npos ? "" : text.substr(x + 1);
+    if (!side(width, size.width) || !side(height, size.height) || (size.width == 0 && size.height == 0))
+        return std::nullopt;
+    return size;
+}
+
 void add_picture_options(CLI::App& app, picture_arguments& a) {
     app.add_option("--codec", a.codec,
                    "codec of the pictures encoded here, and of every frame when given (default: png when the first "
@@ -133,7 +147,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
         ->default_val(90);
     app.add_option("--size", a.size,
                    "scale every picture to cover WIDTHxHEIGHT (Catmull-Rom, in linear light), keeping its aspect ratio and "
-                   "cutting the excess evenly")
+                   "cutting the excess evenly; WIDTHx or xHEIGHT keeps the first picture's aspect")
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
     app.add_option("--pan", a.pan,
@@ -202,12 +216,12 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
 
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
-    const quicktime::status failed =
+    const base::status failed =
             photos::write_photo_movie(*files, output, std::get<photos::photo_movie_options>(options), callbacks);
     quicktime::use_system_layer(previous);
     if (!failed) return exit_success;
     if (stop_signal() != 0) return exit_failure;
-    say(command, quicktime::describe(*failed));
+    say(command, base::describe(*failed));
     return exit_failure;
 }
 

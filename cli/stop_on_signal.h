@@ -8,20 +8,20 @@ namespace gyrolume_cli {
 
 class stop_on_signal : public quicktime::system_layer {
 public:
-    quicktime::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
+    base::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
                                std::size_t count) override {
         if (stop_signal()) return stopped(target);
         return system_layer::write_at(target, offset, buffer, count);
     }
-    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+    base::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
                                   std::uint64_t count) override {
         if (stop_signal()) return stopped(target);
         return system_layer::append_from(target, source, offset, count);
     }
 
 private:
-    static quicktime::error stopped(const quicktime::file& target) {
-        return quicktime::error{quicktime::error::kind::interrupted, "stopped by " + signal_name(stop_signal()), 0,
+    static base::error stopped(const quicktime::file& target) {
+        return base::error{base::error::kind::interrupted, "stopped by " + signal_name(stop_signal()), 0,
                                 target.path()};
     }
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/error.h"
+#include "base/error.h"
 #include "quicktime/file.h"
 
 namespace photos {
@@ -19,16 +19,16 @@ struct byte_source {
     std::string path;  // named in every error
     std::uint64_t size = 0;
     // Reads exactly count bytes at offset, which the caller has checked against size.
-    std::function<quicktime::status(std::uint64_t offset, void* buffer, std::size_t count)> read;
+    std::function<base::status(std::uint64_t offset, void* buffer, std::size_t count)> read;
 
     // A fault of the data at offset, named as every parser names one.
-    quicktime::error invalid(const std::string& reason, std::uint64_t offset) const {
-        return quicktime::error{quicktime::error::kind::invalid_data, reason, offset, path};
+    base::error invalid(const std::string& reason, std::uint64_t offset) const {
+        return base::error{base::error::kind::invalid_data, reason, offset, path};
     }
     // Reads count bytes at offset, or says that the file ends before them.
-    quicktime::status read_exactly(std::uint64_t offset, void* buffer, std::size_t count) const {
+    base::status read_exactly(std::uint64_t offset, void* buffer, std::size_t count) const {
         if (offset > size || count > size - offset)
-            return quicktime::error{quicktime::error::kind::end_of_file, "the file ends early", offset, path};
+            return base::error{base::error::kind::end_of_file, "the file ends early", offset, path};
         return read(offset, buffer, count);
     }
 };
@@ -53,11 +53,11 @@ inline byte_source file_source(const quicktime::file& opened, std::uint64_t size
                                w.bytes.resize(std::size_t(std::min<std::uint64_t>(window_size, w.size - offset)));
                                if (auto failed = w.from->read_at(offset, w.bytes.data(), w.bytes.size())) {
                                    w.bytes.clear();
-                                   return quicktime::status(failed);
+                                   return base::status(failed);
                                }
                            }
                            std::memcpy(buffer, w.bytes.data() + (offset - w.start), count);
-                           return quicktime::status{};
+                           return base::status{};
                        }};
 }
 
@@ -65,7 +65,7 @@ inline byte_source file_source(const quicktime::file& opened, std::uint64_t size
 inline byte_source memory_source(const std::uint8_t* bytes, std::size_t size, std::string path = "picture") {
     return byte_source{std::move(path), size, [bytes](std::uint64_t offset, void* buffer, std::size_t count) {
                            if (count > 0) std::memcpy(buffer, bytes + offset, count);
-                           return quicktime::status{};
+                           return base::status{};
                        }};
 }
 inline byte_source memory_source(const std::vector<std::uint8_t>& bytes, std::string path = "picture") {

@@ -11,9 +11,9 @@ constexpr std::size_t entry_size = 12;
 
 bool swaps_sides(orientation o) { return std::uint8_t(o) >= 5; }
 
-quicktime::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base) {
+base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base) {
     auto invalid = [&](const std::string& reason, std::uint64_t at) {
-        return quicktime::invalid_data(base + at, "Exif: " + reason);
+        return base::invalid_data(base + at, "Exif: " + reason);
     };
     if (tiff.size() < 8) return invalid("shorter than a TIFF header", 0);
     bool little;

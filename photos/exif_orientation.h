@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
@@ -26,6 +26,6 @@ bool swaps_sides(orientation o);
 // The orientation the block's first directory gives; as stored when it has none or a value
 // outside 1 to 8. tiff holds the TIFF structure after "Exif\0\0"; offsets in errors are
 // relative to it plus base.
-quicktime::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base = 0);
+base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base = 0);
 
 }  // namespace photos

@@ -11,7 +11,7 @@ using namespace photos_forge;
 TEST(exif_orientation, reads_the_tag_in_either_byte_order) {
     for (bool little : {true, false}) {
         auto turn = photos::read_exif_orientation(exif_tiff(6, little));
-        ASSERT_TRUE(turn.ok()) << quicktime::describe(turn.failure());
+        ASSERT_TRUE(turn.ok()) << base::describe(turn.failure());
         EXPECT_EQ(*turn, photos::orientation::quarter_clockwise);
     }
 }
@@ -28,7 +28,7 @@ class exif_orientation_refuses : public ::testing::TestWithParam<bad_bytes> {};
 TEST_P(exif_orientation_refuses, each_fault) {
     auto turn = photos::read_exif_orientation(GetParam().data, 100);
     ASSERT_FALSE(turn.ok());
-    EXPECT_EQ(quicktime::describe(turn.failure()), GetParam().message);
+    EXPECT_EQ(base::describe(turn.failure()), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

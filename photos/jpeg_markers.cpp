@@ -24,7 +24,7 @@ unsigned big_endian_16(const std::uint8_t* bytes) { return unsigned(bytes[0]) <<
 
 }  // namespace
 
-quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source) {
+base::result<jpeg_header> read_jpeg_header(const byte_source& source) {
     std::uint8_t start[2];
     if (auto failed = source.read_exactly(0, start, 2)) return *failed;
     if (start[0] != 0xff || start[1] != start_of_image) return source.invalid("not a JPEG file", 0);
@@ -60,8 +60,11 @@ quicktime::result<jpeg_header> read_jpeg_header(const byte_source& source) {
 
         if (marker == start_of_scan) {
             if (!frame_seen) return source.invalid("a scan before the frame header", marker_at);
+            header.scan_offset = position - 2;
             return header;
         }
+        // Fill bytes are not part of the segment: it starts at its marker's last 0xff.
+        header.segments.push_back({marker, position - 2, std::uint64_t(length) + 2});
         if (starts_frame(marker)) {
             if (frame_seen) return source.invalid("a second frame header", marker_at);
             std::uint8_t frame[6];

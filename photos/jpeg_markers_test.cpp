@@ -11,7 +11,7 @@ using namespace photos_forge;
 TEST(jpeg_markers, reads_the_frame_of_a_baseline_file) {
     const bytes jpeg = baseline_jpeg(40, 24);
     auto header = photos::read_jpeg_header(photos::memory_source(jpeg));
-    ASSERT_TRUE(header.ok()) << quicktime::describe(header.failure());
+    ASSERT_TRUE(header.ok()) << base::describe(header.failure());
     EXPECT_EQ(header->frame_marker, 0xc0);
     EXPECT_TRUE(header->baseline());
     EXPECT_EQ(header->width, 40);
@@ -29,7 +29,7 @@ TEST(jpeg_markers, finds_the_exif_block_and_the_progressive_frame) {
             break;
         }
     auto header = photos::read_jpeg_header(photos::memory_source(jpeg));
-    ASSERT_TRUE(header.ok()) << quicktime::describe(header.failure());
+    ASSERT_TRUE(header.ok()) << base::describe(header.failure());
     EXPECT_FALSE(header->baseline());
     ASSERT_TRUE(header->exif);
     EXPECT_EQ(header->exif->offset, 2u + 4u + 6u);
@@ -41,7 +41,7 @@ class jpeg_markers_refuses : public ::testing::TestWithParam<bad_bytes> {};
 TEST_P(jpeg_markers_refuses, each_fault_with_its_offset) {
     auto header = photos::read_jpeg_header(photos::memory_source(GetParam().data, "x.jpg"));
     ASSERT_FALSE(header.ok());
-    EXPECT_EQ(quicktime::describe(header.failure()), GetParam().message);
+    EXPECT_EQ(base::describe(header.failure()), GetParam().message);
 }
 
 const bytes soi = {0xff, 0xd8};

@@ -8,10 +8,10 @@ namespace photos {
 
 namespace {
 
-quicktime::result<const decoding::library*> loaded(const std::string& path) {
+base::result<const decoding::library*> loaded(const std::string& path) {
     std::string failure;
     const decoding::library* library = decoding::load_library(failure);
-    if (!library) return quicktime::error{quicktime::error::kind::unsupported, failure, 0, path};
+    if (!library) return base::error{base::error::kind::unsupported, failure, 0, path};
     return library;
 }
 
@@ -25,16 +25,16 @@ rgb_picture from_decoded(decoding::picture&& decoded) {
 
 }  // namespace
 
-quicktime::result<rgb_picture> decode_other_format(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+base::result<rgb_picture> decode_other_format(const std::vector<std::uint8_t>& bytes, const std::string& path) {
     auto library = loaded(path);
     if (!library) return library.failure();
     decoding::picture decoded;
     std::string failure;
     if (!(*library)->decode_still(bytes.data(), bytes.size(), budgets::limit(budgets::picture_pixels), false, decoded,
                                   failure))
-        return quicktime::error{quicktime::error::kind::invalid_data, failure, 0, path};
+        return base::error{base::error::kind::invalid_data, failure, 0, path};
     if (std::uint32_t(decoded.width) > max_picture_side || std::uint32_t(decoded.height) > max_picture_side)
-        return quicktime::error{quicktime::error::kind::no_memory,
+        return base::error{base::error::kind::no_memory,
                                 std::to_string(decoded.width) + "x" + std::to_string(decoded.height) +
                                     " is beyond the limit of " + std::to_string(max_picture_side) + " pixels a side",
                                 0, path};

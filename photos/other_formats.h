@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "photos/rgb_picture.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
 // The first picture of the file's bytes, within the picture limits.
-quicktime::result<rgb_picture> decode_other_format(const std::vector<std::uint8_t>& bytes, const std::string& path);
+base::result<rgb_picture> decode_other_format(const std::vector<std::uint8_t>& bytes, const std::string& path);
 
 }  // namespace photos

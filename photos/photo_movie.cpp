@@ -9,6 +9,7 @@
 #include "photos/picture_scaling.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
+#include "photos/web_frames.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/free_file.h"
 #include "quicktime/linear_movie_writer.h"
@@ -36,7 +37,7 @@ struct sample_place {
 // A file of the library's own beside the output, removed when the run ends.
 class scratch_file {
 public:
-    static quicktime::result<scratch_file> create(const std::string& wanted, const std::string& avoid) {
+    static base::result<scratch_file> create(const std::string& wanted, const std::string& avoid) {
         auto made = quicktime::create_free_file(wanted, avoid);
         if (!made) return made.failure();
         scratch_file scratch;
@@ -58,7 +59,7 @@ public:
 
 // The cover-and-crop of a picture to the wanted size: scaled by the larger ratio, then the
 // excess cut evenly from both sides.
-quicktime::result<rgb_picture> fitted(const rgb_picture& picture, picture_size wanted) {
+base::result<rgb_picture> fitted(const rgb_picture& picture, picture_size wanted) {
     if (picture.width == wanted.width && picture.height == wanted.height) return picture;
     const double scale = std::max(double(wanted.width) / picture.width, double(wanted.height) / picture.height);
     const auto scaled_width = std::max(wanted.width, std::uint32_t(std::lround(picture.width * scale)));
@@ -81,13 +82,13 @@ class photo_run {
 public:
     photo_run(const std::string& output, const photo_movie_options& options) : output_(output), options_(options) {}
 
-    quicktime::status add(const std::string& path, std::size_t index);
-    quicktime::status write();
+    base::status add(const std::string& path, std::size_t index);
+    base::status write();
 
 private:
-    quicktime::status add_encoded(const rgb_picture& picture);
+    base::status add_encoded(const rgb_picture& picture);
     // The index of the file among those the movie's samples come from.
-    quicktime::status file_index(const std::string& path, std::size_t& index);
+    base::status file_index(const std::string& path, std::size_t& index);
     // Data reference indices are 16-bit; one is kept for the encoded frames.
     static constexpr std::size_t max_files = 65534;
 
@@ -102,9 +103,9 @@ private:
     std::optional<scratch_file> encoded_;
 };
 
-quicktime::status photo_run::file_index(const std::string& path, std::size_t& index) {
+base::status photo_run::file_index(const std::string& path, std::size_t& index) {
     if (files_.size() == max_files && !file_indices_.count(path))
-        return quicktime::error{quicktime::error::kind::unsupported,
+        return base::error{base::error::kind::unsupported,
                                 "a movie's media names at most " + std::to_string(max_files) + " files", 0, path};
     auto known = file_indices_.emplace(path, files_.size());
     if (known.second) files_.push_back(path);
@@ -112,7 +113,7 @@ quicktime::status photo_run::file_index(const std::string& path, std::size_t& in
     return std::nullopt;
 }
 
-quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
+base::status photo_run::add_encoded(const rgb_picture& picture) {
     if (!encoded_) {
         auto made = scratch_file::create(output_ + ".frames", output_);
         if (!made) return made.failure();
@@ -123,7 +124,7 @@ quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
     try {
         sample = host::encode_rgb8(picture.pixels.data(), int(picture.width), int(picture.height), encoding);
     } catch (const std::exception& failure) {
-        return quicktime::error{quicktime::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
+        return base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
                                 encoded_->path};
     }
     const std::uint64_t offset = encoded_->out.written();
@@ -134,7 +135,7 @@ quicktime::status photo_run::add_encoded(const rgb_picture& picture) {
     return std::nullopt;
 }
 
-quicktime::status photo_run::add(const std::string& path, std::size_t index) {
+base::status photo_run::add(const std::string& path, std::size_t index) {
     auto opened = quicktime::file::open_for_reading(path);
     if (!opened) return opened.failure();
     auto bytes = opened->size();
@@ -147,7 +148,6 @@ quicktime::status photo_run::add(const std::string& path, std::size_t index) {
         first_path_ = path;
         codec_ = options_.codec ? *options_.codec
                                 : facts->format == picture_format::png ? host::frame_codec::png : host::frame_codec::jpeg;
-        if (options_.size) size_ = *options_.size;
     }
     std::optional<rgb_picture> decoded;
     picture_size upright{facts->width, facts->height};
@@ -157,10 +157,11 @@ quicktime::status photo_run::add(const std::string& path, std::size_t index) {
         upright = {picture->width, picture->height};
         decoded = std::move(*picture);
     }
+    if (index == 0 && options_.size) size_ = completed_size(*options_.size, upright);
     if (!size_) size_ = upright;
     const bool same_size = upright.width == size_->width && upright.height == size_->height;
     if (!same_size && !options_.size && !options_.fit)
-        return quicktime::error{quicktime::error::kind::refused,
+        return base::error{base::error::kind::refused,
                                 size_text(upright.width, upright.height) + ", and the first picture (" + first_path_ +
                                     ") is " + size_text(size_->width, size_->height) +
                                     "; --size WxH or --fit scales every picture to one size",
@@ -180,14 +181,14 @@ quicktime::status photo_run::add(const std::string& path, std::size_t index) {
     }
     auto sized = fitted(*decoded, *size_);
     if (!sized) {
-        quicktime::error failure = sized.failure();
+        base::error failure = sized.failure();
         failure.path = path;
         return failure;
     }
     return add_encoded(*sized);
 }
 
-quicktime::status photo_run::write() {
+base::status photo_run::write() {
     if (encoded_)
         if (auto failed = encoded_->out.close()) return failed;
     quicktime::linear_movie_format format;
@@ -250,7 +251,7 @@ quicktime::status photo_run::write() {
             qtvr::write_object_movie(linear->path.c_str(), output_.c_str(), options_.rows, options_.columns, ranges);
     quicktime::allow_outside_references(false);
     if (outcome.written()) return std::nullopt;
-    return quicktime::error{quicktime::error::kind::io,
+    return base::error{base::error::kind::io,
                             std::string(outcome.failed_step) + " failed with QuickTime result " +
                                 std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause),
                             0, output_};
@@ -278,13 +279,13 @@ std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::in
     return {row, column};
 }
 
-quicktime::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
+base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks) {
     const long views = long(options.rows) * options.columns;
     if (pictures.empty())
-        return quicktime::error{quicktime::error::kind::refused, "no pictures", 0, output};
+        return base::error{base::error::kind::refused, "no pictures", 0, output};
     if (long(pictures.size()) > views)
-        return quicktime::error{quicktime::error::kind::refused,
+        return base::error{base::error::kind::refused,
                                 std::to_string(pictures.size()) + " pictures are more than the " +
                                     std::to_string(views) + " views of a grid of " + std::to_string(options.rows) +
                                     " x " + std::to_string(options.columns),
@@ -297,7 +298,7 @@ quicktime::status write_photo_movie(const std::vector<std::string>& pictures, co
     photo_run run(output, options);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (!callbacks.keep_going())
-            return quicktime::error{quicktime::error::kind::interrupted, "stopped", 0, output};
+            return base::error{base::error::kind::interrupted, "stopped", 0, output};
         if (auto failed = run.add(pictures[i], i)) {
             if (failed->path.empty()) failed->path = pictures[i];
             return failed;

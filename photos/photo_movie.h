@@ -10,7 +10,7 @@
 
 #include "host/movie_output/frame_encoding.h"
 #include "qtvr/object_movie_writer.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
@@ -22,7 +22,8 @@ struct photo_movie_options {
     std::int16_t rows = 1, columns = 1;
     std::optional<host::frame_codec> codec;  // nothing: PNG when the first picture is a PNG, else Photo-JPEG
     int quality = 90;                         // of JPEG frames encoded here
-    std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly
+    std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly;
+                                              // a zero side is taken from the first picture's aspect
     bool fit = false;                         // scale every picture to the first one's size
     qtvr::object_view_ranges ranges{0.0f, 360.0f, 0.0f, 0.0f};
     std::optional<std::pair<float, float>> initial;  // pan, tilt; nothing: the first column of the row nearest eye level
@@ -40,7 +41,7 @@ std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::in
 
 // Writes the object movie at output, whole or not at all, or answers why not; the error names
 // the picture at fault. No file of its own is left behind.
-quicktime::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
+base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks);
 
 }  // namespace photos

@@ -32,7 +32,7 @@ protected:
         }
         return paths;
     }
-    quicktime::status write(const std::vector<std::string>& paths, const photos::photo_movie_options& options) {
+    base::status write(const std::vector<std::string>& paths, const photos::photo_movie_options& options) {
         photos::photo_movie_callbacks callbacks;
         callbacks.warn = [this](const std::string& text) { warnings.push_back(text); };
         return photos::write_photo_movie(paths, output, options, callbacks);
@@ -40,7 +40,7 @@ protected:
     // Each sample of the movie's video track, as bytes.
     std::vector<bytes> samples() {
         auto m = quicktime::read_movie_file(output);
-        EXPECT_TRUE(m.ok()) << quicktime::describe(m.failure());
+        EXPECT_TRUE(m.ok()) << base::describe(m.failure());
         std::vector<bytes> out;
         if (!m) return out;
         const bytes whole = read_bytes(output);
@@ -165,7 +165,7 @@ TEST_F(photo_movie, names_the_first_picture_of_another_size) {
     const auto paths = pictures({baseline_jpeg(40, 24), baseline_jpeg(40, 24, 1), baseline_jpeg(40, 25, 2)});
     const auto failed = write(paths, grid(1, 3));
     ASSERT_TRUE(failed);
-    EXPECT_EQ(quicktime::describe(*failed), paths[2] + ": 40x25, and the first picture (" + paths[0] +
+    EXPECT_EQ(base::describe(*failed), paths[2] + ": 40x25, and the first picture (" + paths[0] +
                                                 ") is 40x24; --size WxH or --fit scales every picture to one size");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
@@ -198,14 +198,14 @@ TEST_F(photo_movie, warns_of_missing_views_and_refuses_more_pictures_than_views)
     EXPECT_EQ(samples().size(), 3u);
     const auto failed = write(paths, grid(1, 2));
     ASSERT_TRUE(failed);
-    EXPECT_EQ(quicktime::describe(*failed), output + ": 3 pictures are more than the 2 views of a grid of 1 x 2");
+    EXPECT_EQ(base::describe(*failed), output + ": 3 pictures are more than the 2 views of a grid of 1 x 2");
 }
 
 TEST_F(photo_movie, stops_at_a_picture_it_cannot_read_and_leaves_no_movie) {
     auto paths = pictures({baseline_jpeg(16, 16), bytes{0xff, 0xd8, 0xff, 0xe0, 0, 100, 1, 2, 3, 4, 5, 6}});
     const auto failed = write(paths, grid(1, 2));
     ASSERT_TRUE(failed);
-    EXPECT_EQ(quicktime::describe(*failed), paths[1] + ": 2: a segment runs past the end of the file");
+    EXPECT_EQ(base::describe(*failed), paths[1] + ": 2: a segment runs past the end of the file");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "photos/jpeg_colour.h"
 #include "photos/other_formats.h"
 #include "budgets/budgets.h"
 
@@ -12,11 +13,11 @@ namespace photos {
 
 namespace {
 
-quicktime::error undecodable(const byte_source& source, const std::string& reason) {
-    return quicktime::error{quicktime::error::kind::invalid_data, reason, 0, source.path};
+base::error undecodable(const byte_source& source, const std::string& reason) {
+    return base::error{base::error::kind::invalid_data, reason, 0, source.path};
 }
 
-quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                            const picture_facts& facts) {
     std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), tjDestroy);
     if (!decompressor) return undecodable(source, "libjpeg-turbo cannot start");
@@ -24,10 +25,13 @@ quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std:
     if (tjDecompressHeader3(decompressor.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
                             &colour_space) != 0)
         return undecodable(source, std::string("JPEG: ") + tjGetErrorStr2(decompressor.get()));
-    // libjpeg-turbo turns no CMYK into RGB; libavcodec does, as Adobe writes it.
+    // libjpeg-turbo turns no CMYK into RGB: its inks are turned here, as browsers turn them.
     if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) {
-        auto picture = decode_other_format(bytes, source.path);
-        if (!picture) return picture;
+        std::string failure;
+        auto picture = decode_jpeg_covering({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                            {std::uint32_t(width), std::uint32_t(height)},
+                                            budgets::limit(budgets::picture_pixels) * 4, failure);
+        if (!picture) return undecodable(source, failure);
         return turned_upright(*picture, facts.turn);
     }
     // The stored sides are the upright ones, swapped or not: within the limits already checked.
@@ -43,7 +47,7 @@ quicktime::result<rgb_picture> decode_jpeg(const byte_source& source, const std:
     return turned_upright(stored, facts.turn);
 }
 
-quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
+base::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                           const picture_facts& facts) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -67,7 +71,7 @@ quicktime::result<rgb_picture> decode_png(const byte_source& source, const std::
 
 }  // namespace
 
-quicktime::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
+base::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
     std::vector<std::uint8_t> bytes(std::size_t(source.size));

@@ -15,18 +15,18 @@ bool starts_with(const std::uint8_t* bytes, std::size_t at, const char* text) {
     return std::memcmp(bytes + at, text, std::strlen(text)) == 0;
 }
 
-quicktime::status check_size(const byte_source& source, std::uint64_t width, std::uint64_t height) {
+base::status check_size(const byte_source& source, std::uint64_t width, std::uint64_t height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width > max_picture_side || height > max_picture_side)
-        return quicktime::error{quicktime::error::kind::unsupported,
+        return base::error{base::error::kind::unsupported,
                                 size + ": more than " + std::to_string(max_picture_side) + " pixels a side", 0, source.path};
     if (width * height > budgets::limit(budgets::picture_pixels))
-        return quicktime::error{quicktime::error::kind::no_memory,
+        return base::error{base::error::kind::no_memory,
                                 size + ": " + budgets::over(budgets::picture_pixels, width * height), 0, source.path};
     return std::nullopt;
 }
 
-quicktime::result<picture_facts> inspect_jpeg(const byte_source& source) {
+base::result<picture_facts> inspect_jpeg(const byte_source& source) {
     auto header = read_jpeg_header(source);
     if (!header) return header.failure();
     picture_facts facts;
@@ -37,7 +37,7 @@ quicktime::result<picture_facts> inspect_jpeg(const byte_source& source) {
         if (auto failed = source.read_exactly(header->exif->offset, tiff.data(), tiff.size())) return *failed;
         auto turn = read_exif_orientation(tiff, header->exif->offset);
         if (!turn) {
-            quicktime::error failure = turn.failure();
+            base::error failure = turn.failure();
             failure.path = source.path;
             return failure;
         }
@@ -52,7 +52,7 @@ quicktime::result<picture_facts> inspect_jpeg(const byte_source& source) {
     return facts;
 }
 
-quicktime::result<picture_facts> inspect_png(const byte_source& source) {
+base::result<picture_facts> inspect_png(const byte_source& source) {
     auto header = read_png_header(source);
     if (!header) return header.failure();
     picture_facts facts;
@@ -94,9 +94,9 @@ const char* format_name(picture_format format) {
     return "unknown";
 }
 
-quicktime::result<picture_facts> inspect_picture(const byte_source& source) {
+base::result<picture_facts> inspect_picture(const byte_source& source) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
-        return quicktime::error{quicktime::error::kind::no_memory, budgets::over(budgets::picture_file_bytes, source.size),
+        return base::error{base::error::kind::no_memory, budgets::over(budgets::picture_file_bytes, source.size),
                                 0, source.path};
     std::uint8_t start[12] = {};
     const std::size_t known = source.size < sizeof start ? std::size_t(source.size) : sizeof start;
@@ -107,7 +107,7 @@ quicktime::result<picture_facts> inspect_picture(const byte_source& source) {
         case picture_format::jpeg: return inspect_jpeg(source);
         case picture_format::png: return inspect_png(source);
         case picture_format::unknown:
-            return quicktime::error{quicktime::error::kind::unsupported, "not a picture this program reads", 0,
+            return base::error{base::error::kind::unsupported, "not a picture this program reads", 0,
                                     source.path};
         default: return facts;
     }

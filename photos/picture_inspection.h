@@ -31,6 +31,6 @@ struct picture_facts {
 
 // Reads the headers of a JPEG or a PNG; other formats are only named. Sizes beyond the
 // picture limits are refused here, before anything is decoded.
-quicktime::result<picture_facts> inspect_picture(const byte_source& source);
+base::result<picture_facts> inspect_picture(const byte_source& source);
 
 }  // namespace photos

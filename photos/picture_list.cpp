@@ -60,9 +60,9 @@ bool has_picture_extension(const std::string& name) {
                        [&](const std::string& e) { return extension == "." + e; });
 }
 
-quicktime::result<picture_list> list_folder(const std::string& folder) {
+base::result<picture_list> list_folder(const std::string& folder) {
     auto failure = [&](const std::string& reason) {
-        return quicktime::error{quicktime::error::kind::io, reason, 0, folder};
+        return base::error{base::error::kind::io, reason, 0, folder};
     };
     std::error_code error;
     fs::directory_iterator entries(folder, error);

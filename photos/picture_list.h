@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
@@ -24,6 +24,6 @@ struct picture_list {
 
 // The folder's pictures in natural order of their names. Entries without a picture's
 // extension, subfolders and hidden files (a leading '.') are left out and named in ignored.
-quicktime::result<picture_list> list_folder(const std::string& folder);
+base::result<picture_list> list_folder(const std::string& folder);
 
 }  // namespace photos

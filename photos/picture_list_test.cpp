@@ -29,7 +29,7 @@ TEST(list_folder, takes_pictures_in_natural_order_and_names_what_it_leaves_out) 
         quicktime_testing::write_bytes(folder / name, {1});
     std::filesystem::create_directory(folder / "raw.jpg");
     auto list = photos::list_folder(folder.path().string());
-    ASSERT_TRUE(list.ok()) << quicktime::describe(list.failure());
+    ASSERT_TRUE(list.ok()) << base::describe(list.failure());
     EXPECT_EQ(list->files, (std::vector<std::string>{folder / "IMG_1.png", folder / "IMG_2.JPG", folder / "IMG_3.webp",
                                                      folder / "IMG_10.jpg"}));
     EXPECT_EQ(list->ignored, (std::vector<std::string>{folder / ".hidden.jpg", folder / "notes.txt", folder / "raw.jpg"}));
@@ -38,7 +38,7 @@ TEST(list_folder, takes_pictures_in_natural_order_and_names_what_it_leaves_out) 
 TEST(list_folder, names_a_folder_it_cannot_list) {
     auto list = photos::list_folder("/nonexistent/shoot");
     ASSERT_FALSE(list.ok());
-    EXPECT_EQ(quicktime::describe(list.failure()), "/nonexistent/shoot: cannot list the folder: No such file or directory");
+    EXPECT_EQ(base::describe(list.failure()), "/nonexistent/shoot: cannot list the folder: No such file or directory");
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 
 namespace photos {
 
-quicktime::result<rgb_picture> scaled(const rgb_picture& picture, std::uint32_t width, std::uint32_t height) {
+base::result<rgb_picture> scaled(const rgb_picture& picture, std::uint32_t width, std::uint32_t height) {
     const auto refused = [&](const std::string& why) {
-        return quicktime::error{quicktime::error::kind::unsupported,
+        return base::error{base::error::kind::unsupported,
                                 "cannot scale " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                                     " to " + std::to_string(width) + "x" + std::to_string(height) + ": " + why,
                                 0, ""};

@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "photos/rgb_picture.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 
 namespace photos {
 
 // The picture resampled to width x height (both > 0) in linear light with a Catmull-Rom
 // filter: sharp where photos are made smaller, with little ringing, and fine detail keeps its
 // mean brightness.
-quicktime::result<rgb_picture> scaled(const rgb_picture& picture, std::uint32_t width, std::uint32_t height);
+base::result<rgb_picture> scaled(const rgb_picture& picture, std::uint32_t width, std::uint32_t height);
 
 }  // namespace photos

@@ -27,7 +27,7 @@ bool valid_depth(std::uint8_t colour_type, std::uint8_t depth) {
 
 }  // namespace
 
-quicktime::result<png_header> read_png_header(const byte_source& source) {
+base::result<png_header> read_png_header(const byte_source& source) {
     std::uint8_t start[8 + 8 + 13];
     if (source.size < sizeof start || source.read_exactly(0, start, sizeof start) ||
         std::memcmp(start, signature, sizeof signature) != 0)

@@ -15,6 +15,6 @@ struct png_header {
     bool animated = false;  // an acTL chunk: APNG, whose players show more than the first picture
 };
 
-quicktime::result<png_header> read_png_header(const byte_source& source);
+base::result<png_header> read_png_header(const byte_source& source);
 
 }  // namespace photos

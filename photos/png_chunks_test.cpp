@@ -11,7 +11,7 @@ using namespace photos_forge;
 TEST(png_chunks, reads_the_header_of_a_file_libpng_wrote) {
     const bytes png = png_file(30, 20);
     auto header = photos::read_png_header(photos::memory_source(png));
-    ASSERT_TRUE(header.ok()) << quicktime::describe(header.failure());
+    ASSERT_TRUE(header.ok()) << base::describe(header.failure());
     EXPECT_EQ(header->width, 30u);
     EXPECT_EQ(header->height, 20u);
     EXPECT_EQ(header->bit_depth, 8);
@@ -24,7 +24,7 @@ TEST(png_chunks, sees_sixteen_bits_and_animation) {
     const bytes png = cat({png_signature(), png_ihdr(4, 4, 16, 6), png_chunk("acTL", bytes(8, 0)),
                            png_chunk("IDAT", bytes(3, 0)), png_chunk("IEND", {})});
     auto header = photos::read_png_header(photos::memory_source(png));
-    ASSERT_TRUE(header.ok()) << quicktime::describe(header.failure());
+    ASSERT_TRUE(header.ok()) << base::describe(header.failure());
     EXPECT_EQ(header->bit_depth, 16);
     EXPECT_TRUE(header->animated);
 }
@@ -34,7 +34,7 @@ class png_chunks_refuses : public ::testing::TestWithParam<bad_bytes> {};
 TEST_P(png_chunks_refuses, each_fault_with_its_offset) {
     auto header = photos::read_png_header(photos::memory_source(GetParam().data, "x.png"));
     ASSERT_FALSE(header.ok());
-    EXPECT_EQ(quicktime::describe(header.failure()), GetParam().message);
+    EXPECT_EQ(base::describe(header.failure()), GetParam().message);
 }
 
 const bytes idat = png_chunk("IDAT", bytes(3, 0)), iend = png_chunk("IEND", {});

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "qtvr/navg_record.h"
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_table.h"
 
@@ -43,7 +43,7 @@ public:
         std::string out;
         for (const auto& e : entries_) {
             if (!out.empty()) out += ", ";
-            out += e.name + " " + (e.is_text ? terminal_safe(e.value) : e.value);
+            out += e.name + " " + (e.is_text ? base::terminal_safe(e.value) : e.value);
         }
         return out;
     }
@@ -54,7 +54,7 @@ public:
             std::string name = e.name;
             for (char& letter : name)
                 if (letter == ' ') letter = '_';
-            out += json_string(name) + ": " + (e.is_text ? json_string(e.value) : e.value);
+            out += base::json_string(name) + ": " + (e.is_text ? base::json_string(e.value) : e.value);
         }
         return out + "}";
     }
@@ -148,14 +148,14 @@ std::string dump_movie(const quicktime::movie& m, const std::string& path, dump_
         for (std::size_t i = 0; i < tracks.size(); ++i) out << "track " << i + 1 << ": " << tracks[i].as_text() << "\n";
         if (object) out << "object movie: " << object->as_text() << "\n";
         if (!record_problem.empty()) out << "object movie: " << record_problem << "\n";
-        if (controller) out << "controller type: " << terminal_safe(*controller) << "\n";
+        if (controller) out << "controller type: " << base::terminal_safe(*controller) << "\n";
     } else {
         out << "{\"movie\": " << header.as_json() << ", \"tracks\": [";
         for (std::size_t i = 0; i < tracks.size(); ++i) out << (i ? ", " : "") << tracks[i].as_json();
         out << "]";
         if (object) out << ", \"object_movie\": " << object->as_json();
-        if (!record_problem.empty()) out << ", \"object_movie_problem\": " << json_string(record_problem);
-        if (controller) out << ", \"controller_type\": " << json_string(*controller);
+        if (!record_problem.empty()) out << ", \"object_movie_problem\": " << base::json_string(record_problem);
+        if (controller) out << ", \"controller_type\": " << base::json_string(*controller);
         out << "}\n";
     }
     return out.str();

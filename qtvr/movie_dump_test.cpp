@@ -11,7 +11,7 @@ namespace {
 
 using namespace quicktime_forge;
 using quicktime::build_movie_atom;
-using quicktime::describe;
+using base::describe;
 using quicktime::read_movie_bytes;
 
 TEST(movie_dump, is_the_same_for_a_movie_round_tripped_through_its_movie_atom) {

@@ -184,8 +184,8 @@ conversion_outcome convert_object_movie(const FSSpec* temporary, const FSSpec* o
     conversion_outcome outcome;
     auto reserved = quicktime::create_free_file(quicktime::spec_path(intermediate), quicktime::spec_path(*output));
     if (!reserved) {
-        outcome.note(reserved.failure().what == quicktime::error::kind::not_found ? fnfErr : ioErr, "CreateMovieFile",
-                     quicktime::describe(reserved.failure()));
+        outcome.note(reserved.failure().what == base::error::kind::not_found ? fnfErr : ioErr, "CreateMovieFile",
+                     base::describe(reserved.failure()));
         return outcome;
     }
     std::string reserved_path = reserved->path();

@@ -39,7 +39,7 @@ void make_linear_movie(const std::string& path, int frames, std::uint32_t durati
     format.height = 48;
     format.time_scale = time_scale;
     auto writer = quicktime::linear_movie_writer::create(path, format);
-    ASSERT_TRUE(writer.ok()) << quicktime::describe(writer.failure());
+    ASSERT_TRUE(writer.ok()) << base::describe(writer.failure());
     for (int i = 0; i < frames; ++i) {
         std::vector<std::uint8_t> frame(100 + i, std::uint8_t(i));
         ASSERT_FALSE(writer->append_sample(frame.data(), frame.size(), duration));
@@ -158,7 +158,7 @@ TEST_F(writer_test, writes_an_object_movie_with_the_record_controller_and_times)
     EXPECT_FALSE(quicktime::file_exists(folder / "ball.mot"));
 
     auto m = quicktime::read_movie_file(output);
-    ASSERT_TRUE(m.ok()) << quicktime::describe(m.failure());
+    ASSERT_TRUE(m.ok()) << base::describe(m.failure());
     ASSERT_EQ(m->tracks.size(), 1u);
     EXPECT_EQ(m->time_scale, 600u);
     EXPECT_EQ(m->poster_time, 1500u);
@@ -281,7 +281,7 @@ void expect_stopped_at(const conversion_outcome& outcome, OSErr code, const char
 struct failing_step {
     const char* name;
     system_call call;  // the system call that fails
-    quicktime::error::kind kind;
+    base::error::kind kind;
     int skip;          // calls of that kind that succeed first
     OSErr code;
     const char* step;
@@ -302,7 +302,7 @@ TEST_P(failing_step_test, leaves_an_existing_output_and_no_other_file) {
     expect_stopped_at(outcome, c.code, c.step, folder, beeps);
 }
 
-using kind = quicktime::error::kind;
+using kind = base::error::kind;
 
 // The writer's own reservation of the intermediate's name is the first file it creates, the
 // intermediate movie the second, the flatten's output the third.
@@ -347,7 +347,7 @@ TEST_F(writer_test, a_failure_while_copying_the_track_is_the_sticky_error) {
 TEST_F(writer_test, the_second_open_of_the_intermediate_failing_is_reported) {
     std::string temporary = folder / "linear.mov", output = folder / "ball.mov";
     make_linear_movie(temporary, 4, 60);
-    failing_system_layer layer(system_call::open_for_reading, quicktime::error::kind::io, 1);
+    failing_system_layer layer(system_call::open_for_reading, base::error::kind::io, 1);
     const conversion_outcome outcome = write_object_movie(temporary.c_str(), output.c_str(), 2, 2);
     EXPECT_FALSE(outcome.written());
     EXPECT_EQ(outcome.code, ioErr);

@@ -15,7 +15,7 @@ namespace qtvr {
 namespace {
 
 using quicktime::four_char_code;
-using quicktime::invalid_data;
+using base::invalid_data;
 namespace codes = quicktime::codes;
 
 std::uint32_t be32_at(const std::uint8_t* at) { return std::uint32_t(quicktime::read_big_endian(at, 4)); }
@@ -43,7 +43,7 @@ const quicktime::track* referenced_track(const quicktime::movie& movie, const qu
                                          four_char_code type) {
     for (const quicktime::raw_atom& other : from.other) {
         if (other.type != quicktime::codes::tref) continue;
-        std::optional<quicktime::error> failure;
+        std::optional<base::error> failure;
         quicktime::atom_reader in(other.payload.data(), other.payload.size(), 0, &failure);
         quicktime::atom header;
         std::optional<quicktime::atom_reader> body;
@@ -90,7 +90,7 @@ void place_frames(view_node& node, const quicktime::track& images, double start,
     node.sample_count = last - first;
 }
 
-quicktime::result<node_grid> read_navg(const quicktime::raw_atom& item) {
+base::result<node_grid> read_navg(const quicktime::raw_atom& item) {
     const auto record = read_navg_record(item.payload);
     if (!record)
         return invalid_data(0, "the object-movie record ('NAVG') has " + std::to_string(item.payload.size()) +
@@ -114,7 +114,7 @@ float read_float(quicktime::atom_reader& in) {
 }
 
 // The object sample atom: the grid, the angles as 32-bit floats, the view's duration in media time.
-quicktime::result<node_grid> read_obji(const quicktime::container_atom& atom, const quicktime::track& object_track,
+base::result<node_grid> read_obji(const quicktime::container_atom& atom, const quicktime::track& object_track,
                                          const quicktime::track& images) {
     const std::string what = "the object sample ('obji')";
     // Through the field of view; the fields after it are not needed here.
@@ -122,7 +122,7 @@ quicktime::result<node_grid> read_obji(const quicktime::container_atom& atom, co
     if (atom.size < needed)
         return invalid_data(atom.offset, what + " has " + std::to_string(atom.size) + " bytes, " +
                                                  std::to_string(needed) + " needed");
-    std::optional<quicktime::error> failure;
+    std::optional<base::error> failure;
     quicktime::atom_reader in = atom.reader(&failure);
     node_grid g;
     g.kind = "QuickTime VR 2 object movie";
@@ -162,7 +162,7 @@ quicktime::result<node_grid> read_obji(const quicktime::container_atom& atom, co
     return g;
 }
 
-quicktime::status check_grid(const node_grid& g, const std::string& what) {
+base::status check_grid(const node_grid& g, const std::string& what) {
     if (g.columns < 1 || g.rows < 1)
         return invalid_data(0, what + " names a grid of " + std::to_string(g.rows) + " rows by " +
                                    std::to_string(g.columns) + " columns");
@@ -185,7 +185,7 @@ std::string read_name(const quicktime::container_atom* atom) {
 }
 
 // The one object sample of an object track that starts at `start` seconds, or its first.
-quicktime::result<quicktime::container_atom> object_sample_at(const quicktime::track& track,
+base::result<quicktime::container_atom> object_sample_at(const quicktime::track& track,
                                                               const std::vector<std::uint8_t>& bytes, double start,
                                                               atoms& storage) {
     auto places = quicktime::sample_places(track, bytes.size());
@@ -204,7 +204,7 @@ quicktime::result<quicktime::container_atom> object_sample_at(const quicktime::t
     return *found;
 }
 
-quicktime::result<view_node> object_node(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes,
+base::result<view_node> object_node(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes,
                                          const quicktime::track& object_track, double start, double end) {
     const quicktime::track* images = referenced_track(movie, object_track, codes::imgt);
     if (!images) images = first_enabled_video(movie);
@@ -223,7 +223,7 @@ quicktime::result<view_node> object_node(const quicktime::movie& movie, const st
 
 // QuickTime VR 2: the world in the 'qtvr' track's sample description lists the nodes; the k-th
 // sample of that track describes the k-th node and lasts as long as the node's frames.
-quicktime::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes,
+base::result<view_nodes> read_qtvr_track(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes,
                                               const quicktime::track& track) {
     const auto& descriptions = track.content.samples.descriptions;
     if (descriptions.empty()) return invalid_data(0, "the QuickTime VR track has no sample description");
@@ -297,7 +297,7 @@ std::string controller_of(const quicktime::movie& movie) {
 
 }  // namespace
 
-quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes) {
+base::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes) {
     const std::string controller = controller_of(movie);
     // Every grid gets the movie's controller and the view it opens at, decided here once.
     auto with_controller = [&](view_nodes found) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qtvr/object_view.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 #include "quicktime/movie.h"
 
 namespace qtvr {
@@ -40,6 +40,6 @@ struct view_nodes {
 };
 
 // The nodes of the movie read from `bytes`; data faults name their offset.
-quicktime::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes);
+base::result<view_nodes> read_view_nodes(const quicktime::movie& movie, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace qtvr

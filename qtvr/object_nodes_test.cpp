@@ -11,9 +11,9 @@
 namespace qtvr {
 namespace {
 
-quicktime::result<view_nodes> nodes_of(const std::vector<std::uint8_t>& file, quicktime::movie& storage) {
+base::result<view_nodes> nodes_of(const std::vector<std::uint8_t>& file, quicktime::movie& storage) {
     auto movie = quicktime::read_movie_bytes(file, "");
-    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : quicktime::describe(movie.failure()));
+    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : base::describe(movie.failure()));
     if (!movie) return movie.failure();
     storage = std::move(*movie);
     return read_view_nodes(storage, file);
@@ -23,7 +23,7 @@ TEST(object_nodes, reads_a_quicktime_vr_2_object_node_through_the_track_referenc
     qtvr_forge::movie forged;
     quicktime::movie movie;
     auto found = nodes_of(forged.file(), movie);
-    ASSERT_TRUE(found.ok()) << quicktime::describe(found.failure());
+    ASSERT_TRUE(found.ok()) << base::describe(found.failure());
     ASSERT_EQ(found->nodes.size(), 1u);
     const view_node& node = found->nodes[0];
     EXPECT_EQ(node.name, "Teapot");
@@ -55,7 +55,7 @@ TEST(object_nodes, a_view_of_several_frames_is_one_loop) {
     forged.frames_per_view = 2;
     quicktime::movie movie;
     auto found = nodes_of(forged.file(), movie);
-    ASSERT_TRUE(found.ok()) << quicktime::describe(found.failure());
+    ASSERT_TRUE(found.ok()) << base::describe(found.failure());
     EXPECT_EQ(found->nodes[0].grid->loop_size, 2);
     EXPECT_EQ(found->nodes[0].sample_count, 6u);
 }
@@ -66,7 +66,7 @@ TEST(object_nodes, offers_every_node_by_name_and_opens_at_the_default_one) {
     forged.default_node = 9;
     quicktime::movie movie;
     auto found = nodes_of(forged.file(), movie);
-    ASSERT_TRUE(found.ok()) << quicktime::describe(found.failure());
+    ASSERT_TRUE(found.ok()) << base::describe(found.failure());
     ASSERT_EQ(found->nodes.size(), 2u);
     EXPECT_EQ(found->initial, 1u);
     EXPECT_EQ(found->nodes[0].name, "Teapot");
@@ -84,7 +84,7 @@ TEST(object_nodes, a_node_without_a_name_is_named_by_its_id) {
     forged.default_node = 4;
     quicktime::movie movie;
     auto found = nodes_of(forged.file(), movie);
-    ASSERT_TRUE(found.ok()) << quicktime::describe(found.failure());
+    ASSERT_TRUE(found.ok()) << base::describe(found.failure());
     EXPECT_EQ(found->nodes[0].name, "node 4");
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "quicktime/atom_reader.h"
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/four_char_code.h"
 
 namespace quicktime {

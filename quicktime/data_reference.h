@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/movie.h"
 
 namespace quicktime {

@@ -44,11 +44,11 @@ TEST(data_reference_path, reads_the_movie_itself_and_files_below_its_folder) {
     EXPECT_EQ(*quicktime::data_reference_path(self, 1, reference_scope::movie_folder), t.real(t.home));
     auto absolute = quicktime::data_reference_path(t.media_naming("file://" + t.real(t.folder / "inside/frames/data.bin")), 1,
                                                    reference_scope::movie_folder);
-    ASSERT_TRUE(absolute.ok()) << quicktime::describe(absolute.failure());
+    ASSERT_TRUE(absolute.ok()) << base::describe(absolute.failure());
     EXPECT_EQ(*absolute, t.real(t.folder / "inside/frames/data.bin"));
     // A relative path is taken from the movie's folder, not from where the program runs.
     auto relative = quicktime::data_reference_path(t.media_naming("file://frames/data.bin"), 1, reference_scope::movie_folder);
-    ASSERT_TRUE(relative.ok()) << quicktime::describe(relative.failure());
+    ASSERT_TRUE(relative.ok()) << base::describe(relative.failure());
     EXPECT_EQ(*relative, t.real(t.folder / "inside/frames/data.bin"));
 }
 
@@ -83,7 +83,7 @@ TEST_P(outside_reference, is_refused_unless_outside_references_are_allowed) {
     quicktime::media m = t.media_naming(GetParam().url(t));
     auto refused = quicktime::data_reference_path(m, 1, reference_scope::movie_folder);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.failure().what, quicktime::error::kind::refused);
+    EXPECT_EQ(refused.failure().what, base::error::kind::refused);
     EXPECT_NE(refused.failure().reason.find(", outside the movie's folder"), std::string::npos)
         << refused.failure().reason;
     EXPECT_TRUE(quicktime::data_reference_path(m, 1, reference_scope::anywhere).ok());
@@ -96,7 +96,7 @@ TEST(data_reference_path, names_the_reference_and_the_file_it_refuses) {
     movie_with_neighbours t;
     auto refused = quicktime::data_reference_path(t.media_naming("file://../secret"), 1, reference_scope::movie_folder);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(quicktime::describe(refused.failure()),
+    EXPECT_EQ(base::describe(refused.failure()),
               t.home + ": data reference 1 names " + t.folder / "inside/../secret" + " (" + t.real(t.folder / "secret") +
                   "), outside the movie's folder; such a reference is read only when outside references are allowed");
 }

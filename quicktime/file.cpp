@@ -36,19 +36,6 @@ std::uint64_t next_copy_call(std::uint64_t offset, std::uint64_t count) {
     return piece_to_boundary(0, count, std::uint64_t(1) << 30);
 }
 
-std::string folder_part(const std::string& path) {
-    std::size_t name = path.size();
-    while (name > 0 && !is_path_separator(path[name - 1])) --name;
-    return path.substr(0, name);
-}
-
-std::string folder_of(const std::string& path) {
-    std::string folder = folder_part(path);
-    if (folder.empty()) return ".";
-    if (folder.size() > 1) folder.pop_back();
-    return folder;
-}
-
 result<file> system_layer::open_for_reading(const std::string& path) { return file::platform_open_for_reading(path); }
 
 result<file> system_layer::create(const std::string& path, bool exclusive) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 
 namespace quicktime {
 
@@ -102,17 +102,10 @@ bool file_exists(const std::string& path);
 status remove_file(const std::string& path);
 // Moves from over to, replacing a file at to in one step.
 status replace_file(const std::string& from, const std::string& to);
-// The separator of folders in a native path.
-bool is_path_separator(char letter);
 // The absolute path of an existing file with every link and "..", "." resolved.
 result<std::string> real_path(const std::string& path);
 // For an existing file that is not a regular file, what it is ("is a FIFO (named pipe)");
 // empty for a regular file or none.
 std::string not_regular_file(const std::string& path);
-// The folder part of a native path, its separator included; empty for a bare name.
-std::string folder_part(const std::string& path);
-// The folder a native path's file is in, as a path of its own: "." for a bare name, the root
-// for a file in it, otherwise the folder part without its last separator.
-std::string folder_of(const std::string& path);
 
 }  // namespace quicktime

@@ -41,7 +41,7 @@ TEST_P(special_input, is_refused_for_reading_without_waiting) {
     std::string path = GetParam().make(folder);
     auto opened = quicktime::file::open_for_reading(path);
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(quicktime::describe(opened.failure()), path + ": " + GetParam().reason);
+    EXPECT_EQ(base::describe(opened.failure()), path + ": " + GetParam().reason);
     EXPECT_EQ(quicktime::not_regular_file(path) + ", not a regular file", GetParam().reason);
 }
 

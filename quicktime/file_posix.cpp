@@ -169,8 +169,6 @@ status replace_file(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-bool is_path_separator(char letter) { return letter == '/'; }
-
 result<std::string> real_path(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return system_error(path, "cannot resolve");

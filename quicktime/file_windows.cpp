@@ -141,8 +141,6 @@ status replace_file(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-bool is_path_separator(char letter) { return letter == '\\' || letter == '/'; }
-
 result<std::string> real_path(const std::string& path) {
     // The path of the file opened, as the system resolves it: links and junctions followed.
     HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

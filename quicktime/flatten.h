@@ -4,7 +4,7 @@
 #include <string>
 
 #include "quicktime/data_reference.h"
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/movie.h"
 
 namespace quicktime {

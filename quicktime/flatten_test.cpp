@@ -17,7 +17,7 @@ TEST(flatten_movie, copies_every_sample_into_one_file_with_the_movie_first) {
     auto source = quicktime::read_movie_file(folder / "source.mov");
     ASSERT_TRUE(source.ok());
     auto flat = quicktime::flatten_movie(*source, folder / "flat.mov", {});
-    ASSERT_TRUE(flat.ok()) << quicktime::describe(flat.failure());
+    ASSERT_TRUE(flat.ok()) << base::describe(flat.failure());
     auto bytes = quicktime_testing::read_bytes(folder / "flat.mov");
     EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
     EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "moov");
@@ -88,7 +88,7 @@ class recording_appends : public quicktime::system_layer {
 public:
     recording_appends() : previous_(quicktime::use_system_layer(this)) {}
     ~recording_appends() override { quicktime::use_system_layer(previous_); }
-    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+    base::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
                                   std::uint64_t count) override {
         appends.push_back({offset, count});
         return system_layer::append_from(target, source, offset, count);
@@ -129,7 +129,7 @@ TEST(flatten_movie, a_chunk_beyond_its_file_leaves_the_output_alone) {
     quicktime_testing::write_bytes(folder / "flat.mov", {9});
     auto flat = quicktime::flatten_movie(*source, folder / "flat.mov", {});
     ASSERT_FALSE(flat.ok());
-    EXPECT_EQ(quicktime::describe(flat.failure()),
+    EXPECT_EQ(base::describe(flat.failure()),
               folder / "source.mov" + ": 28: track 1: chunk 1 lies beyond the end of the file");
     EXPECT_EQ(quicktime_testing::read_bytes(folder / "flat.mov"), std::vector<std::uint8_t>{9});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);

@@ -95,7 +95,7 @@ TEST(lay_out_flattened, uses_64_bit_offsets_only_for_the_track_past_4_gib) {
     EXPECT_NE(atom_text.find("stco"), std::string::npos);
     EXPECT_NE(atom_text.find("co64"), std::string::npos);
     auto reread = quicktime::parse_movie_atom(movie_atom.data() + 8, movie_atom.size() - 8, 28, ~0ull, "x");
-    ASSERT_TRUE(reread.ok()) << quicktime::describe(reread.failure());
+    ASSERT_TRUE(reread.ok()) << base::describe(reread.failure());
     EXPECT_EQ(reread->tracks[1].content.samples.chunk_offsets, second.chunk_offsets);
     // The head the file starts with ends where the data start, in a 64-bit media data atom.
     const std::vector<std::uint8_t> head = quicktime::flattened_head(layout, true);

@@ -2,7 +2,7 @@
 // New files of the library's own beside a file the user named.
 #include <string>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/file.h"
 
 namespace quicktime {

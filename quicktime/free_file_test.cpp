@@ -47,7 +47,7 @@ TEST(create_free_file, reports_a_folder_that_does_not_exist) {
     scratch_folder folder;
     auto made = quicktime::create_free_file(folder / "none/ball.mot", folder / "none/ball.mov");
     ASSERT_FALSE(made.ok());
-    EXPECT_EQ(quicktime::describe(made.failure()), folder / "none/ball.mot" + ": cannot create: No such file or directory");
+    EXPECT_EQ(base::describe(made.failure()), folder / "none/ball.mot" + ": cannot create: No such file or directory");
 }
 
 }  // namespace

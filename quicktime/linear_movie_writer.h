@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/file.h"
 #include "quicktime/four_char_code.h"
 #include "quicktime/movie.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "quicktime/atom_reader.h"
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/file.h"
 #include "quicktime/movie.h"
 

@@ -9,8 +9,8 @@ namespace {
 
 using namespace quicktime_forge;
 using quicktime::build_movie_atom;
-using quicktime::describe;
-using quicktime::error;
+using base::describe;
+using base::error;
 using quicktime::make_code;
 using quicktime::movie;
 using quicktime::read_movie_bytes;

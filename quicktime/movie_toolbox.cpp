@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "base/paths.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/file.h"
@@ -42,8 +43,8 @@ struct movie_record {
 
 namespace {
 
-using quicktime::error;
-using quicktime::status;
+using base::error;
+using base::status;
 
 struct open_movie_file {
     std::string path;
@@ -95,7 +96,7 @@ OSErr code_for(const error& failure, OSErr for_bad_data) {
 }
 
 OSErr report(const error& failure, OSErr for_bad_data) {
-    return report(code_for(failure, for_bad_data), quicktime::describe(failure));
+    return report(code_for(failure, for_bad_data), base::describe(failure));
 }
 
 open_movie_file* find_file(short reference) {
@@ -217,7 +218,7 @@ OSErr NativePathNameToFSSpec(char* path, FSSpec* spec, long /*flags*/) {
     std::size_t length = std::strlen(path);
     if (length == 0 || length >= sizeof spec->folder) return report(paramErr, "path of " + std::to_string(length) + " bytes");
     std::size_t name_start = length;
-    while (name_start > 0 && !quicktime::is_path_separator(path[name_start - 1])) --name_start;
+    while (name_start > 0 && !base::is_path_separator(path[name_start - 1])) --name_start;
     std::size_t name_length = length - name_start;
     if (name_length == 0 || name_length > 255) return report(paramErr, std::string(path) + ": no file name");
     std::memset(spec, 0, sizeof *spec);

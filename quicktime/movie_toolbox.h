@@ -5,7 +5,7 @@
 // GetMoviesStickyError.
 #include <string>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/movie_toolbox_types.h"
 
 extern "C" {

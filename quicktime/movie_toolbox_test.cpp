@@ -100,7 +100,7 @@ TEST(insert_track_segment, refers_to_the_source_samples_and_copies_none) {
     DisposeMovie(source);
 
     auto reference = quicktime::read_movie_file(folder / "reference.mov");
-    ASSERT_TRUE(reference.ok()) << quicktime::describe(reference.failure());
+    ASSERT_TRUE(reference.ok()) << base::describe(reference.failure());
     auto bytes = quicktime_testing::read_bytes(folder / "reference.mov");
     EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "moov");
     EXPECT_EQ(bytes.size(), quicktime::build_movie_atom(*reference).size());

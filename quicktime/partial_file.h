@@ -4,7 +4,7 @@
 // complete and removed if it never is.
 #include <string>
 
-#include "quicktime/error.h"
+#include "quicktime/base_names.h"
 #include "quicktime/file.h"
 
 namespace quicktime {

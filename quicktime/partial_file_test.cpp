@@ -46,7 +46,7 @@ TEST(partial_file, reports_a_folder_it_cannot_write_into) {
     scratch_folder folder;
     auto made = quicktime::partial_file::create(folder / "missing/ball.mov");
     ASSERT_FALSE(made.ok());
-    EXPECT_EQ(quicktime::describe(made.failure()), folder / "missing/ball.mov" + ": cannot create: No such file or directory");
+    EXPECT_EQ(base::describe(made.failure()), folder / "missing/ball.mov" + ": cannot create: No such file or directory");
 }
 
 // A link planted where a truncating create goes is refused, never followed.

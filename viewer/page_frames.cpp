@@ -19,7 +19,7 @@ namespace viewer {
 namespace {
 
 using quicktime::four_char_code;
-using quicktime::invalid_data;
+using base::invalid_data;
 using quicktime::make_code;
 
 constexpr int jpeg_quality = 92;
@@ -91,11 +91,11 @@ std::vector<std::uint8_t> esds_setup(const std::vector<std::uint8_t>& body) {
 
 // What a decoder needs from the sample description beyond the samples: the picture's size and
 // depth, the palette of a paletted picture, and the codec's own setup bytes.
-quicktime::result<decoding::stream_setup> read_setup(const std::vector<std::uint8_t>& description, four_char_code codec) {
+base::result<decoding::stream_setup> read_setup(const std::vector<std::uint8_t>& description, four_char_code codec) {
     if (description.size() < video_description_size)
         return invalid_data(0, "the video sample description has " + std::to_string(description.size()) +
                                    " bytes, " + std::to_string(video_description_size) + " needed");
-    std::optional<quicktime::error> failure;
+    std::optional<base::error> failure;
     quicktime::atom_reader in(description.data(), description.size(), 0, &failure);
     in.skip(32);
     decoding::stream_setup setup;
@@ -128,7 +128,7 @@ quicktime::result<decoding::stream_setup> read_setup(const std::vector<std::uint
     }
     quicktime::atom header;
     std::optional<quicktime::atom_reader> body;
-    std::optional<quicktime::error> extension_failure;
+    std::optional<base::error> extension_failure;
     quicktime::atom_reader atoms(description.data() + extensions, description.size() - extensions, extensions,
                                  &extension_failure);
     while (atoms.next_atom(header, body)) {
@@ -189,7 +189,7 @@ std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& tab
     std::vector<std::int64_t> offsets(table.sample_count, 0);
     for (const quicktime::raw_atom& other : table.other) {
         if (other.type != quicktime::codes::ctts) continue;
-        std::optional<quicktime::error> failure;
+        std::optional<base::error> failure;
         quicktime::atom_reader in(other.payload.data(), other.payload.size(), 0, &failure);
         in.skip(4);
         const std::uint32_t runs = in.u32();
@@ -205,26 +205,26 @@ std::vector<std::int64_t> composition_offsets(const quicktime::sample_table& tab
 }
 
 // Decodes every sample in order and encodes each picture; frames come back in presentation order.
-quicktime::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
+base::result<page_frames> transcode(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                          const std::vector<quicktime::sample_place>& places, four_char_code codec,
                                          const decoding::library& decoders, std::uint64_t budget, bool as_png) {
     const decoding::codec_about about = decoders.about(codec);
     const std::string label = codec_label(codec, about);
     if (about.name.empty())
-        return quicktime::unsupported(0, "its frames are compressed with " + label +
+        return base::unsupported(0, "its frames are compressed with " + label +
                                                  ", which neither a browser nor libavcodec decodes");
     auto setup = read_setup(track.content.samples.descriptions.front(), codec);
     if (!setup) return setup.failure();
     setup->keep_alpha = as_png;
     if (std::string refusal = frame_size_refusal(setup->width, setup->height); !refusal.empty())
-        return quicktime::unsupported(0, refusal);
+        return base::unsupported(0, refusal);
     setup->max_pixels = max_frame_pixels();
     std::unique_ptr<void, tj_free> jpeg(tjInitCompress());
-    if (!jpeg) return quicktime::error{quicktime::error::kind::no_memory, "out of memory", 0, {}};
+    if (!jpeg) return base::error{base::error::kind::no_memory, "out of memory", 0, {}};
     std::string failure;
     std::unique_ptr<decoding::stream_decoder> decoder = decoders.open_stream(*setup, failure);
     if (!decoder)
-        return quicktime::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + failure);
+        return base::unsupported(0, "libavcodec cannot open its decoder for " + label + ": " + failure);
 
     const std::vector<std::int64_t> offsets = composition_offsets(track.content.samples);
     std::vector<std::int64_t> decode_times;
@@ -266,7 +266,7 @@ quicktime::result<page_frames> transcode(const quicktime::track& track, const st
             return invalid_data(0, "the last frames, compressed with " + label + ", cannot be decoded: " + failure);
     }
     if (total > budget)
-        return quicktime::unsupported(0, over_page_budget(budget, as_png ? " as PNG pictures" : " as JPEG pictures"));
+        return base::unsupported(0, over_page_budget(budget, as_png ? " as PNG pictures" : " as JPEG pictures"));
     if (encoded.size() < places.size())
         return invalid_data(places[encoded.size()].offset,
                             "frame " + std::to_string(encoded.size()) + ", compressed with " + label +
@@ -294,7 +294,7 @@ std::string decoder_name(four_char_code codec) {
     return about.name.empty() ? std::string() : about.name + " (" + about.long_name + ")";
 }
 
-quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
+base::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget) {
     auto places = quicktime::sample_places(track, file.size());
     if (!places) return places.failure();
@@ -306,7 +306,7 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     for (const auto& description : descriptions) {
         if (description.size() < 8 || !std::equal(description.begin() + 4, description.begin() + 8,
                                                    descriptions.front().begin() + 4))
-            return quicktime::unsupported(0, "track " + std::to_string(track.id) +
+            return base::unsupported(0, "track " + std::to_string(track.id) +
                                                      " mixes frames of several codecs");
     }
     // Photo-JPEG and PNG as they have always been shown; the other JPEG-based codecs when every
@@ -323,11 +323,8 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     }
     if (browser_type) {
         page_frames out;
-        std::uint64_t total = 0;
+        // Kept frames cost nothing here: what a page embeds of them is bounded where it is written.
         for (const quicktime::sample_place& place : *places) {
-            total += place.size;
-            if (total > budget)
-                return quicktime::unsupported(0, over_page_budget(budget));
             out.frames.push_back(
                     {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }
@@ -336,11 +333,11 @@ quicktime::result<page_frames> read_page_frames(const quicktime::track& track, c
     std::string failure;
     const decoding::library* decoders = decoding::load_library(failure);
     if (!decoders)
-        return quicktime::unsupported(0, "decoding its frames, compressed with '" + quicktime::code_text(codec) +
+        return base::unsupported(0, "decoding its frames, compressed with '" + quicktime::code_text(codec) +
                                                  "', needs the decoding library: " + failure);
     if (decoders->about(codec).lossless) {
         auto png = transcode(track, file, *places, codec, *decoders, budget, true);
-        if (png || png.failure().what != quicktime::error::kind::unsupported) return png;
+        if (png || png.failure().what != base::error::kind::unsupported) return png;
     }
     return transcode(track, file, *places, codec, *decoders, budget, false);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quicktime/error.h"
+#include "base/error.h"
 #include "quicktime/movie.h"
 
 namespace viewer {
@@ -25,9 +25,9 @@ struct page_frames {
     bool transcoded = false;
 };
 
-// Every frame of a video track whose samples lie in `file`; frames beyond `budget` bytes in all
-// are refused. Frames kept as they are point into `file`, which must outlive them.
-quicktime::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
+// Every frame of a video track whose samples lie in `file`; frames decoded and encoded here beyond
+// `budget` bytes in all are refused. Frames kept as they are point into `file`, which must outlive them.
+base::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget);
 
 // libavcodec's name for a QuickTime video codec, e.g. "cinepak (Cinepak)"; empty when it has none.

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> ffmpeg_movie(const scratch_folder& folder, const std::
     return quicktime_testing::read_bytes(path);
 }
 
-quicktime::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, std::uint64_t budget) {
+base::result<page_frames> frames_of(const std::vector<std::uint8_t>& file, std::uint64_t budget) {
     auto movie = quicktime::read_movie_bytes(file, "");
     if (!movie) return movie.failure();
     return read_page_frames(movie->tracks.front(), file, budget);
@@ -38,7 +38,7 @@ TEST_P(jpeg_based_frames, are_kept_as_they_are) {
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, std::string("mjpeg -vtag ") + GetParam());
     auto frames = frames_of(file, 1 << 20);
-    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_TRUE(frames.ok()) << base::describe(frames.failure());
     EXPECT_FALSE(frames->transcoded);
     ASSERT_EQ(frames->frames.size(), 6u);
     const std::string_view first = frames->frames[0].bytes;
@@ -60,7 +60,7 @@ TEST(page_frames, motion_jpeg_pictures_of_another_size_than_the_frame_are_decode
     file[format + 28] = 0;
     file[format + 29] = 128;
     auto frames = frames_of(file, 1 << 20);
-    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_TRUE(frames.ok()) << base::describe(frames.failure());
     EXPECT_TRUE(frames->transcoded);
     EXPECT_EQ(frames->frames.size(), 6u);
 }
@@ -70,7 +70,7 @@ TEST(page_frames, shows_a_lossless_codec_as_png_while_it_fits_and_as_jpeg_beyond
     // Noisy enough that JPEG pictures are smaller than PNG ones.
     const auto file = ffmpeg_movie(folder, "qtrle", "testsrc2=size=160x120:rate=10,noise=alls=40:allf=t");
     auto roomy = frames_of(file, 1 << 20);
-    ASSERT_TRUE(roomy.ok()) << quicktime::describe(roomy.failure());
+    ASSERT_TRUE(roomy.ok()) << base::describe(roomy.failure());
     EXPECT_TRUE(roomy->transcoded);
     ASSERT_EQ(roomy->frames.size(), 6u);
     EXPECT_STREQ(roomy->frames[5].type, "image/png");
@@ -79,7 +79,7 @@ TEST(page_frames, shows_a_lossless_codec_as_png_while_it_fits_and_as_jpeg_beyond
     for (const page_frame& f : roomy->frames) png_bytes += f.bytes.size();
 
     auto tight = frames_of(file, png_bytes - 1);
-    ASSERT_TRUE(tight.ok()) << quicktime::describe(tight.failure());
+    ASSERT_TRUE(tight.ok()) << base::describe(tight.failure());
     EXPECT_STREQ(tight->frames[5].type, "image/jpeg");
     EXPECT_TRUE(starts_with(tight->frames[5].bytes, "\xff\xd8\xff"));
 }
@@ -88,7 +88,7 @@ TEST(page_frames, shows_a_lossy_codec_as_jpeg_and_refuses_frames_beyond_the_budg
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, "cinepak");
     auto frames = frames_of(file, 1 << 20);
-    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_TRUE(frames.ok()) << base::describe(frames.failure());
     EXPECT_STREQ(frames->frames[0].type, "image/jpeg");
     auto refused = frames_of(file, 100);
     ASSERT_FALSE(refused.ok());
@@ -131,7 +131,7 @@ TEST_P(page_frames_of_codec, decodes_every_frame) {
     scratch_folder folder;
     const auto file = ffmpeg_movie(folder, GetParam().ffmpeg_codec);
     auto frames = frames_of(file, 16 << 20);
-    ASSERT_TRUE(frames.ok()) << quicktime::describe(frames.failure());
+    ASSERT_TRUE(frames.ok()) << base::describe(frames.failure());
     ASSERT_EQ(frames->frames.size(), 6u);
     for (const page_frame& frame : frames->frames) {
         EXPECT_STREQ(frame.type, GetParam().type);

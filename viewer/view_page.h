@@ -11,23 +11,33 @@
 #include <vector>
 
 #include "qtvr/object_nodes.h"
-#include "quicktime/error.h"
+#include "base/error.h"
 #include "viewer/page_frames.h"
 
 namespace viewer {
+
+// One of the sizes a web folder offers of every frame; a zoom size the player loads only when zooming.
+struct frame_size {
+    std::uint32_t width = 0, height = 0;
+    bool zoom = false;
+};
 
 // What a page shows of a movie: its nodes, each with its run of the frames.
 struct view_movie {
     qtvr::view_nodes nodes;
     std::vector<std::size_t> first_frames;  // of each node in `frames`
-    std::vector<page_frame> frames;
+    std::vector<page_frame> frames;  // as the single page embeds them; in a web folder, the largest non-zoom size
+    // The sizes a web folder offers, ascending by width, each with every frame in `sized_frames`
+    // ([size][frame]); none: the frames one size, as they are.
+    std::vector<frame_size> sizes;
+    std::vector<std::vector<page_frame>> sized_frames;
     // The decoded frames the page's player keeps, the limit in force when the page is made.
     std::uint64_t player_cache_bytes = 0;
 };
 
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The
 // frames kept as they are point into `bytes`, which must outlive the result.
-quicktime::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
+base::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes);
 
 // Takes the next piece of a page; false stops the writing.
 using page_writer = std::function<bool(std::string_view piece)>;
@@ -44,7 +54,7 @@ using keep_going = std::function<bool()>;
 // the movie's description (movie.json) and the frames. The page shows the lines that embed the
 // player in another page, the folder being at `site_folder` beside it. Stops with an error when
 // keep_going says no.
-quicktime::status write_web_folder(const view_movie& movie, std::string_view title,
+base::status write_web_folder(const view_movie& movie, std::string_view title,
                                    const std::filesystem::path& folder, std::string_view site_folder,
                                    const keep_going& go_on);
 

@@ -30,7 +30,7 @@ view_movie three_frames() {
         return forged.file();
     }();
     auto movie = read_view_movie(file);
-    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : quicktime::describe(movie.failure()));
+    EXPECT_TRUE(movie.ok()) << (movie.ok() ? "" : base::describe(movie.failure()));
     return movie.ok() ? std::move(*movie) : view_movie{};
 }
 
@@ -167,7 +167,7 @@ TEST(view_page, the_first_picture_and_the_data_show_the_view_the_grid_opens_at) 
     forged.pans[2] = 360;
     const auto file = forged.file();
     auto movie = read_view_movie(file);
-    ASSERT_TRUE(movie.ok()) << quicktime::describe(movie.failure());
+    ASSERT_TRUE(movie.ok()) << base::describe(movie.failure());
     const std::string page = page_of(*movie, "ball.mov");
     EXPECT_NE(page.find(R"("wraps": true, "opens_at": {"row": 1, "column": 0}})"), std::string::npos);
     EXPECT_NE(page.find("data-frame=\"3\""), std::string::npos);
@@ -179,7 +179,7 @@ TEST(view_page, is_written_in_pieces_that_each_hold_one_frame_at_most) {
     for (std::size_t i = 0; i < forged.frames.size(); ++i) forged.frames[i] = qtvr_forge::bytes(200'000, std::uint8_t(i));
     const auto file = forged.file();
     auto movie = read_view_movie(file);
-    ASSERT_TRUE(movie.ok()) << quicktime::describe(movie.failure());
+    ASSERT_TRUE(movie.ok()) << base::describe(movie.failure());
     size_t largest = 0, pieces = 0;
     EXPECT_TRUE(write_view_page(*movie, "ball.mov", [&](std::string_view piece) {
         largest = std::max(largest, piece.size());

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/paths.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -70,7 +71,7 @@ bool warn_of_long_references(const model_reference_rule& rule, const std::functi
     if (!ends_with(lower(rule.model_path), ".obj")) return false;
     if (!warn) return true;
     std::ifstream in(rule.model_path);
-    const std::string folder = quicktime::folder_part(rule.model_path);
+    const std::string folder = base::folder_part(rule.model_path);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("mtllib", 0) != 0 || line.size() < 7 || (line[6] != ' ' && line[6] != '\t')) continue;
         std::string name = line.substr(7);

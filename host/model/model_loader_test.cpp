@@ -76,7 +76,7 @@ TEST(model_loader, names_the_file_and_what_is_wrong) {
     EXPECT_NE(message_of(bad_index), "no failure");  // refused, one way or another, without a crash
 }
 
-// The list the shell completion offers: every extension the README names, as a file name ends.
+// The list the shell completion offers: every extension docs/capture.md names, as a file name ends.
 TEST(model_loader, lists_the_extensions_of_the_formats_it_reads) {
     const std::vector<std::string> extensions = model_extensions();
     for (const char* wanted : {"obj", "ply", "stl", "gltf", "glb", "dae", "fbx"})

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "base/paths.h"
 #include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
 #include "host/model/texture_reference.h"
@@ -38,7 +39,7 @@ texture_wrap wrap_of(int mode) {
 class texture_cache {
 public:
     texture_cache(const aiScene& scene, model_reference_rule rule, const long_references& cut)
-        : scene_(scene), rule_(std::move(rule)), cut_(cut), folder_(quicktime::folder_of(rule_.model_path)) {}
+        : scene_(scene), rule_(std::move(rule)), cut_(cut), folder_(base::folder_of(rule_.model_path)) {}
 
     std::shared_ptr<const texture> get(const std::string& reference, const std::string& material_name,
                                        const warning_sink& warn, texel_values values = texel_values::srgb_colour) {

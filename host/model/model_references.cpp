@@ -1,5 +1,6 @@
 #include "host/model/model_references.h"
 
+#include "base/paths.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -17,7 +18,7 @@ std::string resolve_model_reference(const model_reference_rule& rule, const std:
         return "";
     }
     if (rule.allow_outside) return *real;
-    const std::string folder = quicktime::folder_part(rule.model_path);
+    const std::string folder = base::folder_part(rule.model_path);
     auto root = quicktime::real_path(folder.empty() ? "." : folder);
     if (!root) {
         refusal = reference + ": " + root.failure().reason;

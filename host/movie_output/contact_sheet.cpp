@@ -61,8 +61,8 @@ void contact_sheet::add(int index, const image_buffer& frame) {
 void contact_sheet::write(const std::string& path) const {
     std::vector<std::uint8_t> png = encode_png(page_.data(), width_, height_);
     auto partial = quicktime::partial_file::create(path);
-    if (!partial) throw host_error(quicktime::describe(partial.failure()));
-    quicktime::status failed = partial->out().write(png.data(), png.size());
+    if (!partial) throw host_error(base::describe(partial.failure()));
+    base::status failed = partial->out().write(png.data(), png.size());
     if (!failed) failed = partial->commit();
     if (failed) throw host_error(path + ": " + failed->reason);
 }

@@ -57,7 +57,7 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         changed_.wait(guard, [&] { return running_ == 0; });
         if (!failure_.empty()) throw host_error(failure_);
-        finish_movie_file(*writer_);
+        finish_movie_file(*writer_, settings_);
     }
 
 private:
@@ -138,9 +138,9 @@ private:
                 guard.unlock();
                 std::string failed = std::move(frame.failure);
                 if (failed.empty())
-                    if (quicktime::status status =
+                    if (base::status status =
                             writer_->append_sample(frame.sample.data(), frame.sample.size(), settings_.frame_duration))
-                        failed = quicktime::describe(*status);
+                        failed = base::describe(*status);
                 guard.lock();
                 if (!failed.empty()) failure_ = std::move(failed);
             }

@@ -17,19 +17,21 @@ quicktime::linear_movie_writer open_movie_file(const std::string& path, std::int
     format.height = std::uint16_t(height);
     format.time_scale = settings.time_scale;
     auto writer = quicktime::linear_movie_writer::create(path, format);
-    if (!writer) throw host_error(quicktime::describe(writer.failure()));
+    if (!writer) throw host_error(base::describe(writer.failure()));
     return std::move(*writer);
 }
 
 void write_frame(quicktime::linear_movie_writer& writer, const image_buffer& frame,
                  const movie_output_settings& settings) {
     std::vector<std::uint8_t> sample = encode_frame(frame, settings.encoding);
-    if (quicktime::status failed = writer.append_sample(sample.data(), sample.size(), settings.frame_duration))
-        throw host_error(quicktime::describe(*failed));
+    if (base::status failed = writer.append_sample(sample.data(), sample.size(), settings.frame_duration))
+        throw host_error(base::describe(*failed));
 }
 
-void finish_movie_file(quicktime::linear_movie_writer& writer) {
-    if (quicktime::status failed = writer.finish(0)) throw host_error(quicktime::describe(*failed));
+void finish_movie_file(quicktime::linear_movie_writer& writer, const movie_output_settings& settings) {
+    const std::uint32_t opening =
+            settings.opening_frame < writer.sample_count() ? settings.opening_frame * settings.frame_duration : 0;
+    if (base::status failed = writer.finish(opening)) throw host_error(base::describe(*failed));
 }
 
 }  // namespace host

@@ -65,7 +65,7 @@ protected:
     std::string source() { return shell_quoted(folder / "source.ppm"); }
     void write(const std::vector<std::string>& pictures, photos::photo_movie_options options) {
         const auto failed = photos::write_photo_movie(pictures, output, options, {});
-        ASSERT_FALSE(failed) << quicktime::describe(*failed);
+        ASSERT_FALSE(failed) << base::describe(*failed);
     }
     // Sample i of the movie's video track.
     bytes sample(std::size_t i) {

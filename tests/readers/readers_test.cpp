@@ -186,7 +186,7 @@ TEST(readers, each_run_of_frames_keeps_its_place_within_a_page_and_its_bytes) {
     ASSERT_TRUE(source.ok() && object.ok());
     const std::vector<std::uint8_t> bytes = quicktime_testing::read_bytes(output), source_bytes = forged.file();
     auto nodes = qtvr::read_view_nodes(*object, bytes);
-    ASSERT_TRUE(nodes.ok()) << quicktime::describe(nodes.failure());
+    ASSERT_TRUE(nodes.ok()) << base::describe(nodes.failure());
     ASSERT_EQ(nodes->nodes.size(), 1u);
     const qtvr::view_node& node = nodes->nodes[0];
     ASSERT_TRUE(node.grid.has_value());

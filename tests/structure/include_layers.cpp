@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/paths.h"
 #include "quicktime/file.h"
 
 namespace structure {
@@ -82,9 +83,9 @@ std::vector<std::string> source_files(const fs::path& root) {
 
 }  // namespace
 
-architecture_table read_architecture_table(const std::string& readme) {
+architecture_table read_architecture_table(const std::string& text) {
     architecture_table table;
-    std::stringstream lines(readme);
+    std::stringstream lines(text);
     std::string line;
     bool inside = false;
     while (std::getline(lines, line)) {
@@ -119,7 +120,7 @@ std::vector<std::string> layer_faults(const fs::path& root, const architecture_t
     std::set<std::pair<std::size_t, std::string>> used;  // (row, what it lists) that some file includes
 
     for (const std::string& file : source_files(root)) {
-        const std::string folder = quicktime::folder_part(file);
+        const std::string folder = base::folder_part(file);
         if (folder.empty() || unconstrained(folder)) continue;
         const auto own = row_of.find(folder);
         if (own == row_of.end()) {
@@ -133,7 +134,7 @@ std::vector<std::string> layer_faults(const fs::path& root, const architecture_t
                 faults.insert(file + ": a test helper in a folder of code; test helpers go in tests/support/");
             const std::size_t slash = included.find('/');
             if (slash == std::string::npos || !fs::is_directory(root / included.substr(0, slash))) continue;
-            const std::string target = quicktime::folder_part(included);
+            const std::string target = base::folder_part(included);
             if (target == folder) continue;
             bool allowed = false;
             // Only the module's own files make a listed dependency true; its tests may go further.

@@ -65,7 +65,7 @@ std::string changed(std::string text, const std::string& from, const std::string
 
 // A tree that keeps the small table, each file including what its row allows.
 void write_layered_tree(const fs::path& root) {
-    write_text(root / "README.md", small_table);
+    write_text(root / "docs/architecture.md", small_table);
     write_text(root / "app/main.cpp", "#include \"app/options.h\"\n#include \"lib/rooms/room.h\"\n#include <vector>\n");
     write_text(root / "app/options.h", "#pragma once\n#include \"base/types.h\"\n");
     write_text(root / "lib/library.cpp", "#include \"base/types.h\"\n#include \"third_party.h\"\n");
@@ -80,7 +80,7 @@ TEST(layer_faults, a_tree_that_keeps_its_table_has_none) {
     scratch_folder folder;
     write_layered_tree(folder.path());
     const fs::path root = folder.path();
-    EXPECT_EQ(layer_faults(root, read_architecture_table(text_of(root / "README.md"))), strings{});
+    EXPECT_EQ(layer_faults(root, read_architecture_table(text_of(root / "docs/architecture.md"))), strings{});
 }
 
 TEST(layer_faults, name_each_include_and_row_that_breaks_the_table) {
@@ -124,12 +124,12 @@ TEST(layer_faults, a_single_file_named_in_the_last_column_may_come_from_above) {
               (strings{"lib/rooms/ lists base/, which none of its files includes"}));
 }
 
-// The project's own tree and README.
-TEST(layer_faults, the_source_tree_keeps_the_readme_s_table) {
+// The project's own tree and its architecture guide.
+TEST(layer_faults, the_source_tree_keeps_the_architecture_table) {
     const char* source = std::getenv("GYROLUME_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "GYROLUME_SOURCE_DIR names the source tree";
-    const architecture_table table = read_architecture_table(text_of(fs::path(source) / "README.md"));
-    ASSERT_GE(table.rows.size(), 8u) << "the README's architecture table";
+    const architecture_table table = read_architecture_table(text_of(fs::path(source) / "docs/architecture.md"));
+    ASSERT_GE(table.rows.size(), 8u) << "the architecture table of docs/architecture.md";
     for (const std::string& fault : layer_faults(source, table)) ADD_FAILURE() << fault;
 }
 

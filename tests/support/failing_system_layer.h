@@ -13,36 +13,36 @@ enum class system_call { open_for_reading, create, read, write, append, reserve_
 // fails with `kind`; every other call goes to the platform.
 class failing_system_layer : public quicktime::system_layer {
 public:
-    failing_system_layer(system_call call, quicktime::error::kind kind, int skip = 0)
+    failing_system_layer(system_call call, base::error::kind kind, int skip = 0)
         : call_(call), kind_(kind), skip_(skip), previous_(quicktime::use_system_layer(this)) {}
     ~failing_system_layer() override { quicktime::use_system_layer(previous_); }
     failing_system_layer(const failing_system_layer&) = delete;
     failing_system_layer& operator=(const failing_system_layer&) = delete;
 
-    quicktime::result<quicktime::file> open_for_reading(const std::string& path) override {
+    base::result<quicktime::file> open_for_reading(const std::string& path) override {
         if (due(system_call::open_for_reading)) return failure(path);
         return system_layer::open_for_reading(path);
     }
-    quicktime::result<quicktime::file> create(const std::string& path, bool exclusive) override {
+    base::result<quicktime::file> create(const std::string& path, bool exclusive) override {
         if (due(system_call::create)) return failure(path);
         return system_layer::create(path, exclusive);
     }
-    quicktime::status read_at(const quicktime::file& source, std::uint64_t offset, void* buffer,
+    base::status read_at(const quicktime::file& source, std::uint64_t offset, void* buffer,
                               std::size_t count) override {
         if (due(system_call::read)) return failure(source.path());
         return system_layer::read_at(source, offset, buffer, count);
     }
-    quicktime::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
+    base::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
                                std::size_t count) override {
         if (due(system_call::write)) return failure(target.path());
         return system_layer::write_at(target, offset, buffer, count);
     }
-    quicktime::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+    base::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
                                   std::uint64_t count) override {
         if (due(system_call::append)) return failure(target.path());
         return system_layer::append_from(target, source, offset, count);
     }
-    quicktime::status reserve_memory(std::size_t count) override {
+    base::status reserve_memory(std::size_t count) override {
         if (due(system_call::reserve_memory)) return failure("");
         return system_layer::reserve_memory(count);
     }
@@ -60,12 +60,12 @@ private:
         failed_ = true;
         return true;
     }
-    quicktime::error failure(const std::string& path) const {
-        return quicktime::error{kind_, "failed as the test asked", 0, path};
+    base::error failure(const std::string& path) const {
+        return base::error{kind_, "failed as the test asked", 0, path};
     }
 
     system_call call_;
-    quicktime::error::kind kind_;
+    base::error::kind kind_;
     int skip_;
     bool failed_ = false;
     quicktime::system_layer* previous_;

@@ -16,7 +16,7 @@ namespace quicktime_testing {
 inline std::vector<std::vector<std::uint8_t>> track_samples(const std::string& path, std::size_t track_index) {
     std::vector<std::vector<std::uint8_t>> samples;
     auto m = quicktime::read_movie_file(path);
-    EXPECT_TRUE(m.ok()) << (m.ok() ? "" : quicktime::describe(m.failure()));
+    EXPECT_TRUE(m.ok()) << (m.ok() ? "" : base::describe(m.failure()));
     if (!m.ok() || track_index >= m->tracks.size()) return samples;
     const quicktime::media& media = m->tracks[track_index].content;
     quicktime::for_each_chunk(media.samples, [&](const quicktime::chunk_span& chunk) {

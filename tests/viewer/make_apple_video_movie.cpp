@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     format.depth = 16;
     format.compressor_name = "Video";
     auto writer = quicktime::linear_movie_writer::create(argv[1], format);
-    std::optional<quicktime::error> failure;
+    std::optional<base::error> failure;
     if (!writer) failure = writer.failure();
     apple_video::picture previous;
     for (int f = 0; !failure && f < frames; ++f) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     if (!failure) failure = writer->finish();
     if (failure) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], quicktime::describe(*failure).c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[1], base::describe(*failure).c_str());
         return 1;
     }
     return 0;

@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
     const auto source = quicktime_testing::read_bytes(argv[2]);
     auto linear = quicktime::read_movie_bytes(source, argv[2]);
     if (!linear || linear->tracks.empty()) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], linear ? "no track" : quicktime::describe(linear.failure()).c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[2], linear ? "no track" : base::describe(linear.failure()).c_str());
         return 1;
     }
     auto places = quicktime::sample_places(linear->tracks.front(), source.size());
     if (!places) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], quicktime::describe(places.failure()).c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[2], base::describe(places.failure()).c_str());
         return 1;
     }
     qtvr_forge::movie forged;

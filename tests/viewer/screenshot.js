@@ -1,4 +1,4 @@
-// Takes the README's picture of the player, by hand:
+// Takes the picture of the player in the README and docs/player.md, by hand:
 //   node tests/viewer/screenshot.js PAGE.html OUT.png [COLUMNS ROWS]
 // turning the view by COLUMNS and ROWS with the arrow keys first.
 'use strict';

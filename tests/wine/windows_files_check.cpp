@@ -60,7 +60,7 @@ int main() {
         unsigned char bytes[2] = {};
         check(!opened->read_at(2, bytes, 2) && bytes[0] == 3 && bytes[1] == 4, "read at an offset");
         auto past = opened->read_at(3, bytes, 2);
-        check(past && past->what == quicktime::error::kind::end_of_file, "a read past the end is end of file");
+        check(past && past->what == base::error::kind::end_of_file, "a read past the end is end of file");
     }
     check(!quicktime::file::create(a, true).ok(), "an exclusive create refuses an existing file");
     {
@@ -130,7 +130,7 @@ int main() {
         CreateDirectoryA((folder + "sub").c_str(), nullptr);
         write_file(outside.home_path, {1});
         auto refused = quicktime::data_reference_path(outside, 1, quicktime::reference_scope::movie_folder);
-        check(!refused.ok() && refused.failure().what == quicktime::error::kind::refused,
+        check(!refused.ok() && refused.failure().what == base::error::kind::refused,
               "a reference outside the movie's folder is refused");
         DeleteFileA(outside.home_path.c_str());
         RemoveDirectoryA((folder + "sub").c_str());

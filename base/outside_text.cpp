@@ -1,9 +1,9 @@
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace quicktime {
+namespace base {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string json_string(const std::string& text, bool within_html) {
     return out + "\"";
 }
 
-}  // namespace quicktime
+}  // namespace base

@@ -4,7 +4,7 @@
 // terminal, nor break the JSON a program reads.
 #include <string>
 
-namespace quicktime {
+namespace base {
 
 // The text with every control byte (C0, DEL, and UTF-8's C1 controls) and every byte that is not
 // valid UTF-8 shown as \xNN, and a backslash as \\, so that nothing reaches the terminal as a
@@ -16,4 +16,4 @@ std::string terminal_safe(const std::string& text);
 // <, > and & escaped too, so that the string cannot end the script element it sits in.
 std::string json_string(const std::string& text, bool within_html = false);
 
-}  // namespace quicktime
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "quicktime/error.h"
+#include "base/error.h"
 
-namespace quicktime {
+namespace base {
 
 error invalid_data(std::uint64_t offset, std::string reason) {
     return error{error::kind::invalid_data, std::move(reason), offset, {}};
@@ -18,4 +18,4 @@ std::string describe(const error& failure) {
     return text + ": " + failure.reason;
 }
 
-}  // namespace quicktime
+}  // namespace base

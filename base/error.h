@@ -1,12 +1,12 @@
 #pragma once
-// The one error type of the movie-file library: what went wrong, where, and in which file.
+// The one error type of every layer: what went wrong, where, and in which file.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace quicktime {
+namespace base {
 
 struct error {
     enum class kind {
@@ -54,4 +54,4 @@ private:
 // Steps that yield nothing but may fail.
 using status = std::optional<error>;
 
-}  // namespace quicktime
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "quicktime/outside_text.h"
+#include "base/outside_text.h"
 
 #include <gtest/gtest.h>
 
-namespace quicktime {
+namespace base {
 namespace {
 
 struct text_case {
@@ -43,4 +43,4 @@ INSTANTIATE_TEST_SUITE_P(cases, outside_text, ::testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quicktime
+}  // namespace base
