@@ -8,6 +8,7 @@
 
 #include "host/render/ambient_occlusion.h"
 #include "host/render/processor_count.h"
+#include "host/render/shading.h"
 #include "host/render/studio_environment.h"
 #include "host/render/worker_pool.h"
 
@@ -80,17 +81,18 @@ met_point look_at_hit(const model_light& light, const ray_hit& hit) {
     return p;
 }
 
-// What a surface scatters evenly, and what it mirrors head-on (metals their colour).
+// What a surface scatters evenly, and what it mirrors head-on (metals their colour), by its
+// material's factors.
 void split_reflectance(const material& m, vec3 base, vec3& diffuse, vec3& mirror) {
-    const vec3 dielectric{0.04f, 0.04f, 0.04f};
+    base = base * (1 - std::clamp(m.transmission, 0.0f, 1.0f));  // thin glass lets the rest through
     if (m.metallic_roughness) {
         diffuse = base * (1 - m.metallic);
-        mirror = dielectric + (base - dielectric) * m.metallic;
+        mirror = m.dielectric_reflectance + (base - m.dielectric_reflectance) * m.metallic;
         return;
     }
     const bool glossy = m.shininess > 0 && (m.specular.x > 0 || m.specular.y > 0 || m.specular.z > 0);
     diffuse = base;
-    mirror = glossy ? dielectric : vec3{0, 0, 0};
+    mirror = glossy ? vec3{0.04f, 0.04f, 0.04f} : vec3{0, 0, 0};
 }
 
 // The light the met point sends back along −direction: its matte part lit by the studio, the
@@ -105,8 +107,7 @@ vec3 leaving(const model_light& light, const met_point& p, vec3 direction, bool 
     vec3 out = times(diffuse, gathered) + p.surface->emissive;
     if (with_mirror && (mirror.x > 0 || mirror.y > 0 || mirror.z > 0)) {
         const vec3 mirrored = direction - p.normal * (2 * dot(direction, p.normal));
-        const float exponent = p.surface->metallic_roughness ? 2 / std::max(1e-3f, std::pow(p.surface->roughness, 4.0f)) - 2
-                                                             : p.surface->shininess;
+        const float exponent = p.surface->metallic_roughness ? exponent_of_roughness(p.surface->roughness) : p.surface->shininess;
         out = out + times(mirror, studio_reflection(mirrored, exponent)) * (light.environment * p.occlusion);
     }
     return out;
@@ -273,7 +274,8 @@ std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const tr
 double model_light_seconds() { return double(nanoseconds_spent.load()) * 1e-9; }
 
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
-                                 float exponent, float share) {
+                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent)) {
+    if (!around) around = studio_reflection;
     const float weight = smoothstep(0.04f, 0.12f, share) * smoothstep(6, 20, exponent);
     if (!(weight > 0) || models.empty()) return {{0, 0, 0}, 0};
     // The lobe as a few rays: its middle alone when it is sharp, else the middle and four about
@@ -303,7 +305,7 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
             environment = m->environment;
         }
         sum = sum + (nearest_model ? leaving(*nearest_model, look_at_hit(*nearest_model, nearest), d, true)
-                                   : studio_reflection(d, exponent) * environment);
+                                   : around(d, exponent) * environment);
     }
     return {sum * (1.0f / float(count)), weight};
 }

@@ -62,7 +62,8 @@ struct reflection_answer {
     vec3 traced;   // what the rays found
     float weight;  // how much of it to take, 0..1, over the studio alone
 };
+// `around` is the light all round, blurred as a lobe of the exponent (the studio's by default).
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
-                                 float exponent, float share);
+                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr);
 
 }  // namespace host
