@@ -63,6 +63,11 @@ std::size_t refine_for_lighting(triangle_mesh& mesh, const refinement_budget& bu
         return dot(d, d) > longest_squared;
     };
     std::size_t added = 0;
+    // What the occlusion's rays met names triangles that are about to change.
+    mesh.occlusion_hits.clear();
+    mesh.occlusion_hit_starts.clear();
+    mesh.occlusion_rays = 0;
+    mesh.occlusion_bvh.reset();
     while (true) {
         // Which edges of which triangles to halve, and what that adds.
         const std::size_t count = mesh.triangles.size();
