@@ -2,8 +2,11 @@
 // world, one view of a model as the capture command renders it (the same model preparation,
 // renderer and settings), and the comparison of that view with Cycles' through our tone curve.
 //   pictures studio OUT.hdr
-//   pictures render MODEL OUT.raw WIDTHxHEIGHT PAN TILT   (prints the camera and the light)
-//   pictures compare NAME OURS.raw THEIRS.raw OUT.png     (prints a Markdown table row)
+//   pictures render MODEL OUT.raw WIDTHxHEIGHT PAN TILT [X Y Z R]...  (prints the camera and the
+//       light, and on a second line, for each ball of radius R at X, Y, Z, the box of pixels
+//       inside its lower half: X0 Y0 X1 Y1)
+//   pictures compare NAME OURS.raw THEIRS.raw OUT.png [X0 Y0 X1 Y1]...  (prints a Markdown table
+//       row, and for each box a line of the mean luma of each inside it)
 // A .raw picture is "WIDTH HEIGHT\n" and then linear RGB as 32-bit floats, rows top to bottom.
 #include <algorithm>
 #include <cmath>
@@ -20,6 +23,7 @@
 
 #include "host/model/model_loader.h"
 #include "host/render/ambient_occlusion.h"
+#include "host/render/camera_projection.h"
 #include "host/render/framing.h"
 #include "host/render/lighting_refinement.h"
 #include "host/render/rasterizer.h"
@@ -78,7 +82,8 @@ int studio(const std::string& path) {
     return out ? 0 : 1;
 }
 
-int render(const std::string& model, const std::string& out, const std::string& size, float pan, float tilt) {
+int render(const std::string& model, const std::string& out, const std::string& size, float pan, float tilt,
+           const std::vector<float>& ball) {
     int width = 0, height = 0;
     if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) throw std::runtime_error("size: " + size);
     std::shared_ptr<triangle_mesh> mesh = load_model(model);
@@ -109,6 +114,18 @@ int render(const std::string& model, const std::string& out, const std::string& 
                 camera.eye.x, camera.eye.y, camera.eye.z, camera.target.x, camera.target.y, camera.target.z, camera.zoom, l.x,
                 l.y, l.z, settings.diffuse, settings.environment, settings.background.r, settings.background.g,
                 settings.background.b);
+    // Each ball's lower half as the camera sees it: a box inside it, below its middle.
+    const projection lens = init_projection(camera, width, height);
+    const view_basis basis = look_at(camera);
+    for (std::size_t b = 0; b + 4 <= ball.size(); b += 4) {
+        const vec3 centre{ball[b], ball[b + 1], ball[b + 2]};
+        const screen_point middle = to_screen(basis.to_view(centre), lens);
+        const screen_point top = to_screen(basis.to_view(centre + basis.up * ball[b + 3]), lens);
+        const float r = std::fabs(middle.y - top.y);
+        std::printf("%d %d %d %d ", int(middle.x - 0.55f * r), int(middle.y + 0.2f * r), int(middle.x + 0.55f * r),
+                    int(middle.y + 0.75f * r));
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -121,7 +138,8 @@ float percentile(std::vector<float> values, float share) {
     return values[at];
 }
 
-int compare(const std::string& name, const std::string& ours_path, const std::string& theirs_path, const std::string& out) {
+int compare(const std::string& name, const std::string& ours_path, const std::string& theirs_path, const std::string& out,
+            const std::vector<int>& box) {
     const picture ours = read_raw(ours_path), theirs = read_raw(theirs_path);
     if (ours.width != theirs.width || ours.height != theirs.height) throw std::runtime_error(name + ": the pictures differ in size");
     const std::size_t pixels = std::size_t(ours.width) * ours.height;
@@ -169,6 +187,17 @@ int compare(const std::string& name, const std::string& ours_path, const std::st
     if (!stbi_write_png(out.c_str(), ours.width * 2, ours.height, 3, side.data(), ours.width * 6)) throw std::runtime_error("cannot write " + out);
     std::printf("| %s | %.1f | %s | %.2f | %s | %.0f | %.0f |\n", name.c_str(), mean, mean <= 8 ? "yes" : "no", gain,
                 gain >= 0.9f && gain <= 1.1f ? "yes" : "no", percentile(ours_luma, 0.1f), percentile(theirs_luma, 0.1f));
+    for (std::size_t k = 0; k + 4 <= box.size(); k += 4) {
+        double a = 0, b = 0;
+        int n = 0;
+        for (int y = std::max(0, box[k + 1]); y < std::min(ours.height, box[k + 3]); ++y)
+            for (int x = std::max(0, box[k]); x < std::min(ours.width, box[k + 2]); ++x, ++n) {
+                const std::size_t i = std::size_t(y) * ours.width + x;
+                a += 0.2126f * a8[3 * i] + 0.7152f * a8[3 * i + 1] + 0.0722f * a8[3 * i + 2];
+                b += 0.2126f * b8[3 * i] + 0.7152f * b8[3 * i + 1] + 0.0722f * b8[3 * i + 2];
+            }
+        std::printf("%.1f %.1f\n", n > 0 ? a / n : 0.0, n > 0 ? b / n : 0.0);
+    }
     return 0;
 }
 
@@ -178,8 +207,16 @@ int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
         if (mode == "studio" && argc == 3) return studio(argv[2]);
-        if (mode == "render" && argc == 7) return render(argv[2], argv[3], argv[4], std::stof(argv[5]), std::stof(argv[6]));
-        if (mode == "compare" && argc == 6) return compare(argv[2], argv[3], argv[4], argv[5]);
+        if (mode == "render" && argc >= 7 && (argc - 7) % 4 == 0) {
+            std::vector<float> ball;
+            for (int i = 7; i < argc; ++i) ball.push_back(std::stof(argv[i]));
+            return render(argv[2], argv[3], argv[4], std::stof(argv[5]), std::stof(argv[6]), ball);
+        }
+        if (mode == "compare" && argc >= 6 && (argc - 6) % 4 == 0) {
+            std::vector<int> box;
+            for (int i = 6; i < argc; ++i) box.push_back(std::stoi(argv[i]));
+            return compare(argv[2], argv[3], argv[4], argv[5], box);
+        }
         std::fprintf(stderr, "usage: pictures studio OUT.hdr | render MODEL OUT.raw WxH PAN TILT | compare NAME OURS THEIRS OUT.png\n");
         return 2;
     } catch (const std::exception& error) {

@@ -326,7 +326,7 @@ double model_light_seconds() { return double(nanoseconds_spent.load()) * 1e-9; }
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
                                  float exponent, float share, vec3 (*around)(vec3 direction, float exponent)) {
     if (!around) around = studio_reflection;
-    const float weight = smoothstep(0.04f, 0.12f, share) * smoothstep(6, 20, exponent);
+    const float weight = smoothstep(0.1f, 0.25f, share) * smoothstep(6, 20, exponent);
     if (!(weight > 0) || models.empty()) return {{0, 0, 0}, 0};
     // The lobe as a few rays: its middle alone when it is sharp, else the middle and four about
     // it at most of the angle where the lobe falls to half.
