@@ -92,6 +92,7 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
+    movie.opening_frame = std::uint32_t(checked.opening_frame);
     if (!options.sheet.empty()) {
         outcome.sheet = std::make_unique<host::contact_sheet>(checked.captured_rows(), options.columns,
                                                               checked.frame_width(), checked.size.height);

@@ -8,6 +8,7 @@
 
 #include "cli/output_checks.h"
 #include "host/dialog_answers.h"
+#include "qtvr/object_view.h"
 
 namespace gyrolume_cli {
 
@@ -42,6 +43,30 @@ host_image_size size_option(const std::string& text, bool stereo) {
     return {width, height};
 }
 
+// The view the movie opens at: the one whose camera is nearest the pan and tilt asked (the front
+// at eye level unless asked otherwise). The camera's own angles, not the object-movie record's:
+// the module's orbit starts straight above and tilts by 180 / (rows as entered - 1) a row, while
+// its record spans 90 down to -20 whatever the rows.
+int opening_frame(const capture_options& options, int captured_rows) {
+    float pan = 0, tilt = 0;
+    char tail;
+    if (!options.initial.empty() &&
+        (std::sscanf(options.initial.c_str(), "%f,%f%c", &pan, &tilt, &tail) != 2 || !std::isfinite(pan) ||
+         !(tilt >= -90 && tilt <= 90)))
+        throw usage_error("--initial " + options.initial + ": give PAN,TILT in degrees, the tilt from -90 to 90");
+    qtvr::grid_angles orbit;
+    orbit.columns = options.columns;
+    orbit.rows = captured_rows;
+    orbit.start_pan = 0;
+    orbit.end_pan = 360;
+    orbit.start_tilt = 90;
+    orbit.end_tilt = captured_rows > 1 ? 90 - 180.0 * (captured_rows - 1) / (options.rows - 1) : 90;
+    orbit.initial_pan = pan;
+    orbit.initial_tilt = tilt;
+    const qtvr::grid_view view = qtvr::initial_view(orbit).value_or(qtvr::grid_view{});
+    return view.row * options.columns + view.column;
+}
+
 bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 // One model into the movie -o names, or each of several into the folder -o names.
@@ -72,6 +97,7 @@ std::vector<capture_job> plan_jobs(const capture_options& options, bool& batch) 
 checked_capture check_capture_options(const capture_options& options) {
     checked_capture checked;
     checked.options = options;
+    if (options.output.empty()) throw usage_error("-o needs a movie's name");
     if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
         throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
     if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
@@ -84,6 +110,7 @@ checked_capture check_capture_options(const capture_options& options) {
     checked.eye = vector_option("--eye", options.eye);
     checked.target = vector_option("--target", options.target);
     checked.light = vector_option("--light", options.light);
+    checked.opening_frame = opening_frame(options, checked.captured_rows());
     // No direction at all would light nothing and cast no shadow.
     if (checked.light && checked.light->x == 0 && checked.light->y == 0 && checked.light->z == 0)
         throw usage_error("--light " + options.light + ": a direction cannot be zero");
@@ -129,6 +156,10 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--eye", options.eye, "the user's camera eye (default: in front of the model)")->type_name("X,Y,Z");
     app.add_option("--target", options.target, "the point the camera looks at and the orbit turns about")
         ->type_name("X,Y,Z");
+    app.add_option("--initial", options.initial,
+                   "the view the movie opens at: the one nearest this pan and tilt of the camera, in degrees (tilt 90 "
+                   "from above, 0 at eye level; default 0,0: the front at eye level)")
+        ->type_name("PAN,TILT");
     app.add_option("--zoom", options.zoom, "focal length in millimetres of a 35 mm camera (default 35)");
     app.add_option("--light", options.light, "direction towards the distant light")->type_name("X,Y,Z");
     app.add_option("--sheet", options.sheet,

@@ -26,6 +26,7 @@ struct capture_options {
     double parallax = 4;
     std::string size = "320x240";
     std::string eye, target, light;
+    std::string initial;  // "PAN,TILT"; empty: the front at eye level
     std::optional<double> zoom;
     std::string sheet;
     bool force = false, interactive = false, timing = false, verbose = false;
@@ -50,6 +51,7 @@ struct checked_capture {
     capture_options options;
     host_image_size size;  // of one view; a stereo frame is twice as wide
     std::optional<vec3> eye, target, light;
+    int opening_frame = 0;  // the view the movie opens at, as an index in the grid
     std::vector<capture_job> jobs;
     bool batch = false;  // -o names a folder: each model's movie goes into it
 

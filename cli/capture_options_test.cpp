@@ -54,6 +54,7 @@ TEST_P(capture_options_refused, names_the_option_and_what_is_wrong) {
 }
 
 const bad_command_line bad_command_lines[] = {
+    {"output_of_no_name", {"-o", ""}, "-o needs a movie's name"},
     {"no_columns", {"-o", "m.mov", "--columns", "0"}, "--columns and --rows must be 1 to 1000"},
     {"too_many_rows", {"-o", "m.mov", "--rows", "1001"}, "--columns and --rows must be 1 to 1000"},
     {"negative_parallax", {"-o", "m.mov", "--parallax", "-1"}, "--parallax must be 0 to 90 degrees"},
@@ -73,6 +74,16 @@ const bad_command_line bad_command_lines[] = {
     {"eye_of_two_numbers", {"-o", "m.mov", "--eye", "1,2"}, "--eye 1,2: expected three numbers X,Y,Z"},
     {"target_with_a_tail", {"-o", "m.mov", "--target", "1,2,3,4"}, "--target 1,2,3,4: expected three numbers X,Y,Z"},
     {"light_infinite", {"-o", "m.mov", "--light", "1,inf,0"}, "--light 1,inf,0: expected three numbers X,Y,Z"},
+    {"initial_of_one_number", {"-o", "m.mov", "--initial", "10"},
+     "--initial 10: give PAN,TILT in degrees, the tilt from -90 to 90"},
+    {"initial_not_a_number", {"-o", "m.mov", "--initial", "nan,0"},
+     "--initial nan,0: give PAN,TILT in degrees, the tilt from -90 to 90"},
+    {"initial_infinite", {"-o", "m.mov", "--initial", "inf,0"},
+     "--initial inf,0: give PAN,TILT in degrees, the tilt from -90 to 90"},
+    {"initial_tilt_past_the_top", {"-o", "m.mov", "--initial", "0,90.5"},
+     "--initial 0,90.5: give PAN,TILT in degrees, the tilt from -90 to 90"},
+    {"initial_with_a_tail", {"-o", "m.mov", "--initial", "0,0,0"},
+     "--initial 0,0,0: give PAN,TILT in degrees, the tilt from -90 to 90"},
     {"light_of_no_direction", {"-o", "m.mov", "--light", "0,-0,0"}, "--light 0,-0,0: a direction cannot be zero"},
     {"folder_without_models", {"-o", "FOLDER/out/"}, "-o FOLDER/out/: names a folder, not a file"},
     {"several_models_into_a_file", {"FOLDER/a.obj", "FOLDER/b.obj", "-o", "m.mov"},
@@ -104,6 +115,27 @@ TEST(capture_options, checks_a_good_command_line_into_one_value) {
     EXPECT_FALSE(checked.target);
     ASSERT_TRUE(checked.light);
     EXPECT_EQ(checked.light->y, 1000.0f);
+}
+
+// The camera's own angles: the orbit starts straight above and tilts by 180 / (rows - 1) a row.
+TEST(capture_options, open_at_the_view_nearest_the_initial_angles_the_front_at_eye_level_by_default) {
+    struct opening {
+        std::vector<std::string> arguments;
+        int frame;
+    };
+    for (const opening& c : std::vector<opening>{
+             {{}, 6 * 24},                                      // row 6 of 13 looks from the side
+             {{"--upper-hemisphere"}, 6 * 24},                  // its last row
+             {{"--initial", "90,90"}, 6},                       // from above, a quarter turn round
+             {{"--initial", "-15,-90"}, 12 * 24 + 23},          // from below, a full turn wraps
+             {{"--initial", "0,-90", "--upper-hemisphere"}, 6 * 24},  // the lowest row captured
+             {{"--rows", "1"}, 0},
+             {{"--rows", "2", "--columns", "4", "--initial", "270,0"}, 4 + 3},  // halves round up
+         }) {
+        std::vector<std::string> arguments = {"-o", "m.mov"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(parse_and_check(arguments).opening_frame, c.frame) << ::testing::PrintToString(c.arguments);
+    }
 }
 
 TEST(capture_options, plans_one_job_per_model_into_a_folder) {

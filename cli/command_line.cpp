@@ -25,6 +25,9 @@ std::vector<handler> define_command_line(CLI::App& app) {
     std::string footer = "Exit codes:";
     for (const exit_code_entry& entry : exit_codes())
         footer += " " + std::to_string(int(entry.code)) + " " + entry.meaning + (&entry == &exit_codes().back() ? "." : ",");
+    // The guides are installed beside the README, under the prefix the tree was installed to.
+    footer += "\nGuides: README.md and docs/ in " GYROLUME_GUIDES_FOLDER "/ under gyrolume's prefix (/usr/"
+              GYROLUME_GUIDES_FOLDER "/ from the package); every option: man gyrolume.";
     app.footer(footer);
     app.require_subcommand(1);
     const char* version_help = "show the program's version and its module's, and exit";

@@ -142,6 +142,20 @@ TEST(gyrolume_view, a_web_folder_that_cannot_be_written_names_the_file_and_the_c
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);  // the movie alone
 }
 
+// An empty name is no name: not the default page, nor a page beside the movie.
+TEST(gyrolume_view, an_output_of_no_name_is_refused_and_nothing_is_written) {
+    scratch_folder folder;
+    const std::string movie = folder / "m.mov";
+    make_linear_movie(movie, 3, 0);
+    for (const auto& [options, message] : {std::pair{"--web ''", "--web needs a folder's name"},
+                                           std::pair{"-o ''", "-o needs a page's name"}}) {
+        const auto viewed = run_command(gyrolume("view " + shell_quoted(movie) + " " + options));
+        EXPECT_EQ(viewed.exit_code, 2) << options;
+        EXPECT_EQ(viewed.output, std::string("gyrolume view: ") + message + "\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << options;
+    }
+}
+
 // A limit's variable is read where the subcommand needs it, deep in its work: a value that is no
 // number ends the run with a message naming it, and leaves no page behind.
 TEST(gyrolume_view, a_budget_variable_that_is_no_number_is_named_and_nothing_is_left) {
@@ -175,6 +189,11 @@ TEST(gyrolume, a_wrong_command_line_exits_with_2) {
     EXPECT_NE(help.output.find("convert"), std::string::npos);
     EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line."),
               std::string::npos);
+    // The help ends with where the guides are.
+    const std::string guides = "Guides: README.md and docs/ in share/doc/gyrolume/ under gyrolume's prefix "
+                               "(/usr/share/doc/gyrolume/ from the package); every option: man gyrolume.\n";
+    ASSERT_GE(help.output.size(), guides.size());
+    EXPECT_EQ(help.output.substr(help.output.size() - guides.size()), guides);
 }
 
 // The module's version comes from the module found, which is the one beside the program in

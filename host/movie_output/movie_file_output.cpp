@@ -57,7 +57,7 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         changed_.wait(guard, [&] { return running_ == 0; });
         if (!failure_.empty()) throw host_error(failure_);
-        finish_movie_file(*writer_);
+        finish_movie_file(*writer_, settings_);
     }
 
 private:

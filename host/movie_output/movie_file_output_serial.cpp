@@ -20,7 +20,7 @@ public:
         if (settings_.on_frame) settings_.on_frame(next_index_++, *frame);
         write_frame(writer_, *frame, settings_);
     }
-    void finish() override { finish_movie_file(writer_); }
+    void finish() override { finish_movie_file(writer_, settings_); }
 
 private:
     quicktime::linear_movie_writer writer_;

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <mutex>
 #include <ostream>
 
 #include "host/render/worker_pool.h"
 #include "host/host_error.h"
+#include "quicktime/movie_file_reader.h"
 
 namespace host {
 namespace {
@@ -85,6 +87,24 @@ TEST(movie_file_output, writes_each_frame_as_one_encoded_sample) {
     EXPECT_NE(bytes.find("png "), std::string::npos);
     EXPECT_NE(bytes.find("moov"), std::string::npos);
     std::remove(path.c_str());
+}
+
+// An object movie opens where the movie's current time is: at the opening frame, or at the first
+// when the capture stopped before it.
+TEST(movie_file_output, the_current_time_shows_the_opening_frame_once_it_was_written) {
+    for (const auto& [opening, frames, current_time] :
+         {std::tuple{2u, 3, 120u}, std::tuple{0u, 3, 0u}, std::tuple{3u, 3, 0u}, std::tuple{40u, 1, 0u}}) {
+        std::string path = temporary_path("opening.mov");
+        movie_output_settings settings;
+        settings.opening_frame = opening;
+        auto sink = movie_file_output(settings)(path, 8, 6);
+        for (int k = 0; k < frames; ++k) sink->add_frame(std::make_shared<image_buffer>(8, 6));
+        sink->finish();
+        auto movie = quicktime::read_movie_file(path);
+        ASSERT_TRUE(movie.ok()) << opening;
+        EXPECT_EQ(movie->current_time, current_time) << opening << " of " << frames;
+        std::remove(path.c_str());
+    }
 }
 
 TEST(movie_file_output, a_movie_left_unfinished_leaves_no_file) {

@@ -28,8 +28,10 @@ void write_frame(quicktime::linear_movie_writer& writer, const image_buffer& fra
         throw host_error(base::describe(*failed));
 }
 
-void finish_movie_file(quicktime::linear_movie_writer& writer) {
-    if (base::status failed = writer.finish(0)) throw host_error(base::describe(*failed));
+void finish_movie_file(quicktime::linear_movie_writer& writer, const movie_output_settings& settings) {
+    const std::uint32_t opening =
+            settings.opening_frame < writer.sample_count() ? settings.opening_frame * settings.frame_duration : 0;
+    if (base::status failed = writer.finish(opening)) throw host_error(base::describe(*failed));
 }
 
 }  // namespace host

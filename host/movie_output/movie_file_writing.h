@@ -15,6 +15,6 @@ quicktime::linear_movie_writer open_movie_file(const std::string& path, std::int
                                                const movie_output_settings& settings);
 void write_frame(quicktime::linear_movie_writer& writer, const image_buffer& frame,
                  const movie_output_settings& settings);
-void finish_movie_file(quicktime::linear_movie_writer& writer);
+void finish_movie_file(quicktime::linear_movie_writer& writer, const movie_output_settings& settings);
 
 }  // namespace host

@@ -12,6 +12,9 @@ struct movie_output_settings {
     frame_encoding encoding;
     std::uint32_t time_scale = 600;     // units per second
     std::uint32_t frame_duration = 60;  // units per frame: ten frames a second
+    // The frame the movie's current time shows, which an object movie made of it opens at; the
+    // first when fewer frames were written.
+    std::uint32_t opening_frame = 0;
     // Frames encoded at once, on the shared workers beside the renderer; 0: one per worker.
     int encoders = 0;
     // Sees every frame, with its index from 0, on the encoders' threads: several frames at

@@ -92,6 +92,42 @@ TEST(capture_command, each_frame_is_the_view_from_its_place_on_the_orbit) {
     }
 }
 
+// The record's angles and the movie's current, poster and preview times all name the view the
+// movie opens at: the front at eye level unless --initial names another camera's angles.
+TEST(capture_command, opens_at_the_front_at_eye_level_or_at_the_view_asked) {
+    scratch_folder folder;
+    const int rows = 5, columns = 4;
+    const orbit o = orbit_for(rows, columns);
+    struct opening {
+        std::vector<std::string> initial;
+        int row, column;
+        const char* record;
+    };
+    for (const opening& c : {opening{{}, 2, 0, "initial pan 0, initial tilt 35"},
+                             opening{{"--initial", "90,90"}, 0, 1, "initial pan 90, initial tilt 90"}}) {
+        const std::string movie = folder.file("opening.mov");
+        std::vector<std::string> more = {"--columns", "4", "--rows", "5", "--size", "40x30", "--codec", "png", "--force"};
+        more.insert(more.end(), c.initial.begin(), c.initial.end());
+        process_result run = run_gyrolume(capture_args(movie, more));
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        process_result info = run_gyrolume({"info", movie});
+        const std::string time = std::to_string((c.row * columns + c.column) * 60);
+        EXPECT_NE(info.out.find("current time " + time + ", poster time " + time + ", preview time " + time),
+                  std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(std::string(c.record) + ", reserved end 0, initial row " + std::to_string(c.row) +
+                                ", initial column " + std::to_string(c.column)),
+                  std::string::npos) << info.out;
+        decoded_movie decoded = decode_with_ffmpeg(movie, 40, 30);
+        ASSERT_EQ(decoded.frames.size(), std::size_t(rows * columns)) << decoded.error;
+        const host::camera_view camera = rig_camera(o, c.row, c.column);
+        EXPECT_LT(mean_difference(decoded.frames[c.row * columns + c.column], render_default_scene(camera, light, 40, 30)),
+                  1.0);
+        if (c.initial.empty()) {
+            EXPECT_NEAR(camera.eye.y, camera.target.y, 1e-3);  // level with the target
+        }
+    }
+}
+
 TEST(capture_command, stereo_frames_are_twice_as_wide_with_one_eye_in_each_half) {
     const int rows = 3, columns = 3, w = 32, h = 24;
     orbit o = orbit_for(rows, columns);
