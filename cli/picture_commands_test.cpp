@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "tests/support/picture_forge.h"
 #include "qtvr/navg_record.h"
@@ -259,6 +260,45 @@ TEST_F(picture_commands, view_offers_web_sizes_of_camera_views) {
                               "(GYROLUME_VIEW_PAGE_BYTES raises it); a smaller --size embeds fewer, --web FOLDER none\n"),
               std::string::npos)
             << run.output;
+}
+
+// The web gets a photo's picture, never where it was shot: the movie keeps the file byte for
+// byte, the web folder's and the page's frames lose the camera's Exif unless asked to keep it.
+TEST_F(picture_commands, view_publishes_no_camera_metadata_unless_asked) {
+    const bytes camera = with_exif(baseline_jpeg(64, 48), camera_exif_tiff(1));
+    picture("IMG_1.jpg", camera);
+    const std::string site = folder / "site", kept = folder / "kept", page = folder / "page.html";
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 1 -o " + shell_quoted(movie)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(samples_of(movie), std::vector<bytes>{camera});
+    const std::string serial = "SN-7741902";
+    // A frame file's bytes, or those of the page's first view, embedded as base64.
+    const auto frame_of = [](const std::string& path) {
+        const bytes b = read_bytes(path);
+        std::string text(b.begin(), b.end());
+        const std::string data = "data:image/jpeg;base64,";
+        const std::size_t at = text.find(data);
+        if (path.size() < 5 || path.substr(path.size() - 5) != ".html" || at == std::string::npos) return text;
+        static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string decoded;
+        unsigned group = 0, bits = 0;
+        for (std::size_t i = at + data.size(); i < text.size() && alphabet.find(text[i]) != std::string::npos; ++i) {
+            group = group << 6 | unsigned(alphabet.find(text[i]));
+            if ((bits += 6) >= 8) decoded += char((group >> (bits -= 8)) & 0xff);
+        }
+        return decoded;
+    };
+    const auto holds_serial = [&](const std::string& path) { return frame_of(path).find(serial) != std::string::npos; };
+    for (const auto& [arguments, output, private_kept] :
+         {std::tuple{"--web " + shell_quoted(site), site + "/frames/000000.jpg", false},
+          std::tuple{"-o " + shell_quoted(page), page, false},
+          std::tuple{"--keep-metadata --web " + shell_quoted(kept), kept + "/frames/000000.jpg", true},
+          std::tuple{"--keep-metadata -o " + shell_quoted(folder / "kept.html"), folder / "kept.html", true}}) {
+        run = run_command(gyrolume("view " + shell_quoted(movie) + " " + arguments));
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(holds_serial(output), private_kept) << arguments;
+    }
+    EXPECT_EQ(read_bytes(kept + "/frames/000000.jpg"), camera);
 }
 
 }  // namespace

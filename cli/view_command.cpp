@@ -17,6 +17,7 @@
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
+#include "photos/jpeg_privacy.h"
 #include "photos/web_frames.h"
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
@@ -120,9 +121,18 @@ std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& pat
 // The frames at the sizes the page or the folder offers: a page embeds one web size (or with
 // --full-size the frames as they are), a folder holds several for its player to pick from (and
 // with --full-size the frames as they are, for zooming). Movies of other than JPEG frames keep
-// their one size. What a page embeds is checked against its limit, once, before it is written.
+// their one size; every JPEG frame loses its camera's metadata unless asked to keep it. What a
+// page embeds is checked against its limit, once, before it is written.
 int size_frames(viewer::view_movie& view, const view_options& options, const fs::path& output) {
     const bool web = !options.web.empty();
+    // Published frames carry nothing of where and with what they were shot; those made here never do.
+    for (viewer::page_frame& frame : view.frames) {
+        if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
+        if (auto published = photos::without_private_metadata(frame.bytes)) {
+            auto kept = std::make_shared<const std::string>(std::move(*published));
+            frame = {frame.type, *kept, kept};
+        }
+    }
     const bool jpeg = !view.frames.empty() && std::all_of(view.frames.begin(), view.frames.end(), [](const auto& f) {
         return std::string_view(f.type) == "image/jpeg";
     });
@@ -269,6 +279,9 @@ handler attach_view(CLI::App& app) {
                                ->excludes(page);
     app.add_flag("--full-size", options->full_size,
                  "a page embeds the frames as they are, not at the web size; a web folder adds them for zooming");
+    app.add_flag("--keep-metadata", options->keep_metadata,
+                 "keep the photos' Exif (the place they were shot, the camera's serial number, a thumbnail), XMP and "
+                 "comments in the page's frames; without it only what shows them (the ICC profile) is kept");
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
     return [options, pictures, page, web] {
         // An empty name would mean the default page, or a page beside the movie, rather than no name.

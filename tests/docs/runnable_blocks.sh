@@ -1,8 +1,8 @@
 # Runs every fenced block opened with "```sh runnable" in README.md and docs/*.md, so that the
 # guides' commands cannot drift from the tool. Each file's blocks run in order, in one scratch
 # folder of their own, with the build's gyrolume first on PATH and `set -euo pipefail`; the
-# folder holds what the guides' examples start from: model.obj, and shoot/ with 36 photos of
-# one turn.
+# folder holds what the guides' examples start from: models (model.obj, and chair.obj, lamp.ply
+# and vase.stl for a batch), shoot/ with 36 photos of one turn and arm/ with 72 of three.
 set -euo pipefail
 source=$(realpath "$1") build=$(realpath "$2")
 
@@ -27,9 +27,22 @@ done
 
 # What the examples start from.
 fixtures=$scratch/fixtures
-mkdir -p "$fixtures/shoot"
+mkdir -p "$fixtures/shoot" "$fixtures/arm"
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$fixtures/model.obj"
+cp "$fixtures/model.obj" "$fixtures/chair.obj"
+printf 'ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n%s\n%s\n' \
+  'element face 4' 'property list uchar int vertex_indices' >"$fixtures/lamp.ply"
+printf 'end_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n' >>"$fixtures/lamp.ply"
+{
+  echo 'solid vase'
+  for face in '0 0 0;0 1 0;1 0 0' '0 0 0;1 0 0;0 0 1' '0 0 0;0 0 1;0 1 0' '1 0 0;0 1 0;0 0 1'; do
+    IFS=';' read -r a b c <<<"$face"
+    printf 'facet normal 0 0 0\nouter loop\nvertex %s\nvertex %s\nvertex %s\nendloop\nendfacet\n' "$a" "$b" "$c"
+  done
+  echo 'endsolid vase'
+} >"$fixtures/vase.stl"
 ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=36 -frames:v 36 -q:v 4 "$fixtures/shoot/IMG_%04d.jpg"
+ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=72 -frames:v 72 -q:v 4 "$fixtures/arm/IMG_%04d.jpg"
 
 failed=0 ran=0
 for document in $(find "$blocks" -name '*.sh' | sed 's/\.[0-9]*\.sh$//' | sort -u); do
