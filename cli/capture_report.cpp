@@ -44,7 +44,7 @@ void report_abort(int signal, int frames, const std::string& temporary_movie, co
                      shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(), checked.captured_rows(),
                      checked.options.columns);
     }
-    end_by_signal(signal);
+    throw stopped_by_signal{signal};
 }
 
 namespace {
@@ -57,7 +57,7 @@ std::uint64_t file_size(const std::string& path) {
 }  // namespace
 
 int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome,
-                   output_claim& claim, bool replace) {
+                   output_claim& claim, bool replace, model_outcome& result) {
     const capture_options& options = checked.options;
     const int frames = outcome.statistics.frames;
     if (outcome.temporary_movie.empty()) {
@@ -78,11 +78,12 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                                  ", and nothing of it came in front of the camera");
     }
     claim.place(replace);
+    result.movie = true;
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
                      signal_name(signal).c_str(), job.movie.c_str());
-        end_by_signal(signal);
+        throw stopped_by_signal{signal};
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);
     const int rows = checked.captured_rows();
@@ -100,9 +101,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         const double seconds = outcome.run_seconds;
         double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
         std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
-                    "movie output %.3f s; before them, ambient occlusion %.3f s\n",
+                    "movie output %.3f s; before them, ambient occlusion %.3f s; in the first render, light from the model %.3f s\n",
                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
-                    statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds);
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds,
+                    outcome.model_light_seconds);
     }
     return exit_success;
 }

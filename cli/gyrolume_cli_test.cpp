@@ -187,7 +187,7 @@ TEST(gyrolume, a_wrong_command_line_exits_with_2) {
     auto help = run_command(gyrolume("--help"));
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.output.find("convert"), std::string::npos);
-    EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line."),
+    EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line, 75 worth retrying."),
               std::string::npos);
     // The help ends with where the guides are.
     const std::string guides = "Guides: README.md and docs/ in share/doc/gyrolume/ under gyrolume's prefix "
