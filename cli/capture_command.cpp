@@ -35,6 +35,8 @@
 #include "cli/signals.h"
 #include "cli/subcommand.h"
 #include "host/render/ambient_occlusion.h"
+#include "host/render/lighting_refinement.h"
+#include "host/render/model_light.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/default_scene.h"
 #include "host/dialog_answers.h"
@@ -277,6 +279,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     {
         // Once for all views: the model does not change while the camera turns round it.
         const auto start = std::chrono::steady_clock::now();
+        host::refine_for_lighting(*model);
         host::add_ambient_occlusion(*model);
         outcome.occlusion_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -294,6 +297,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
         host::stand_in_host host(setup);
         host.add_mesh(job.model.empty() ? "default scene" : job.model, model);
         auto start = std::chrono::steady_clock::now();
+        const double model_light_before = host::model_light_seconds();
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
@@ -301,6 +305,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
             report_abort(stop_signal(), host.statistics().frames, outcome, claim, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.model_light_seconds = host::model_light_seconds() - model_light_before;
         outcome.statistics = host.statistics();
     }
     result.views = outcome.statistics.frames;

@@ -115,9 +115,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         const double seconds = outcome.run_seconds;
         double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
         std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
-                    "movie output %.3f s; before them, ambient occlusion %.3f s\n",
+                    "movie output %.3f s; before them, ambient occlusion %.3f s; in the first render, light from the model %.3f s\n",
                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
-                    statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds);
+                    statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds,
+                    outcome.model_light_seconds);
     }
     return exit_success;
 }

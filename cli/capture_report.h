@@ -23,6 +23,7 @@ struct capture_outcome {
     host::host_statistics statistics;
     double run_seconds = 0;
     double occlusion_seconds = 0;  // the model's ambient occlusion, made once before the views
+    double model_light_seconds = 0;  // of the rendering: the light from the model, made on the first view
     std::string settings;  // of the capture, for a later run to take up its views; "": none can
     std::shared_ptr<const kept_views> kept;  // the views taken up from a stopped run, if any
 };

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include "budgets/budgets.h"
+#include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
 #include "photos/picture_scaling.h"
 #include "photos/picture_decoding.h"
@@ -84,9 +86,11 @@ public:
 
     base::status add(const std::string& path, std::size_t index);
     base::status write();
+    const photo_movie_summary& summary() const { return summary_; }
 
 private:
     base::status add_encoded(const rgb_picture& picture);
+    base::status add_sample(const std::vector<std::uint8_t>& sample);
     // The index of the file among those the movie's samples come from.
     base::status file_index(const std::string& path, std::size_t& index);
     // Data reference indices are 16-bit; one is kept for the encoded frames.
@@ -101,6 +105,7 @@ private:
     std::map<std::string, std::size_t> file_indices_;
     std::vector<sample_place> samples_;
     std::optional<scratch_file> encoded_;
+    photo_movie_summary summary_;
 };
 
 base::status photo_run::file_index(const std::string& path, std::size_t& index) {
@@ -114,18 +119,22 @@ base::status photo_run::file_index(const std::string& path, std::size_t& index) 
 }
 
 base::status photo_run::add_encoded(const rgb_picture& picture) {
-    if (!encoded_) {
-        auto made = scratch_file::create(output_ + ".frames", output_);
-        if (!made) return made.failure();
-        encoded_.emplace(std::move(*made));
-    }
     host::frame_encoding encoding{codec_, options_.quality};
     std::vector<std::uint8_t> sample;
     try {
         sample = host::encode_rgb8(picture.pixels.data(), int(picture.width), int(picture.height), encoding);
     } catch (const std::exception& failure) {
         return base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
-                                encoded_->path};
+                           output_ + ".frames"};
+    }
+    return add_sample(sample);
+}
+
+base::status photo_run::add_sample(const std::vector<std::uint8_t>& sample) {
+    if (!encoded_) {
+        auto made = scratch_file::create(output_ + ".frames", output_);
+        if (!made) return made.failure();
+        encoded_.emplace(std::move(*made));
     }
     const std::uint64_t offset = encoded_->out.written();
     if (auto failed = encoded_->out.write(sample.data(), sample.size())) return failed;
@@ -172,7 +181,20 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         std::size_t file = 0;
         if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
         samples_.push_back({file, 0, *bytes});
+        ++summary_.kept;
         return std::nullopt;
+    }
+    const bool turned = facts->turn != orientation::as_stored;
+    if (same_size && turned && facts->kept == passthrough::jpeg_turned && codec_ == host::frame_codec::jpeg) {
+        if (source.size > budgets::limit(budgets::picture_file_bytes))
+            return base::error{base::error::kind::invalid_data, budgets::over(budgets::picture_file_bytes, source.size), 0,
+                               path};
+        std::vector<std::uint8_t> stored(std::size_t(source.size));
+        if (auto failed = source.read_exactly(0, stored.data(), stored.size())) return failed;
+        if (auto upright_bytes = turned_losslessly(stored, facts->turn)) {
+            ++summary_.turned;
+            return add_sample(*upright_bytes);
+        }
     }
     if (!decoded) {
         auto picture = decode_picture(source, *facts);
@@ -185,10 +207,13 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         failure.path = path;
         return failure;
     }
+    ++(turned ? summary_.turned : !same_size ? summary_.scaled : summary_.encoded);
     return add_encoded(*sized);
 }
 
 base::status photo_run::write() {
+    summary_.views = samples_.size();
+    summary_.size = *size_;
     if (encoded_)
         if (auto failed = encoded_->out.close()) return failed;
     quicktime::linear_movie_format format;
@@ -305,7 +330,9 @@ base::status write_photo_movie(const std::vector<std::string>& pictures, const s
         }
         callbacks.progress(i + 1, pictures.size());
     }
-    return run.write();
+    if (auto failed = run.write()) return failed;
+    callbacks.finished(run.summary());
+    return std::nullopt;
 }
 
 }  // namespace photos
