@@ -177,7 +177,7 @@ test('html-validate\'s recommended rules pass every kind of page the builder wri
 });
 
 test('a page under a strict content security policy, no inline script and no eval, plays its players', async () => {
-  const csp = "default-src 'self'; img-src 'self' blob: data:";
+  const csp = "default-src 'self'; img-src 'self' blob:";
   const { server, origin } = await served_site('strict_site', { 'strict.html': embedding_page('Strict', { csp, players: 2 }) });
   try {
     const page = await context.browser.newPage();
