@@ -131,11 +131,17 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     shadow_map& light_map = store.light_map;
     shadow_source& map_source = store.light_map_source;
     const bool draw_map = shadows && !map_source.matches(drawn, light, map_size);
+    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
+    for (const placed_mesh& m : drawn)
+        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
     if (draw_map) {
         map_source = {};  // until it is drawn
-        std::vector<float> storage = std::move(light_map.depth);
+        shadow_map storage = std::move(light_map);
         light_map = shadow_axes(light);
-        light_map.depth = std::move(storage);
+        light_map.depth = std::move(storage.depth);
+        light_map.translucent_depth = std::move(storage.translucent_depth);
+        light_map.transmittance = std::move(storage.transmittance);
+        light_map.translucent = transparent;  // and they dim the light behind them
     }
 
     const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
@@ -146,9 +152,6 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     reuse(chunks, plan.triangle_slices.size(), plan.bands);
     reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
     const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings};
-    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
-    for (const placed_mesh& m : drawn)
-        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
 
     step_plan steps;
     const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {

@@ -72,7 +72,6 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
 
 void set_up_shadow_triangle(const assembled_triangle& triangle, const shadow_map& light,
                             triangle_chunk<shadow_triangle>& out) {
-    if (triangle.surface->alpha_blend) return;  // a surface that lets light through casts no shadow
     const surface_corner* c = triangle.corner;
     const vec3 world[3] = {c[0].world, c[1].world, c[2].world};
     const texture_coordinate uv[3] = {c[0].uv, c[1].uv, c[2].uv};
