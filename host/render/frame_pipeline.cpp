@@ -110,7 +110,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     const int s = std::max(1, settings.supersampling);
     const view_basis view = look_at(camera);
     const raster_target raster{init_projection(camera, image.width * s, image.height * s), image.width * s,
-                               image.height * s};
+                               image.height * s, sample_pattern{s}};
     const vec3 light = unit(towards_light);
     const int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
     const bool shadows = settings.shadows && length(light) > 0;
@@ -189,7 +189,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
             const int row_end = std::min(last_row, row_begin + plan.band_rows);
             thread_local sample_band samples;  // kept from band to band
             samples.reset(raster.width, row_begin * s, row_end * s);
-            rasterize_visibility(chunks, band, samples);
+            rasterize_visibility(chunks, band, raster.samples, samples);
             overlap.wait_for(map_drawn);
             resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
             if (transparent) composite_transparent_band(chunks, band, samples, s, frame, image, row_begin, row_end);

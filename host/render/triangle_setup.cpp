@@ -66,7 +66,7 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
             fan.x[corner] = s.x, fan.y[corner] = s.y, fan.depth[corner] = s.depth, fan.q[corner] = s.q;
             fan.corner[corner] = blended[picks[corner]];
         }
-        add_if_covering(out, fan, raster.width, raster.height);
+        add_if_covering(out, fan, raster.width, raster.height, raster.samples);
     }
 }
 

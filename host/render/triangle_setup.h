@@ -27,6 +27,7 @@ bool assemble_triangle(const frame_mesh& mesh, std::size_t t, assembled_triangle
 struct raster_target {
     projection p;
     int width, height;
+    sample_pattern samples;
 };
 
 // Clips the triangle at the near plane and adds the pieces, projected onto the raster, to the
