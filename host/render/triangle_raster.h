@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "host/render/barycentric.h"
@@ -28,8 +27,10 @@ typedef int four_ints __attribute__((vector_size(16)));
 // samples the centres.
 struct sample_pattern {
     int cells = 1;
-    float shift_x(int row) const { return cells > 1 ? (float(cells - row % cells) - 0.5f) / float(cells) - 0.5f : 0.0f; }
-    float shift_y(int column) const { return cells > 1 ? (float(column % cells) + 0.5f) / float(cells) - 0.5f : 0.0f; }
+    // A raster row's or column's place in its pixel (the default 2 × 2 without a division).
+    int place(int i) const { return cells == 2 ? i & 1 : i % cells; }
+    float shift_x(int row) const { return cells > 1 ? (float(cells - place(row)) - 0.5f) / float(cells) - 0.5f : 0.0f; }
+    float shift_y(int column) const { return cells > 1 ? (float(place(column)) + 0.5f) / float(cells) - 0.5f : 0.0f; }
     float most_shift() const { return cells > 1 ? 0.5f - 0.5f / float(cells) : 0.0f; }
     // Sample (x, y)'s place on the raster.
     float x(int column, int row) const { return float(column) + 0.5f + shift_x(row); }
@@ -76,38 +77,39 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
     // Multiplied rather than divided by, row after row: the span keeps a sample of slack on
     // either side, far more than the rounding of a reciprocal.
     const float per_a = 1 / slope_a, per_b = 1 / slope_b, per_c = 1 / slope_c;
+    // How far each weight can change between a row's highest and lowest samples (weights are
+    // linear in y too): the span is found with each at its most, so that it holds them all.
     const float spread = pattern.most_shift();
-    // With four lanes a step, a pattern of 1, 2 or 4 columns shifts each lane alike at every step.
+    const float reach_a = std::fabs((x[2] - x[1]) * inv_area) * spread, reach_b = std::fabs((x[0] - x[2]) * inv_area) * spread;
+    const float reach_c = std::fabs((x[1] - x[0]) * inv_area) * spread;
+    // The lanes' shifts down by the first lane's column in the pattern, alike at every step of
+    // four when the pattern's columns divide four (1, 2 or 4 cells).
     const bool lanes_repeat = 4 % pattern.cells == 0;
     auto lane_shifts = [&](int first_column) {
         return four_floats{pattern.shift_y(first_column), pattern.shift_y(first_column + 1), pattern.shift_y(first_column + 2),
                            pattern.shift_y(first_column + 3)};
     };
+    four_floats starting[4] = {};
+    float row_shifts[4] = {};
+    if (lanes_repeat)
+        for (int k = 0; k < pattern.cells; ++k) starting[k] = lane_shifts(k), row_shifts[k] = pattern.shift_x(k);
     for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
         const float sy = sample_y + 0.5f;
+        const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
         float low = float(min_x), high = float(max_x);
-        // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5,
-        // for the row's highest and lowest samples (the weights are linear in y too): the span
-        // keeps the union. A sample moved across by less than half a cell stays within the slack.
-        float span_low = INFINITY, span_high = -INFINITY;
-        for (float row_y : {sy - spread, sy + spread}) {
-            const float wa0 = edge(1, 2, 0.5f, row_y) * inv_area, wb0 = edge(2, 0, 0.5f, row_y) * inv_area;
-            float l = low, h = high;
-            auto narrow = [&](float weight0, float slope, float per_slope) {
-                if (slope > 0) l = std::max(l, std::floor(-weight0 * per_slope) - 1);
-                else if (slope < 0) h = std::min(h, std::ceil(-weight0 * per_slope) + 1);
-                else if (weight0 < -1e-6f) h = l - 1;
-            };
-            narrow(wa0, slope_a, per_a);
-            narrow(wb0, slope_b, per_b);
-            narrow(1 - wa0 - wb0, slope_c, per_c);
-            if (l <= h) span_low = std::min(span_low, l), span_high = std::max(span_high, h);
-            if (spread == 0) break;
-        }
-        low = span_low, high = span_high;
+        // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5;
+        // a sample moved across by less than half a cell stays within the slack.
+        auto narrow = [&](float weight0, float slope, float per_slope) {
+            if (slope > 0) low = std::max(low, std::floor(-weight0 * per_slope) - 1);
+            else if (slope < 0) high = std::min(high, std::ceil(-weight0 * per_slope) + 1);
+            else if (weight0 < -1e-6f) high = low - 1;
+        };
+        narrow(wa0 + reach_a, slope_a, per_a);
+        narrow(wb0 + reach_b, slope_b, per_b);
+        narrow(1 - wa0 - wb0 + reach_c, slope_c, per_c);
         if (!(low <= high)) continue;
-        const float row_shift = pattern.shift_x(sample_y);
-        four_floats lane_y = sy + lane_shifts(int(low));
+        const float row_shift = lanes_repeat ? row_shifts[pattern.place(sample_y)] : pattern.shift_x(sample_y);
+        four_floats lane_y = sy + (lanes_repeat ? starting[pattern.place(int(low))] : lane_shifts(int(low)));
         // Four samples at a time: positive inside, the edges run in the positive winding.
         const int last = int(high);
         for (int sample_x = int(low); sample_x <= last; sample_x += 4) {
