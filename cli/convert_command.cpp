@@ -104,9 +104,12 @@ int run(convert_arguments& a) {
             return fail(a.output + ": exists; give --force to replace it");
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
-        const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
+        photos::photo_movie_summary summary;
+        const int code =
+                make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures, &summary);
         // The partial files are gone by now.
         if (int signal = stop_signal()) end_by_signal(signal);
+        if (code == exit_success) std::printf("%s\n", closing_line(a.output, summary).c_str());
         return code;
     }
     if (picture_options_given(a.pictures) || a.force)
