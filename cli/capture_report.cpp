@@ -8,6 +8,7 @@
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "base/outside_text.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -81,18 +82,20 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
-                     signal_name(signal).c_str(), job.movie.c_str());
+                     signal_name(signal).c_str(), base::terminal_safe(job.movie).c_str());
         end_by_signal(signal);
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);
     const int rows = checked.captured_rows();
+    // Names as the user gave them, but shown so that they cannot command the terminal.
+    const std::string movie = base::terminal_safe(job.movie);
     if (cancel_requested())
-        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", job.movie.c_str(), frames, rows,
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", movie.c_str(), frames, rows,
                     options.columns);
     else
-        std::printf("%s: %d rows x %d columns of %dx%d%s\n", job.movie.c_str(), rows, options.columns,
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", movie.c_str(), rows, options.columns,
                     checked.frame_width(), checked.size.height, checked.stereo() ? " stereo pairs" : "");
-    if (outcome.sheet) std::printf("%s: contact sheet\n", job.sheet.c_str());
+    if (outcome.sheet) std::printf("%s: contact sheet\n", base::terminal_safe(job.sheet).c_str());
     if (options.timing) {
         // What is neither rendering nor movie output is the module's own work, with the
         // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).

@@ -32,7 +32,7 @@ void say(const char* command, const std::string& text) {
     std::fprintf(stderr, "gyrolume %s: %s\n", command, base::terminal_safe(text).c_str());
 }
 
-// "A:B" or "A,B" as two numbers.
+// "A:B" or "A,B" as two finite numbers (stof reads "nan" and "inf" too, which no angle is).
 std::optional<std::pair<float, float>> number_pair(const std::string& text, char separator) {
     const std::size_t at = text.find(separator);
     if (at == std::string::npos) return std::nullopt;
@@ -40,7 +40,8 @@ std::optional<std::pair<float, float>> number_pair(const std::string& text, char
         std::size_t used_first = 0, used_second = 0;
         const float first = std::stof(text.substr(0, at), &used_first);
         const float second = std::stof(text.substr(at + 1), &used_second);
-        if (used_first != at || used_second != text.size() - at - 1) return std::nullopt;
+        if (used_first != at || used_second != text.size() - at - 1 || !std::isfinite(first) || !std::isfinite(second))
+            return std::nullopt;
         return std::make_pair(first, second);
     } catch (const std::exception&) {
         return std::nullopt;

@@ -87,13 +87,18 @@ namespace {
 
 // The page, or the web folder, that options name.
 fs::path output_of(const view_options& options, const fs::path& default_page) {
-    if (!options.web.empty()) return options.web;
+    if (!options.web.empty()) {
+        // "site/", as a shell completes a folder's name, names the folder site.
+        std::string folder = options.web;
+        while (folder.size() > 1 && base::is_path_separator(folder.back())) folder.pop_back();
+        return folder;
+    }
     return options.page.empty() ? default_page : fs::path(options.page);
 }
 
 // Why the page cannot be written over what is there, or empty.
 std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs) {
-    if (!options.web.empty()) return "";
+    if (!options.web.empty()) return output_name_refusal(output.string());
     if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
     if (!clashing_files({{"page", output.string()}}, inputs).empty())
         return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
@@ -133,7 +138,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
         return code;
     // The partial page or folder is gone by now.
     if (int signal = stop_signal()) end_by_signal(signal);
-    std::printf("%s\n", (web ? output / "index.html" : output).string().c_str());
+    std::printf("%s\n", base::terminal_safe((web ? output / "index.html" : output).string()).c_str());
     if (options.open) {
         if (const std::string failure = open_in_browser(output.string()); !failure.empty())
             return fail(output.string(), failure);
