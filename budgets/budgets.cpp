@@ -25,7 +25,7 @@ const budget model_reading_memory{"GYROLUME_MODEL_MEMORY", "the process that rea
 // The model library reads nodes recursively: far below what its stack holds, far above any real model.
 const budget model_depth{"GYROLUME_MODEL_DEPTH", "the nesting of one model's nodes", "levels", 256};
 const budget worker_threads{"GYROLUME_THREADS", "the worker threads of a capture", "threads", 256};
-const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie made into a page", "bytes", 256 * mib};
+const budget view_movie_bytes{"GYROLUME_VIEW_MOVIE_BYTES", "a movie that gyrolume view reads", "bytes", 4096 * mib};
 const budget view_page_frame_bytes{"GYROLUME_VIEW_PAGE_BYTES", "the frames of one page", "bytes", 256 * mib};
 // The largest frame a capture writes (16,777,216 pixels), decoded.
 const budget view_frame_bytes{"GYROLUME_VIEW_FRAME_BYTES", "one decoded frame", "bytes", 64 * mib};

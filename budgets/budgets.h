@@ -34,7 +34,7 @@ extern const budget model_reading_memory;
 extern const budget model_depth;
 // The worker threads a capture starts besides its own.
 extern const budget worker_threads;
-// One movie made into a page by gyrolume view.
+// One movie that gyrolume view reads whole, to make a page or a web folder of it.
 extern const budget view_movie_bytes;
 // The frames embedded in one page.
 extern const budget view_page_frame_bytes;

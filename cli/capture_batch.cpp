@@ -38,21 +38,36 @@ std::vector<capture_job> plan_batch(const std::vector<std::string>& models, cons
     return jobs;
 }
 
-int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, const std::function<bool()>& stopped) {
+const char* outcome_class(const model_outcome& outcome) {
+    if (!outcome.reached) return "not reached";
+    if (outcome.code == exit_success) return outcome.skipped ? "skipped" : "captured";
+    return outcome.code == exit_retry ? "retry" : "bad";
+}
+
+int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, const std::function<bool()>& stopped,
+              std::vector<model_outcome>& outcomes) {
+    outcomes.clear();
+    for (const capture_job& job : jobs) outcomes.push_back({job});
     std::vector<std::string> failures;
     std::size_t done = 0;
-    for (const capture_job& job : jobs) {
+    bool worth_retrying = false;
+    for (model_outcome& outcome : outcomes) {
+        const capture_job& job = outcome.job;
         if (jobs.size() > 1)
             std::fprintf(stderr, "gyrolume capture: model %zu of %zu: %s\n", done + 1, jobs.size(),
                          base::terminal_safe(job.model).c_str());
-        std::string failure;
-        const int code = capture(job, failure);
+        outcome.reached = true;
+        outcome.code = capture(job, outcome);
         ++done;
-        if (code == exit_usage) return exit_usage;
+        if (outcome.code == exit_usage) return exit_usage;
+        worth_retrying = worth_retrying || outcome.code == exit_retry;
         // Most reasons name the model already.
-        if (code != exit_success)
-            failures.push_back(failure.rfind(job.model + ":", 0) == 0 ? failure
-                                                                     : job.model + ": " + (failure.empty() ? "failed" : failure));
+        if (outcome.code != exit_success) {
+            const std::string& failure = outcome.message;
+            failures.push_back(failure.rfind(job.model + ":", 0) == 0
+                                   ? failure
+                                   : job.model + ": " + (failure.empty() ? "failed" : failure));
+        }
         if (stopped()) break;
     }
     if (jobs.size() > 1) {
@@ -62,6 +77,7 @@ int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, 
         for (const std::string& failure : failures)
             std::fprintf(stderr, "  %s\n", base::terminal_safe(failure).c_str());
     }
+    if (worth_retrying) return exit_retry;
     return failures.empty() && done == jobs.size() ? exit_success : exit_failure;
 }
 

@@ -41,22 +41,34 @@ TEST(capture_batch_steps, goes_on_past_failures_and_stops_on_a_wrong_command_lin
     const std::vector<batch_case> cases = {
         {"all captured", {0, 0, 0}, false, exit_success, {"a.obj", "b.obj", "c.obj"}},
         {"one fails", {0, 1, 0}, false, exit_failure, {"a.obj", "b.obj", "c.obj"}},
+        {"one worth retrying, one bad", {75, 1, 0}, false, exit_retry, {"a.obj", "b.obj", "c.obj"}},
         {"a wrong command line", {2, 0, 0}, false, exit_usage, {"a.obj"}},
         {"interrupted", {0, 0, 0}, true, exit_failure, {"a.obj"}},
     };
     for (const batch_case& c : cases) {
         std::vector<std::string> captured;
+        std::vector<model_outcome> outcomes;
         const int code = run_batch(
             jobs,
-            [&](const capture_job& job, std::string& failure) {
+            [&](const capture_job& job, model_outcome& outcome) {
                 captured.push_back(job.model);
                 const int answer = c.exit_codes[captured.size() - 1];
-                if (answer != exit_success) failure = "broken";
+                if (answer != exit_success) outcome.message = "broken";
                 return answer;
             },
-            [&] { return c.stop_after_first; });
+            [&] { return c.stop_after_first; }, outcomes);
         EXPECT_EQ(code, c.batch_exit_code) << c.what;
         EXPECT_EQ(captured, c.captured) << c.what;
+        ASSERT_EQ(outcomes.size(), jobs.size()) << c.what;
+        // Each job once in the outcomes, in order, the ones not reached said so.
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            EXPECT_EQ(outcomes[i].job.model, jobs[i].model) << c.what;
+            const std::string expected = i >= captured.size()          ? "not reached"
+                                         : c.exit_codes[i] == 0        ? "captured"
+                                         : c.exit_codes[i] == exit_retry ? "retry"
+                                                                       : "bad";
+            if (c.exit_codes[i] != exit_usage) EXPECT_EQ(outcome_class(outcomes[i]), expected) << c.what << " " << i;
+        }
     }
 }
 

@@ -5,15 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "base/paths.h"
 #include "boundary/dialog_texts.h"
+#include "cli/batch_report.h"
 #include "cli/capture_batch.h"
+#include "cli/existing_movie.h"
+#include "cli/model_list.h"
 #include "cli/capture_options.h"
 #include "cli/capture_report.h"
 #include "cli/capture_session.h"
@@ -137,30 +147,68 @@ void say_refused_workers() {
 }
 
 // The model read in its reader's process. A signal meanwhile stops the capture at once, as a
-// signal would stop gyrolume itself: the reader stopped with it and the claimed output removed.
-std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, host::model_load_options loading,
-                                                     output_claim& claim) {
-    signal_watch signals(first_interrupt::stops);
+// signal would stop gyrolume itself: the reader stopped with it and the claimed output removed
+// as the stack unwinds. `model` is the file read, `named` the path the user gave for it.
+std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, const std::string& named,
+                                                     host::model_load_options loading) {
     loading.stopped = [] { return stop_signal() != 0; };
     std::shared_ptr<host::triangle_mesh> mesh;
     std::string failure;
+    bool lost = false;
     try {
         mesh = host::read_model(model, loading);
+    } catch (const host::model_reader_lost& error) {
+        failure = error.what();
+        lost = true;
     } catch (const host::model_error& error) {
         failure = error.what();
     }
     if (int signal = stop_signal()) {
-        claim.discard();
         std::fprintf(stderr, "gyrolume capture: stopped by %s while reading %s\n", signal_name(signal).c_str(),
-                     base::terminal_safe(model).c_str());
-        end_by_signal(signal);
+                     base::terminal_safe(named).c_str());
+        throw stopped_by_signal{signal};
     }
+    // Named as the user named it: a link's target is the file read, the link what they gave.
+    if (named != model && failure.rfind(model + ":", 0) == 0)
+        failure = named + " (" + model + ")" + failure.substr(model.size());
+    if (!mesh && lost) throw host::model_reader_lost(failure);
     if (!mesh) throw host::model_error(failure);
     return mesh;
 }
 
-int capture(const checked_capture& checked, const capture_job& job) {
+// The file to read for a model named by a link: the file it leads to, wherever it is, since the
+// link is the user's own choice; the files that model names keep the rule of its own folder.
+std::string file_to_read(const std::string& model) {
+    struct stat status;
+    if (::lstat(model.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return model;
+    auto real = quicktime::real_path(model);
+    if (!real) {
+        char target[4096] = {};
+        const ssize_t length = ::readlink(model.c_str(), target, sizeof target - 1);
+        throw host::model_error(model + " (a link to " + std::string(target, std::size_t(std::max<ssize_t>(length, 0))) +
+                                "): " + real.failure().reason);
+    }
+    return *real;
+}
+
+// A file at the movie's name that is the whole movie this capture would make.
+bool already_captured(const checked_capture& checked, const capture_job& job, std::string& refusal) {
+    refusal = whole_movie_refusal(job.movie, {checked.captured_rows(), checked.options.columns, checked.frame_width(),
+                                              checked.size.height});
+    return refusal.empty();
+}
+
+int capture(const checked_capture& checked, const capture_job& job, model_outcome& result) {
     const capture_options& options = checked.options;
+    if (options.skip_existing && output_exists(job.movie)) {
+        std::string refusal;
+        if (!already_captured(checked, job, refusal))
+            throw std::runtime_error(refusal + "; give --force to replace it");
+        std::printf("%s: captured before, left as it is\n", base::terminal_safe(job.movie).c_str());
+        result.skipped = result.movie = true;
+        result.message = "captured before, left as it is";
+        return exit_success;
+    }
     const bool replace = check_capture_outputs(job, options.force);
     // Claimed before the model is read, which shows too that the folder takes files; a claim that
     // a killed capture left there goes first.
@@ -182,7 +230,7 @@ int capture(const checked_capture& checked, const capture_job& job) {
     } else {
         loading_progress shown(stderr, host::detect_terminal_style(STDERR_FILENO), job.model);
         loading.progress = [&shown](float share) { shown.update(share); };
-        model = read_model_file(job.model, loading, claim);
+        model = read_model_file(file_to_read(job.model), job.model, loading);
     }
     host::plugin_module module(options.module.empty() ? host::default_module_path() : options.module);
     const host::bounding_sphere extent = host::bound(*model);
@@ -202,6 +250,11 @@ int capture(const checked_capture& checked, const capture_job& job) {
 
     std::fprintf(stderr, "%s: %s\n", module.menu_name().c_str(),
                  job.model.empty() ? "the default scene" : base::terminal_safe(job.model).c_str());
+    // A signal while the model was read back or framed.
+    if (int signal = stop_signal()) {
+        std::fprintf(stderr, "gyrolume capture: stopped by %s before the first view\n", signal_name(signal).c_str());
+        throw stopped_by_signal{signal};
+    }
     {
         capture_session session(answer);
         host::stand_in_host host(setup);
@@ -210,30 +263,76 @@ int capture(const checked_capture& checked, const capture_job& job) {
         try {
             module.run_command(host.scene());
         } catch (const host::aborted&) {
+            result.views = host.statistics().frames;
             claim.discard();
             report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.statistics = host.statistics();
     }
-    return report_capture(checked, job, outcome, claim, replace);
+    result.views = outcome.statistics.frames;
+    try {
+        return report_capture(checked, job, outcome, claim, replace, result);
+    } catch (const output_taken&) {
+        // Another run of the same catalogue made it meanwhile: done, when it is whole.
+        std::string refusal;
+        if (!options.skip_existing || !already_captured(checked, job, refusal)) throw;
+        claim.discard();
+        std::printf("%s: captured meanwhile by another run, left as it is\n", base::terminal_safe(job.movie).c_str());
+        result.skipped = result.movie = true;
+        result.message = "captured meanwhile by another run, left as it is";
+        return exit_success;
+    }
 }
 
-// Captures one model, printing why it failed; answers the exit code and the reason.
-int capture_reporting(const checked_capture& checked, const capture_job& job, std::string& failure) {
+// The most memory gyrolume and its model readers have held so far, in bytes.
+std::uint64_t peak_memory() {
+    struct rusage self = {}, children = {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return std::uint64_t(std::max(self.ru_maxrss, children.ru_maxrss)) * 1024;
+}
+
+// Whether a failure is the system's want of room, which another try may not meet.
+bool disk_full(const std::string& failure) {
+    for (const int error : {ENOSPC, EDQUOT})
+        if (failure.find(std::strerror(error)) != std::string::npos) return true;
+    return false;
+}
+
+// Captures one model, printing why it failed; answers the exit code, by class, and the outcome.
+int capture_reporting(const checked_capture& checked, const capture_job& job, model_outcome& outcome) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto finish = [&](int code) {
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.peak_memory = peak_memory();
+        return code;
+    };
+    std::string& failure = outcome.message;
+    int code = exit_failure;
     try {
-        return capture(checked, job);
+        return finish(capture(checked, job, outcome));
     } catch (const usage_error& error) {
         failure = error.what();
         std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
-        return int(exit_usage);
+        return finish(exit_usage);
+    } catch (const host::model_reader_lost& error) {
+        failure = error.what();
+        code = exit_retry;
+    } catch (const output_taken& error) {
+        failure = error.what();
+        code = exit_retry;
     } catch (const std::exception& error) {
         failure = error.what();
+        if (disk_full(failure)) code = exit_retry;
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
+    // Each message names the model, also in a log of one capture.
+    if (!job.model.empty() && failure.rfind(job.model, 0) != 0 && failure.rfind(job.movie, 0) != 0)
+        failure = job.model + ": " + failure;
     std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
-    return int(exit_failure);
+    return finish(code);
 }
 
 // A folder named with a final slash is made when it is missing, with any folders above it;
@@ -246,27 +345,95 @@ std::string make_named_folder(const std::string& path) {
     return failure ? "cannot make the folder: " + failure.message() : std::string();
 }
 
-int capture_all(const capture_options& options) {
+// The models of a --models-from list that the model library reads, in order; the others (the
+// files a model names, textures, notes) are said once and left out.
+std::vector<std::string> listed_models(const std::string& list) {
+    std::vector<std::string> paths;
+    if (list == "-") {
+        paths = read_model_list(std::cin);
+        if (std::cin.bad()) throw usage_error("--models-from -: cannot read the standard input");
+    } else {
+        std::ifstream in(list);
+        if (!in) throw usage_error("--models-from " + list + ": cannot read it: " + std::strerror(errno));
+        paths = read_model_list(in);
+        if (in.bad()) throw usage_error("--models-from " + list + ": cannot read it: " + std::strerror(errno));
+    }
+    std::vector<std::string> extensions;
+    try {
+        extensions = host::model_extensions_from_reader();
+    } catch (const host::model_error& error) {
+        throw std::runtime_error(std::string("--models-from ") + list + ": " + error.what());
+    }
+    std::vector<std::string> models, others;
+    for (const std::string& path : paths) (has_model_extension(path, extensions) ? models : others).push_back(path);
+    if (!others.empty()) {
+        std::string named;
+        for (std::size_t i = 0; i < others.size() && i < 3; ++i) named += (i ? ", " : "") + others[i];
+        std::fprintf(stderr, "gyrolume capture: %zu files of the list are of no format the model library reads, and "
+                     "are left out: %s%s\n", others.size(), base::terminal_safe(named).c_str(),
+                     others.size() > 3 ? ", ..." : "");
+    }
+    if (models.empty()) throw usage_error("--models-from " + list + ": lists no model file");
+    return models;
+}
+
+int capture_everything(capture_options options, std::vector<model_outcome>& outcomes, std::string& report) {
     checked_capture checked;
     try {
+        if (options.skip_existing && options.force)
+            throw usage_error("--skip-existing and --force: a movie already there is either left or replaced");
+        if (!options.models_from.empty()) {
+            std::vector<std::string> listed = listed_models(options.models_from);
+            options.models.insert(options.models.end(), listed.begin(), listed.end());
+        }
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
         std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
-    if (!checked.batch) {
-        std::string failure;
-        return capture_reporting(checked, checked.jobs.front(), failure);
-    }
-    for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
-        if (std::string failure = make_named_folder(folder); !failure.empty()) {
-            std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, base::terminal_safe(folder).c_str(),
-                         failure.c_str());
-            return int(exit_failure);
-        }
+    report = options.report;
+    if (checked.batch)
+        for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
+            if (std::string failure = make_named_folder(folder); !failure.empty()) {
+                std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, base::terminal_safe(folder).c_str(),
+                             failure.c_str());
+                return int(exit_failure);
+            }
+    if (!options.shard.empty())
+        std::fprintf(stderr, "gyrolume capture: shard %zu of %zu: %zu of the %zu models\n", checked.part.index,
+                     checked.part.count, checked.jobs.size(), checked.listed);
     return run_batch(
-        checked.jobs, [&](const capture_job& job, std::string& why) { return capture_reporting(checked, job, why); },
-        [] { return cancel_requested(); });
+        checked.jobs, [&](const capture_job& job, model_outcome& outcome) { return capture_reporting(checked, job, outcome); },
+        [] { return cancel_requested(); }, outcomes);
+}
+
+// The report, when asked for; a report that cannot be written fails the run.
+int with_report(const std::string& report, const std::vector<model_outcome>& outcomes, int code, int signal) {
+    if (report.empty()) return code;
+    if (std::string failure = write_batch_report(report, outcomes, signal); !failure.empty()) {
+        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
+        return code == exit_success ? int(exit_failure) : code;
+    }
+    return code;
+}
+
+int capture_all(const capture_options& options) {
+    // From the first moment to the last: no signal finds the default action while files of the
+    // run are about.
+    signal_watch signals(first_interrupt::stops);
+    std::vector<model_outcome> outcomes;
+    std::string report;
+    int code = exit_failure;
+    try {
+        code = capture_everything(options, outcomes, report);
+    } catch (const stopped_by_signal& stopped) {
+        with_report(report, outcomes, code, stopped.signal);
+        end_by_signal(stopped.signal);
+    }
+    code = with_report(report, outcomes, code, stop_signal());
+    // A stop noted where nothing was left to stop.
+    if (int signal = stop_signal()) end_by_signal(signal);
+    return code;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 // One model into the movie -o names, or each of several into the folder -o names.
 std::vector<capture_job> plan_jobs(const capture_options& options, bool& batch) {
-    batch = names_folder(options.output) || options.models.size() > 1;
+    batch = names_folder(options.output) || options.models.size() > 1 || !options.models_from.empty();
     if (!batch) {
         return {{options.models.empty() ? "" : options.models.front(), with_extension(options.output), options.sheet}};
     }
@@ -94,10 +94,12 @@ std::vector<capture_job> plan_jobs(const capture_options& options, bool& batch) 
 
 }  // namespace
 
-checked_capture check_capture_options(const capture_options& options) {
+checked_capture check_capture_options(const capture_options& options, const environment_lookup& environment) {
     checked_capture checked;
     checked.options = options;
     if (options.output.empty()) throw usage_error("-o needs a movie's name");
+    for (const std::string& model : options.models)
+        if (model.empty()) throw usage_error("a model argument is empty: it names no file");
     if (options.columns < 1 || options.columns > max_grid_side || options.rows < 1 || options.rows > max_grid_side)
         throw usage_error("--columns and --rows must be 1 to " + std::to_string(max_grid_side));
     if (!(options.parallax >= 0 && options.parallax <= 90)) throw usage_error("--parallax must be 0 to 90 degrees");
@@ -114,7 +116,16 @@ checked_capture check_capture_options(const capture_options& options) {
     // No direction at all would light nothing and cast no shadow.
     if (checked.light && checked.light->x == 0 && checked.light->y == 0 && checked.light->z == 0)
         throw usage_error("--light " + options.light + ": a direction cannot be zero");
+    if (!options.shard.empty() && options.models_from.empty())
+        throw usage_error("--shard " + options.shard + ": shares a list of models; give it with --models-from");
+    try {
+        if (!options.shard.empty()) checked.part = parse_shard(options.shard, environment);
+    } catch (const std::invalid_argument& error) {
+        throw usage_error(error.what());
+    }
     checked.jobs = plan_jobs(options, checked.batch);
+    checked.listed = checked.jobs.size();
+    checked.jobs = shard_of(checked.jobs, checked.part);
     return checked;
 }
 
@@ -184,6 +195,23 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
                  "read files the model names outside its own folder (only for a model you trust)");
     app.add_flag("--discard-on-abort", options.discard_on_abort,
                  "on SIGTERM, SIGHUP or a second Ctrl-C, remove the views rendered so far rather than keep them");
+    app.add_option("--models-from", options.models_from,
+                   "also capture the models listed in FILE, one path a line (- for standard input; blank lines and # "
+                   "comments skipped), into the folder -o names; files of formats the model library does not read "
+                   "(sidecars such as .mtl, .bin, textures) are skipped")
+        ->type_name("FILE");
+    app.add_option("--shard", options.shard,
+                   "capture every Nth model of the list from the Kth (0 to N-1); auto: K and N of a Slurm job array "
+                   "(SLURM_ARRAY_TASK_ID, _MIN, _STEP, _COUNT); auto/N: K of a Kubernetes Indexed Job "
+                   "(JOB_COMPLETION_INDEX)")
+        ->type_name("K/N");
+    app.add_flag("--skip-existing", options.skip_existing,
+                 "leave a whole object movie already at a model's name (readable, of the grid asked for) and count "
+                 "it as captured");
+    app.add_option("--report", options.report,
+                   "write, also when stopped, a JSON report of each model: its path, outcome, message, views, "
+                   "seconds, peak memory and movie")
+        ->type_name("FILE.json");
 }
 
 }  // namespace gyrolume_cli

@@ -1,6 +1,7 @@
 #pragma once
 // gyrolume capture's command line: the options as given, and the one value they are checked
 // into before anything is loaded or rendered.
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "boundary/host_services.h"
 #include "boundary/vector_types.h"
 #include "cli/capture_batch.h"
+#include "cli/model_list.h"
 
 namespace CLI {
 class App;
@@ -35,6 +37,10 @@ struct capture_options {
     int quality = 90;
     int encoders = 0;
     bool allow_outside_references = false, discard_on_abort = false;
+    std::string models_from;  // a list of models, "-" for standard input
+    std::string shard;        // "K/N", "auto", "auto/N"
+    bool skip_existing = false;
+    std::string report;  // a JSON file
 };
 
 // A command line that is wrong (exit code 2), as opposed to a capture that fails.
@@ -52,7 +58,9 @@ struct checked_capture {
     host_image_size size;  // of one view; a stereo frame is twice as wide
     std::optional<vec3> eye, target, light;
     int opening_frame = 0;  // the view the movie opens at, as an index in the grid
-    std::vector<capture_job> jobs;
+    std::vector<capture_job> jobs;  // this process's share of them (--shard)
+    std::size_t listed = 0;        // the jobs of every shard
+    shard part;
     bool batch = false;  // -o names a folder: each model's movie goes into it
 
     bool stereo() const { return !options.stereo.empty(); }
@@ -62,8 +70,11 @@ struct checked_capture {
 };
 
 // Checks what the command line alone can tell; throws usage_error naming the option. The files
-// themselves (folders, existing outputs) are checked by check_capture_outputs, per capture.
-checked_capture check_capture_options(const capture_options& options);
+// themselves (folders, existing outputs) are checked by check_capture_outputs, per capture. The
+// models of a --models-from list are in options.models already. Every shard plans the whole
+// list, so that each refuses a clash of names alike.
+checked_capture check_capture_options(const capture_options& options,
+                                      const environment_lookup& environment = std::getenv);
 
 // Before one capture loads anything: its movie and sheet may be written (their folder exists,
 // an existing file may be replaced) and are neither each other nor the model. Throws

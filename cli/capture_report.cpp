@@ -45,7 +45,7 @@ void report_abort(int signal, int frames, const std::string& temporary_movie, co
                      shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(), checked.captured_rows(),
                      checked.options.columns);
     }
-    end_by_signal(signal);
+    throw stopped_by_signal{signal};
 }
 
 namespace {
@@ -58,7 +58,7 @@ std::uint64_t file_size(const std::string& path) {
 }  // namespace
 
 int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome,
-                   output_claim& claim, bool replace) {
+                   output_claim& claim, bool replace, model_outcome& result) {
     const capture_options& options = checked.options;
     const int frames = outcome.statistics.frames;
     if (outcome.temporary_movie.empty()) {
@@ -79,11 +79,12 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                                  ", and nothing of it came in front of the camera");
     }
     claim.place(replace);
+    result.movie = true;
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
                      signal_name(signal).c_str(), base::terminal_safe(job.movie).c_str());
-        end_by_signal(signal);
+        throw stopped_by_signal{signal};
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);
     const int rows = checked.captured_rows();

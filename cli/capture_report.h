@@ -28,12 +28,13 @@ struct capture_outcome {
 // Says how the capture of job ended, once the object movie the module wrote into the claim is
 // put in place (over a file there only when replace); throws when it made no object movie
 // (declined, or failed with the views kept) or could not put it in place. Answers the exit code.
+// The movie put in place is told in `result`.
 int report_capture(const checked_capture& checked, const capture_job& job, const capture_outcome& outcome,
-                   output_claim& claim, bool replace);
+                   output_claim& claim, bool replace, model_outcome& result);
 
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
 // was converted. Says where the views are and the command that makes the object movie of them
-// (or removes them, with --discard-on-abort), then ends by the signal.
+// (or removes them, with --discard-on-abort), then throws stopped_by_signal.
 [[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie,
                                const capture_session& session, const checked_capture& checked, const capture_job& job);
 

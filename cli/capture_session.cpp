@@ -30,7 +30,8 @@ std::string make_run_folder() {
 }  // namespace
 
 capture_session::capture_session(const std::string& output)
-    : signals_(first_interrupt::cancels), folder_(make_run_folder()) {
+    : folder_(make_run_folder()) {
+    set_first_interrupt(first_interrupt::cancels);
     // In full: the dialog takes a relative name as one in the folder it last saved into, as
     // Windows does, and a batch saves into it more than once.
     const std::string path = std::filesystem::absolute(output).string();
@@ -50,6 +51,7 @@ capture_session::capture_session(const std::string& output)
 }
 
 capture_session::~capture_session() {
+    set_first_interrupt(first_interrupt::stops);
     win32_stand_in::set_beep_handler(nullptr);
     win32_stand_in::set_save_dialog_handler(nullptr);
     remove_folder_if_empty();

@@ -2,8 +2,8 @@
 // Everything process-wide that a capture redirects while the module runs, owned by one object
 // and put back when it goes, on every path: the temporary folder (TMPDIR names a folder of this
 // run, where the module's temporary movie goes), the save dialog's answer (the output), the
-// beep (silenced) and the signals (the first Ctrl-C cancels; SIGTERM, SIGHUP or a second
-// Ctrl-C stop). One at a time.
+// beep (silenced) and what a first Ctrl-C does under the run's signal_watch (it cancels; SIGTERM,
+// SIGHUP or a second Ctrl-C stop). One at a time.
 #include <string>
 
 #include "cli/signals.h"
@@ -24,7 +24,6 @@ public:
     void remove_folder_if_empty() const;
 
 private:
-    signal_watch signals_;
     std::string folder_;
     std::string saved_tmpdir_;
     bool had_tmpdir_ = false;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "base/outside_text.h"
@@ -191,7 +192,7 @@ void write_claim_owner(const std::string& claim_folder) {
     if (::close(out) != 0 || !whole) ::unlink(path.c_str());
 }
 
-std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) {
+std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder, std::vector<std::string>* unjudged) {
     std::vector<abandoned_claim> removed;
     const auto& me = this_process();
     if (!me) return removed;
@@ -206,8 +207,10 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) 
         const int claim = open_claim(::dirfd(listing), entry->d_name);
         if (claim < 0) continue;
         const auto who = owner_of(claim);
-        if (!who || who->host != me->host || who->boot != me->boot || who->name_space != me->name_space ||
-            who->process == me->process || !has_ended(*who)) {
+        const bool judged = who && who->host == me->host && who->boot == me->boot && who->name_space == me->name_space;
+        // A claim kept with its movie has no owner, and is named by the run that kept it.
+        if (!judged && who && unjudged) unjudged->push_back((folder == "/" ? "" : folder) + "/" + entry->d_name);
+        if (!judged || who->process == me->process || !has_ended(*who)) {
             ::close(claim);
             continue;
         }
@@ -219,9 +222,16 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder) 
 }
 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {
-    for (const abandoned_claim& claim : remove_abandoned_claims(folder))
+    std::vector<std::string> unjudged;
+    for (const abandoned_claim& claim : remove_abandoned_claims(folder, &unjudged))
         std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
                      subcommand, base::terminal_safe(claim.path).c_str(), claim.process);
+    static std::set<std::string> said;
+    for (const std::string& claim : unjudged)
+        if (said.insert(claim).second)
+            std::fprintf(stderr, "gyrolume %s: %s is the claim of a run of another machine, boot or container, which "
+                         "no run here can tell has ended; it is left as it is: remove it once that run is surely over\n",
+                         subcommand, base::terminal_safe(claim).c_str());
 }
 
 }  // namespace gyrolume_cli

@@ -24,9 +24,13 @@ struct abandoned_claim {
 // Removes from `folder` the claims whose process has ended: folders ".gXXXXXX" of this user, of
 // mkdtemp's mode, whose owner is of this host, boot and namespace, with the files in them (a
 // folder inside keeps the claim). Answers those removed.
-std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder);
+// The claims left because no run here can tell whether their process is gone (another
+// machine's, boot's or namespace's, or one whose owner cannot be read) go into `unjudged`.
+std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder,
+                                                     std::vector<std::string>* unjudged = nullptr);
 
-// The same, saying on the standard error of `subcommand` what it removed.
+// The same, saying on the standard error of `subcommand` what it removed, and once in a run
+// each claim it cannot judge, which would otherwise stay unseen for ever.
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand);
 
 }  // namespace gyrolume_cli

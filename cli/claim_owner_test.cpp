@@ -166,9 +166,14 @@ TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     std::set<std::string> removed, expected = {name_of(killed.claim_folder)},
                                    left = {name_of(live.claim_folder), ".gAFile0", "target", ".gALink0", ".gOpen00",
                                            ".gNested"};
-    for (const auto& each : remove_abandoned_claims(folder.path())) removed.insert(name_of(each.path));
+    std::vector<std::string> unjudged;
+    for (const auto& each : remove_abandoned_claims(folder.path(), &unjudged)) removed.insert(name_of(each.path));
     for (const auto& c : cases) (c.removed ? expected : left).insert(c.name);
     EXPECT_EQ(removed, expected);
+    // Those of other machines, boots and containers, which no run here can judge, are named.
+    std::set<std::string> unjudged_names;
+    for (const std::string& claim : unjudged) unjudged_names.insert(name_of(claim));
+    EXPECT_EQ(unjudged_names, (std::set<std::string>{".gNSpace", ".gBootId", ".gHostNm"}));
     EXPECT_EQ(entries(folder), left);
     EXPECT_EQ(read_text(fs::path(folder / "target") / "owner"), owner);
     EXPECT_TRUE(fs::exists(fs::path(folder / ".gNoOwnr") / "a.mov"));

@@ -13,8 +13,16 @@ const std::vector<exit_code_entry>& exit_codes() {
         {exit_success, "success", "the subcommand did what it was asked; for a batch of models, every model"},
         {exit_failure, "the subcommand failed",
          "a file could not be read or written, a model or a movie was refused, a capture or a conversion failed; "
-         "the message names the file and the cause, and for a batch each model that failed"},
-        {exit_usage, "wrong command line", "an unknown option, a missing argument or a value out of range"},
+         "the message names the file and the cause, and for a batch each model that failed; running it again as "
+         "it is will fail again"},
+        {exit_usage, "wrong command line",
+         "an unknown option, a missing or empty argument, a value out of range, a list of models that cannot be "
+         "read or whose models would share a movie's name"},
+        {exit_retry, "worth retrying",
+         "capture only: a failure that another try may not meet (a model reader killed from outside or for want of "
+         "memory, a full disk, another run's movie that appeared meanwhile), for any model of the batch; run the same "
+         "command again with --skip-existing to take up what is left. A run stopped by SIGTERM, SIGHUP or SIGINT "
+         "ends by that signal instead (a shell shows 128 + its number), which is as worth retrying"},
     };
     return table;
 }
@@ -25,6 +33,9 @@ std::vector<handler> define_command_line(CLI::App& app) {
     std::string footer = "Exit codes:";
     for (const exit_code_entry& entry : exit_codes())
         footer += " " + std::to_string(int(entry.code)) + " " + entry.meaning + (&entry == &exit_codes().back() ? "." : ",");
+    // The guides are installed beside the README, under the prefix the tree was installed to.
+    footer += "\nGuides: README.md and docs/ in " GYROLUME_GUIDES_FOLDER "/ under gyrolume's prefix (/usr/"
+              GYROLUME_GUIDES_FOLDER "/ from the package); every option: man gyrolume.";
     app.footer(footer);
     app.require_subcommand(1);
     const char* version_help = "show the program's version and its module's, and exit";

@@ -187,8 +187,13 @@ TEST(gyrolume, a_wrong_command_line_exits_with_2) {
     auto help = run_command(gyrolume("--help"));
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.output.find("convert"), std::string::npos);
-    EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line."),
+    EXPECT_NE(help.output.find("Exit codes: 0 success, 1 the subcommand failed, 2 wrong command line, 75 worth retrying."),
               std::string::npos);
+    // The help ends with where the guides are.
+    const std::string guides = "Guides: README.md and docs/ in share/doc/gyrolume/ under gyrolume's prefix "
+                               "(/usr/share/doc/gyrolume/ from the package); every option: man gyrolume.\n";
+    ASSERT_GE(help.output.size(), guides.size());
+    EXPECT_EQ(help.output.substr(help.output.size() - guides.size()), guides);
 }
 
 // The module's version comes from the module found, which is the one beside the program in

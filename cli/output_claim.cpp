@@ -72,7 +72,7 @@ void output_claim::place(bool replace) {
                                : move_without_replacing(path_, output_);
     keep_ = failed != 0;
     if (failed == EEXIST)
-        throw std::runtime_error(output_ + ": another file appeared there while this capture ran (another run's?) "
+        throw output_taken(output_ + ": another file appeared there while this capture ran (another run's?) "
                                  "and is left as it is; this capture's object movie is kept in " + path_ +
                                  " (give --force to replace it)");
     if (failed)

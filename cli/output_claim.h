@@ -8,9 +8,15 @@
 // appeared there meanwhile (another run's), unless replacing was agreed. When the object goes,
 // the folder goes with whatever the work left in it, but for a written file that could not be
 // put in place: that is kept, and named.
+#include <stdexcept>
 #include <string>
 
 namespace gyrolume_cli {
+
+// Another file appeared at the output's name while this run worked (another run's).
+struct output_taken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class output_claim {
 public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "tests/support/picture_forge.h"
 #include "qtvr/navg_record.h"
@@ -185,7 +186,9 @@ TEST_F(picture_commands, wrong_command_lines_exit_with_2) {
          "gyrolume convert: --pan 0:400: give START:END in degrees, at most a full turn apart\n"},
         {"convert " + a + " -o x.mov --columns 1 --tilt 0:95",
          "gyrolume convert: --tilt 0:95: give START:END in degrees, each from -90 to 90\n"},
-        {"convert " + a + " -o x.mov --columns 1 --size 20", "gyrolume convert: --size 20: give WIDTHxHEIGHT in pixels, each 1 to 65535\n"},
+        {"convert " + a + " -o x.mov --columns 1 --size 20y",
+         "gyrolume convert: --size 20y: give WIDTHxHEIGHT in pixels, each 1 to 65535, or one of them (1600x, x1067) "
+         "to keep the pictures' aspect\n"},
         {"convert " + a + " -o x.mov --columns 1 --initial 5", "gyrolume convert: --initial 5: give PAN,TILT in degrees\n"},
         // Not numbers of degrees, though the float parser reads them.
         {"convert " + a + " -o x.mov --columns 1 --pan 0:nan",
@@ -244,6 +247,93 @@ TEST_F(picture_commands, output_names_too_long_for_the_files_beside_them_are_ref
                                gyrolume("convert " + a + " -o " + longest + " --columns 1")));
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(samples_of(folder / longest).size(), 1u);
+}
+
+// A camera's views go to the web at the widths the player picks from, the largest 2048 wide, and
+// with --full-size as they are too, for zooming; a page embeds one size, within its limit.
+TEST_F(picture_commands, view_offers_web_sizes_of_camera_views) {
+    for (int i = 0; i < 2; ++i) picture("IMG_" + std::to_string(i) + ".jpg", baseline_jpeg(2400, 1600, i));
+    const std::string site = folder / "site", zoomed = folder / "zoomed";
+    auto run = run_command(gyrolume("view " + shell_quoted(shoot) + " --columns 2 --web " + shell_quoted(site)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const bytes json = read_bytes(site + "/movie.json");
+    const std::string description(json.begin(), json.end());
+    EXPECT_NE(description.find("\"sizes\": [{\"width\": 480, \"height\": 320, \"zoom\": false}, {\"width\": 960, "
+                               "\"height\": 640, \"zoom\": false}, {\"width\": 2048, \"height\": 1365, \"zoom\": false}]"),
+              std::string::npos)
+            << description;
+    EXPECT_NE(description.find("{\"type\": \"image/jpeg\", \"file\": \"frames/2048/000001.jpg\", \"files\": "
+                               "[\"frames/480/000001.jpg\", \"frames/960/000001.jpg\", \"frames/2048/000001.jpg\"]}"),
+              std::string::npos)
+            << description;
+    EXPECT_EQ(entries(site + "/frames"), (std::vector<std::string>{"2048", "480", "960"}));
+    EXPECT_EQ(entries(site + "/frames/960"), (std::vector<std::string>{"000000.jpg", "000001.jpg"}));
+
+    run = run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 2 -o " + shell_quoted(movie)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    run = run_command(gyrolume("view " + shell_quoted(movie) + " --full-size --size 1000x --web " + shell_quoted(zoomed)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const bytes zoom_json = read_bytes(zoomed + "/movie.json");
+    EXPECT_NE(std::string(zoom_json.begin(), zoom_json.end())
+                      .find("{\"width\": 1000, \"height\": 667, \"zoom\": false}, {\"width\": 2400, \"height\": "
+                            "1600, \"zoom\": true}]"),
+              std::string::npos);
+    EXPECT_EQ(read_bytes(zoomed + "/frames/2400/000001.jpg"), read_bytes(shoot + "/IMG_1.jpg"));
+
+    const std::string page = folder / "page.html", whole = folder / "whole.html";
+    run = run_command(gyrolume("view " + shell_quoted(movie) + " --size 480x -o " + shell_quoted(page)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    run = run_command(gyrolume("view " + shell_quoted(shoot) + " --columns 2 --full-size -o " + shell_quoted(whole)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_LT(read_bytes(page).size() * 2, read_bytes(whole).size());
+    run = run_command("GYROLUME_VIEW_PAGE_BYTES=1000 " +
+                      gyrolume("view " + shell_quoted(shoot) + " --columns 2 --size x100 -o " + shell_quoted(page)));
+    EXPECT_EQ(run.exit_code, 1);
+    const std::size_t at = run.output.find("gyrolume view: " + page + ": its frames make ");
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" bytes, more than the limit of 1000 bytes for the frames of one page "
+                              "(GYROLUME_VIEW_PAGE_BYTES raises it); a smaller --size embeds fewer, --web FOLDER none\n"),
+              std::string::npos)
+            << run.output;
+}
+
+// The web gets a photo's picture, never where it was shot: the movie keeps the file byte for
+// byte, the web folder's and the page's frames lose the camera's Exif unless asked to keep it.
+TEST_F(picture_commands, view_publishes_no_camera_metadata_unless_asked) {
+    const bytes camera = with_exif(baseline_jpeg(64, 48), camera_exif_tiff(1));
+    picture("IMG_1.jpg", camera);
+    const std::string site = folder / "site", kept = folder / "kept", page = folder / "page.html";
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 1 -o " + shell_quoted(movie)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(samples_of(movie), std::vector<bytes>{camera});
+    const std::string serial = "SN-7741902";
+    // A frame file's bytes, or those of the page's first view, embedded as base64.
+    const auto frame_of = [](const std::string& path) {
+        const bytes b = read_bytes(path);
+        std::string text(b.begin(), b.end());
+        const std::string data = "data:image/jpeg;base64,";
+        const std::size_t at = text.find(data);
+        if (path.size() < 5 || path.substr(path.size() - 5) != ".html" || at == std::string::npos) return text;
+        static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string decoded;
+        unsigned group = 0, bits = 0;
+        for (std::size_t i = at + data.size(); i < text.size() && alphabet.find(text[i]) != std::string::npos; ++i) {
+            group = group << 6 | unsigned(alphabet.find(text[i]));
+            if ((bits += 6) >= 8) decoded += char((group >> (bits -= 8)) & 0xff);
+        }
+        return decoded;
+    };
+    const auto holds_serial = [&](const std::string& path) { return frame_of(path).find(serial) != std::string::npos; };
+    for (const auto& [arguments, output, private_kept] :
+         {std::tuple{"--web " + shell_quoted(site), site + "/frames/000000.jpg", false},
+          std::tuple{"-o " + shell_quoted(page), page, false},
+          std::tuple{"--keep-metadata --web " + shell_quoted(kept), kept + "/frames/000000.jpg", true},
+          std::tuple{"--keep-metadata -o " + shell_quoted(folder / "kept.html"), folder / "kept.html", true}}) {
+        run = run_command(gyrolume("view " + shell_quoted(movie) + " " + arguments));
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(holds_serial(output), private_kept) << arguments;
+    }
+    EXPECT_EQ(read_bytes(kept + "/frames/000000.jpg"), camera);
 }
 
 }  // namespace

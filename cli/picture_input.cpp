@@ -62,13 +62,8 @@ std::variant<photos::photo_movie_options, usage_problem> movie_options(int rows,
     options.quality = a.quality;
     options.fit = a.fit;
     if (!a.size.empty()) {
-        const std::size_t x = a.size.find('x');
-        unsigned width = 0, height = 0;
-        char rest = 0;
-        if (x == std::string::npos || std::sscanf(a.size.c_str(), "%ux%u%c", &width, &height, &rest) != 2 ||
-            width == 0 || height == 0 || width > 65535 || height > 65535)
-            return usage_problem{"--size " + a.size + ": give WIDTHxHEIGHT in pixels, each 1 to 65535"};
-        options.size = photos::picture_size{width, height};
+        options.size = parse_size(a.size);
+        if (!options.size) return usage_problem{"--size " + a.size + ": " + size_usage};
     }
     if (!a.pan.empty()) {
         auto pan = number_pair(a.pan, ':');
@@ -123,6 +118,25 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
 
 }  // namespace
 
+const char* const size_usage =
+        "give WIDTHxHEIGHT in pixels, each 1 to 65535, or one of them (1600x, x1067) to keep the pictures' aspect";
+
+std::optional<photos::picture_size> parse_size(const std::string& text) {
+    // Each side: digits alone, at most five of them, none at all for a side left to the aspect.
+    auto side = [](const std::string& digits, std::uint32_t& value) {
+        if (digits.empty()) return true;
+        if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::uint32_t(std::stoul(digits));
+        return value >= 1 && value <= 65535;
+    };
+    const std::size_t x = text.find('x');
+    photos::picture_size size;
+    const std::string width = text.substr(0, x), height = x == std::string::npos ? "" : text.substr(x + 1);
+    if (!side(width, size.width) || !side(height, size.height) || (size.width == 0 && size.height == 0))
+        return std::nullopt;
+    return size;
+}
+
 void add_picture_options(CLI::App& app, picture_arguments& a) {
     app.add_option("--codec", a.codec,
                    "codec of the pictures encoded here, and of every frame when given (default: png when the first "
@@ -134,7 +148,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
         ->default_val(90);
     app.add_option("--size", a.size,
                    "scale every picture to cover WIDTHxHEIGHT (Catmull-Rom, in linear light), keeping its aspect ratio and "
-                   "cutting the excess evenly")
+                   "cutting the excess evenly; WIDTHx or xHEIGHT keeps the first picture's aspect")
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
     app.add_option("--pan", a.pan,

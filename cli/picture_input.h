@@ -2,8 +2,11 @@
 // Pictures as the input of convert and view: the options they share (grid, codec, size, pan
 // and tilt), which inputs are pictures, and the run that makes an object movie of them with a
 // progress bar, stopping cleanly on a signal.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "photos/photo_movie.h"
 
 namespace CLI {
 class App;
@@ -16,6 +19,11 @@ struct picture_arguments {
     int quality = 90;
     bool fit = false;
 };
+
+// `--size` as WIDTHxHEIGHT, WIDTHx, WIDTH or xHEIGHT: a side not given is zero, to be taken
+// from the pictures' aspect. Nothing when the text is none of these.
+std::optional<photos::picture_size> parse_size(const std::string& text);
+extern const char* const size_usage;
 
 // Declares --codec, --quality, --size, --fit, --pan, --tilt and --initial on app.
 void add_picture_options(CLI::App& app, picture_arguments& arguments);

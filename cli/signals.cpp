@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace gyrolume_cli {
 
@@ -15,10 +16,21 @@ constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> stopping{0};
 std::atomic<bool> cancelling{false};
 std::atomic<bool> cancel_first{false};
+std::atomic<long long> stopped_at{0};  // monotonic milliseconds
 struct sigaction previous[sizeof watched / sizeof watched[0]];
 
+// A repeat of the stopping signal within this long is the same request, sent again to the group.
+constexpr long long repeat_milliseconds = 1000;
+
+long long now_milliseconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 extern "C" void on_signal(int signal) {
-    if (stopping.load() != 0) {
+    if (const int first = stopping.load(); first != 0) {
+        if (signal == first && now_milliseconds() - stopped_at.load() < repeat_milliseconds) return;
         // Asked again while stopping: at once.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -28,6 +40,7 @@ extern "C" void on_signal(int signal) {
         cancelling = true;
         return;
     }
+    stopped_at = now_milliseconds();
     stopping = signal;
 }
 
@@ -46,6 +59,8 @@ signal_watch::signal_watch(first_interrupt mode) {
 signal_watch::~signal_watch() {
     for (std::size_t i = 0; i < sizeof watched / sizeof watched[0]; ++i) sigaction(watched[i], &previous[i], nullptr);
 }
+
+void set_first_interrupt(first_interrupt mode) { cancel_first = mode == first_interrupt::cancels; }
 
 bool cancel_requested() { return cancelling.load() || stopping.load() != 0; }
 

@@ -12,8 +12,11 @@ namespace gyrolume_cli {
 // Exit codes of every subcommand.
 enum exit_code : int {
     exit_success = 0,  // the subcommand did what it was asked
-    exit_failure = 1,  // it could not: a file could not be read or written, a conversion failed
+    exit_failure = 1,  // it could not: a file could not be read or written, a conversion failed, a model is bad
     exit_usage = 2,    // the command line was wrong
+    // Worth another try, as is: a model reader killed from outside or for want of memory, a full
+    // disk, another run's movie that appeared meanwhile (EX_TEMPFAIL of sysexits.h).
+    exit_retry = 75,
 };
 
 using handler = std::function<int()>;

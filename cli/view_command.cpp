@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
+#include "photos/jpeg_privacy.h"
+#include "photos/web_frames.h"
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
@@ -29,8 +32,6 @@ namespace gyrolume_cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A page holds the frames as base64, a third larger; browsers refuse pages much beyond this.
 
 int fail(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(path + ": " + what).c_str());
@@ -107,32 +108,92 @@ std::string page_refusal(const view_options& options, const fs::path& output, co
 
 // Exactly the bytes that were measured, however the file grows meanwhile; nothing after a
 // message naming the fault.
-std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& path, const std::string& name) {
     auto opened = quicktime::file::open_for_reading(path);
-    if (!opened) return fail(path, "cannot read: " + opened.failure().reason), std::nullopt;
+    if (!opened) return fail(name, "cannot read: " + opened.failure().reason), std::nullopt;
     auto size = opened->size();
-    if (!size) return fail(path, "cannot read: " + size.failure().reason), std::nullopt;
+    if (!size) return fail(name, "cannot read: " + size.failure().reason), std::nullopt;
     if (*size > budgets::limit(budgets::view_movie_bytes))
-        return fail(path, "too large to embed in a page: " + budgets::over(budgets::view_movie_bytes, *size)),
-               std::nullopt;
+        return fail(name, "too large to read: " + budgets::over(budgets::view_movie_bytes, *size)), std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
     if (base::status failed = opened->read_at(0, bytes.data(), bytes.size()))
-        return fail(path, failed->what == base::error::kind::end_of_file ? "changed while it was read"
+        return fail(name, failed->what == base::error::kind::end_of_file ? "changed while it was read"
                                                                               : "cannot read: " + failed->reason),
                std::nullopt;
     return bytes;
 }
 
-// Writes the page or the folder of the movie's bytes, under the caller's signal watch.
-int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_path, const std::string& title,
+// The frames at the sizes the page or the folder offers: a page embeds one web size (or with
+// --full-size the frames as they are), a folder holds several for its player to pick from (and
+// with --full-size the frames as they are, for zooming). Movies of other than JPEG frames keep
+// their one size; every JPEG frame loses its camera's metadata unless asked to keep it. What a
+// page embeds is checked against its limit, once, before it is written.
+int size_frames(viewer::view_movie& view, const view_options& options, const fs::path& output) {
+    const bool web = !options.web.empty();
+    // Published frames carry nothing of where and with what they were shot; those made here never do.
+    for (viewer::page_frame& frame : view.frames) {
+        if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
+        if (auto published = photos::without_private_metadata(frame.bytes)) {
+            auto kept = std::make_shared<const std::string>(std::move(*published));
+            frame = {frame.type, *kept, kept};
+        }
+    }
+    const bool jpeg = !view.frames.empty() && std::all_of(view.frames.begin(), view.frames.end(), [](const auto& f) {
+        return std::string_view(f.type) == "image/jpeg";
+    });
+    const std::optional<photos::picture_size> own = jpeg ? photos::jpeg_size(view.frames.front().bytes) : std::nullopt;
+    std::vector<photos::picture_size> sizes;
+    if (own && (web || !options.full_size)) sizes = photos::web_sizes(*own, options.size.value_or(photos::picture_size{}));
+    if (!web && !sizes.empty()) sizes = {sizes.back()};
+    const auto same = [](photos::picture_size a, photos::picture_size b) { return a.width == b.width && a.height == b.height; };
+    const bool zoom = web && options.full_size && !sizes.empty() && !same(sizes.back(), *own);
+    if (zoom) sizes.push_back(*own);
+    if (sizes.size() == 1 && same(sizes.front(), *own)) sizes.clear();  // the frames as they are
+    if (!sizes.empty()) {
+        std::vector<std::string_view> views;
+        for (const viewer::page_frame& frame : view.frames) views.push_back(frame.bytes);
+        auto made = photos::views_at_sizes(views, sizes, budgets::limit(budgets::view_frame_bytes),
+                                           [] { return stop_signal() == 0; });
+        if (!made) return stop_signal() != 0 ? exit_failure : fail(output.string(), made.failure().reason);
+        std::vector<std::vector<viewer::page_frame>> sized(sizes.size());
+        for (std::size_t size = 0; size < sizes.size(); ++size) {
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                std::string& bytes = (*made)[i][size];
+                if (bytes.empty()) {
+                    sized[size].push_back(view.frames[i]);
+                    continue;
+                }
+                auto kept = std::make_shared<const std::string>(std::move(bytes));
+                sized[size].push_back({"image/jpeg", *kept, kept});
+            }
+            view.sizes.push_back({sizes[size].width, sizes[size].height, zoom && size + 1 == sizes.size()});
+        }
+        view.frames = sized[sizes.size() - (zoom ? 2 : 1)];
+        view.sized_frames = std::move(sized);
+        if (!web) view.sizes.clear(), view.sized_frames.clear();
+    }
+    if (!web) {
+        std::uint64_t embedded = 0;
+        for (const viewer::page_frame& frame : view.frames) embedded += frame.bytes.size();
+        if (embedded > budgets::limit(budgets::view_page_frame_bytes))
+            return fail(output.string(), "its frames make " + budgets::over(budgets::view_page_frame_bytes, embedded) +
+                                                 "; a smaller --size embeds fewer, --web FOLDER none");
+    }
+    return exit_success;
+}
+
+// Writes the page or the folder of the movie's bytes, under the caller's signal watch; faults of
+// the movie name `movie_name`.
+int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_name, const std::string& title,
                const view_options& options, const fs::path& output) {
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
         base::error failure = view.failure();
-        failure.path = movie_path;
+        failure.path = movie_name;
         std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(base::describe(failure)).c_str());
         return exit_failure;
     }
+    if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
     if (const int code = web ? write_web(*view, title, output) : write_page(*view, title, output); code != exit_success)
         return code;
@@ -150,7 +211,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
 
 int run_view(const view_options& options) {
     const fs::path output = output_of(options, fs::path(options.movie).replace_extension(".html"));
-    auto bytes = read_movie_bytes(options.movie);
+    auto bytes = read_movie_bytes(options.movie, options.movie);
     if (!bytes) return exit_failure;
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
         std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
@@ -190,13 +251,13 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     int code = make_picture_movie("view", pictures.inputs, movie, pictures.rows, pictures.columns, pictures.pictures);
     std::optional<std::vector<std::uint8_t>> bytes;
     if (code == exit_success) {
-        bytes = read_movie_bytes(movie);
+        bytes = read_movie_bytes(movie, output.string());
         if (!bytes) code = exit_failure;
     }
     quicktime::remove_file(movie);
     if (int signal = stop_signal()) end_by_signal(signal);
     if (code != exit_success) return code;
-    return show_movie(*bytes, movie, base.filename().string(), options, output);
+    return show_movie(*bytes, output.string(), base.filename().string(), options, output);
 }
 
 handler attach_view(CLI::App& app) {
@@ -221,6 +282,11 @@ handler attach_view(CLI::App& app) {
             "for embedding it in other pages, one file per frame")
                                ->type_name("FOLDER")
                                ->excludes(page);
+    app.add_flag("--full-size", options->full_size,
+                 "a page embeds the frames as they are, not at the web size; a web folder adds them for zooming");
+    app.add_flag("--keep-metadata", options->keep_metadata,
+                 "keep the photos' Exif (the place they were shot, the camera's serial number, a thumbnail), XMP and "
+                 "comments in the page's frames; without it only what shows them (the ICC profile) is kept");
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
     return [options, pictures, page, web] {
         // An empty name would mean the default page, or a page beside the movie, rather than no name.
@@ -229,6 +295,14 @@ handler attach_view(CLI::App& app) {
                 std::fprintf(stderr, "gyrolume view: %s\n", named);
                 return int(exit_usage);
             }
+        if (!pictures->pictures.size.empty()) {
+            options->size = parse_size(pictures->pictures.size);
+            if (!options->size) {
+                std::fprintf(stderr, "gyrolume view: %s\n",
+                             base::terminal_safe("--size " + pictures->pictures.size + ": " + size_usage).c_str());
+                return int(exit_usage);
+            }
+        }
         if (are_pictures(pictures->inputs)) {
             if (pictures->columns == 0) {
                 std::fprintf(stderr, "gyrolume view: pictures need --columns\n");
@@ -236,7 +310,10 @@ handler attach_view(CLI::App& app) {
             }
             return run_view_pictures(*options, *pictures);
         }
-        if (pictures->inputs.size() != 1 || picture_options_given(pictures->pictures) || pictures->columns != 0) {
+        // --size alone is for a movie too: the largest size its page shows.
+        picture_arguments others = pictures->pictures;
+        others.size.clear();
+        if (pictures->inputs.size() != 1 || picture_options_given(others) || pictures->columns != 0) {
             std::fprintf(stderr, "gyrolume view: give one movie, or pictures with --columns\n");
             return int(exit_usage);
         }

@@ -2,6 +2,7 @@
 // `gyrolume view MOVIE [-o PAGE.html] [--open]`: one self-contained HTML page that plays the movie
 // in any browser, offline, opened by a double-click; with `--web DIR`, a folder for a static web
 // server that fetches each frame as the view nears it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct view_options {
     std::string page;  // empty: the movie's path with the extension ".html"
     bool open = false;  // start the system's browser on the page
     std::string web;  // not empty: write this web folder instead of the page
+    // The largest width (and height) a page shows the views at; nothing: the views' own size, at
+    // most photos::web_width wide. A zero side keeps the views' aspect.
+    std::optional<photos::picture_size> size;
+    bool full_size = false;  // the page embeds the frames as they are; a web folder adds them as its zoom size
+    bool keep_metadata = false;  // the frames' Exif, XMP and comments go to the web too
 };
 
 // Pictures to play as an object movie of rows by columns views, made on the way.

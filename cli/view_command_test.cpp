@@ -66,27 +66,27 @@ protected:
 
 TEST_F(view_command, writes_the_page_beside_the_movie_by_default) {
     const std::string movie = write_movie("ball.mov");
-    ASSERT_EQ(run_view({movie, "", false, ""}), exit_success);
+    ASSERT_EQ(run_view({movie, "", false, "", {}, false, false}), exit_success);
     EXPECT_EQ(read(folder / "ball.html"), page_of(linear_movie()));
     EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(view_command, writes_the_page_where_asked) {
     const std::string movie = write_movie("ball.mov");
-    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false, ""}), exit_success);
+    ASSERT_EQ(run_view({movie, (folder / "page.htm").string(), false, "", {}, false, false}), exit_success);
     EXPECT_NE(read(folder / "page.htm").find(viewer::base64_encode(std::string(20, '\xb2'))), std::string::npos);
 }
 
 TEST_F(view_command, fails_without_output_on_a_malformed_movie) {
     const std::string movie = write("ball.mov", std::string("\0\0\0\x08wide", 8));
-    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
-    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, "", {}, false, false}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string(), {}, false, false}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(view_command, writes_a_web_folder_whole) {
     const std::string movie = write_movie("ball.mov");
-    ASSERT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_success);
+    ASSERT_EQ(run_view({movie, "", false, (folder / "site").string(), {}, false, false}), exit_success);
     EXPECT_TRUE(fs::exists(folder / "site" / "index.html"));
     EXPECT_EQ(read(folder / "site" / "frames" / "000001.jpg"), std::string(20, '\xb2'));
     // Nothing beside it: no page, no partial folder.
@@ -96,39 +96,39 @@ TEST_F(view_command, writes_a_web_folder_whole) {
 TEST_F(view_command, never_writes_into_a_folder_that_exists) {
     const std::string movie = write_movie("ball.mov");
     fs::create_directory(folder / "site");
-    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string()}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, (folder / "site").string(), {}, false, false}), exit_failure);
     EXPECT_TRUE(fs::is_empty(folder / "site"));
     EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(view_command, fails_without_output_when_the_movie_cannot_be_read) {
-    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false, ""}), exit_failure);
+    EXPECT_EQ(run_view({(folder / "missing.mov").string(), "", false, "", {}, false, false}), exit_failure);
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(view_command, refuses_a_movie_too_large_for_a_page) {
+TEST_F(view_command, refuses_a_movie_too_large_to_read) {
     const std::string movie = write("huge.mov", "");
-    fs::resize_file(movie, (256u << 20) + 1);  // sparse: nothing is written to disk
-    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
+    fs::resize_file(movie, (std::uintmax_t(4) << 30) + 1);  // sparse: nothing is written to disk
+    EXPECT_EQ(run_view({movie, "", false, "", {}, false, false}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(view_command, never_replaces_the_movie_with_its_page) {
     const std::string movie = write("ball.html", "movie");
-    EXPECT_EQ(run_view({movie, "", false, ""}), exit_failure);
+    EXPECT_EQ(run_view({movie, "", false, "", {}, false, false}), exit_failure);
     EXPECT_EQ(read(movie), "movie");
 }
 
 TEST_F(view_command, fails_without_output_when_the_page_folder_is_missing) {
     const std::string movie = write_movie("ball.mov");
-    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false, ""}), exit_failure);
+    EXPECT_EQ(run_view({movie, (folder / "missing" / "page.html").string(), false, "", {}, false, false}), exit_failure);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(view_command, leaves_an_existing_page_as_it_was_when_writing_fails) {
     const std::string movie = write_movie("ball.mov");
     fs::create_directory(folder / "page.html");  // a folder where the page should go: the rename fails
-    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_failure);
+    EXPECT_EQ(run_view({movie, (folder / "page.html").string(), false, "", {}, false, false}), exit_failure);
     EXPECT_TRUE(fs::is_directory(folder / "page.html"));
     EXPECT_EQ(entries(), 2u);
 }
@@ -144,7 +144,7 @@ TEST_F(view_command, opens_the_page_with_the_path_passed_whole) {
     const std::string movie = write_movie("a b;$(touch pwned)'.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-    const int code = run_view({movie, "", true, ""});
+    const int code = run_view({movie, "", true, "", {}, false, false});
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(code, exit_success);
     for (int wait = 0; wait < 100 && !fs::exists(record); ++wait)
@@ -158,7 +158,7 @@ TEST_F(view_command, reports_a_browser_that_cannot_be_started) {
     const std::string movie = write_movie("ball.mov");
     const std::string path = std::getenv("PATH");
     setenv("PATH", folder.c_str(), 1);
-    const int code = run_view({movie, "", true, ""});
+    const int code = run_view({movie, "", true, "", {}, false, false});
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, exit_failure);
     EXPECT_TRUE(fs::exists(folder / "ball.html"));
@@ -180,7 +180,7 @@ TEST_F(view_command, reads_no_more_of_a_growing_movie_than_it_measured) {
         const std::string block(1u << 20, 'b');
         for (int written = 0; written < 300 && !done; ++written) out.write(block.data(), block.size()).flush();
     });
-    const int code = run_view({movie, (folder / "page.html").string(), false, ""});
+    const int code = run_view({movie, (folder / "page.html").string(), false, "", {}, false, false});
     done = true;
     writer.join();
     ASSERT_EQ(code, exit_success);
@@ -192,7 +192,7 @@ TEST_F(view_command, never_writes_through_a_link_planted_at_a_partial_name) {
     const std::string victim = write("victim", "keep");
     for (const std::string& name : {"page.html.partial-" + std::to_string(::getpid()), std::string("page.html.partial")})
         fs::create_symlink(victim, folder / name);
-    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false, ""}), exit_success);
+    ASSERT_EQ(run_view({movie, (folder / "page.html").string(), false, "", {}, false, false}), exit_success);
     EXPECT_EQ(read(victim), "keep");
     EXPECT_EQ(read(folder / "page.html"), page_of(linear_movie()));
     EXPECT_EQ(entries(), 5u);

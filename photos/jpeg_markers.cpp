@@ -60,8 +60,11 @@ base::result<jpeg_header> read_jpeg_header(const byte_source& source) {
 
         if (marker == start_of_scan) {
             if (!frame_seen) return source.invalid("a scan before the frame header", marker_at);
+            header.scan_offset = position - 2;
             return header;
         }
+        // Fill bytes are not part of the segment: it starts at its marker's last 0xff.
+        header.segments.push_back({marker, position - 2, std::uint64_t(length) + 2});
         if (starts_frame(marker)) {
             if (frame_seen) return source.invalid("a second frame header", marker_at);
             std::uint8_t frame[6];

@@ -9,6 +9,7 @@
 #include "photos/picture_scaling.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
+#include "photos/web_frames.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/free_file.h"
 #include "quicktime/linear_movie_writer.h"
@@ -147,7 +148,6 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         first_path_ = path;
         codec_ = options_.codec ? *options_.codec
                                 : facts->format == picture_format::png ? host::frame_codec::png : host::frame_codec::jpeg;
-        if (options_.size) size_ = *options_.size;
     }
     std::optional<rgb_picture> decoded;
     picture_size upright{facts->width, facts->height};
@@ -157,6 +157,7 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         upright = {picture->width, picture->height};
         decoded = std::move(*picture);
     }
+    if (index == 0 && options_.size) size_ = completed_size(*options_.size, upright);
     if (!size_) size_ = upright;
     const bool same_size = upright.width == size_->width && upright.height == size_->height;
     if (!same_size && !options_.size && !options_.fit)

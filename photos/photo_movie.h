@@ -22,7 +22,8 @@ struct photo_movie_options {
     std::int16_t rows = 1, columns = 1;
     std::optional<host::frame_codec> codec;  // nothing: PNG when the first picture is a PNG, else Photo-JPEG
     int quality = 90;                         // of JPEG frames encoded here
-    std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly
+    std::optional<picture_size> size;         // scale every picture to cover it, cropping the excess evenly;
+                                              // a zero side is taken from the first picture's aspect
     bool fit = false;                         // scale every picture to the first one's size
     qtvr::object_view_ranges ranges{0.0f, 360.0f, 0.0f, 0.0f};
     std::optional<std::pair<float, float>> initial;  // pan, tilt; nothing: the first column of the row nearest eye level

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "photos/jpeg_colour.h"
 #include "photos/other_formats.h"
 #include "budgets/budgets.h"
 
@@ -24,10 +25,13 @@ base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vect
     if (tjDecompressHeader3(decompressor.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
                             &colour_space) != 0)
         return undecodable(source, std::string("JPEG: ") + tjGetErrorStr2(decompressor.get()));
-    // libjpeg-turbo turns no CMYK into RGB; libavcodec does, as Adobe writes it.
+    // libjpeg-turbo turns no CMYK into RGB: its inks are turned here, as browsers turn them.
     if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) {
-        auto picture = decode_other_format(bytes, source.path);
-        if (!picture) return picture;
+        std::string failure;
+        auto picture = decode_jpeg_covering({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                            {std::uint32_t(width), std::uint32_t(height)},
+                                            budgets::limit(budgets::picture_pixels) * 4, failure);
+        if (!picture) return undecodable(source, failure);
         return turned_upright(*picture, facts.turn);
     }
     // The stored sides are the upright ones, swapped or not: within the limits already checked.

@@ -1,6 +1,6 @@
 #pragma once
 // A picture file decoded to upright 8-bit RGB: JPEG with libjpeg-turbo (progressive and
-// arithmetic-coded too; CMYK through libavcodec), PNG with libpng (16-bit and alpha pictures too, alpha over white),
+// arithmetic-coded too; CMYK as browsers show it), PNG with libpng (16-bit and alpha pictures too, alpha over white),
 // the other formats through libavcodec.
 #include "photos/byte_source.h"
 #include "photos/picture_inspection.h"

@@ -323,11 +323,8 @@ base::result<page_frames> read_page_frames(const quicktime::track& track, const 
     }
     if (browser_type) {
         page_frames out;
-        std::uint64_t total = 0;
+        // Kept frames cost nothing here: what a page embeds of them is bounded where it is written.
         for (const quicktime::sample_place& place : *places) {
-            total += place.size;
-            if (total > budget)
-                return base::unsupported(0, over_page_budget(budget));
             out.frames.push_back(
                     {browser_type, {reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, nullptr});
         }

@@ -25,8 +25,8 @@ struct page_frames {
     bool transcoded = false;
 };
 
-// Every frame of a video track whose samples lie in `file`; frames beyond `budget` bytes in all
-// are refused. Frames kept as they are point into `file`, which must outlive them.
+// Every frame of a video track whose samples lie in `file`; frames decoded and encoded here beyond
+// `budget` bytes in all are refused. Frames kept as they are point into `file`, which must outlive them.
 base::result<page_frames> read_page_frames(const quicktime::track& track, const std::vector<std::uint8_t>& file,
                                                 std::uint64_t budget);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "budgets/budgets.h"
@@ -82,10 +83,34 @@ const char* extension_of(const page_frame& frame) {
     return std::string_view(frame.type) == "image/png" ? "png" : "jpg";
 }
 
-std::string frame_file(const view_movie& movie, std::size_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frames/%06zu.%s", frame, extension_of(movie.frames[frame]));
+// A frame's file at a size; the frames of one size stand in frames/ itself.
+std::string frame_file(const view_movie& movie, std::size_t frame, std::optional<std::size_t> size) {
+    char name[48];
+    if (size)
+        std::snprintf(name, sizeof name, "frames/%u/%06zu.%s", unsigned(movie.sizes[*size].width), frame,
+                      extension_of(movie.sized_frames[*size][frame]));
+    else
+        std::snprintf(name, sizeof name, "frames/%06zu.%s", frame, extension_of(movie.frames[frame]));
     return name;
+}
+
+// The size that `frames` holds: the largest one the player loads without zooming.
+std::optional<std::size_t> main_size(const view_movie& movie) {
+    std::optional<std::size_t> main;
+    for (std::size_t i = 0; i < movie.sizes.size(); ++i)
+        if (!movie.sizes[i].zoom) main = i;
+    return main;
+}
+
+std::string frame_file(const view_movie& movie, std::size_t frame) { return frame_file(movie, frame, main_size(movie)); }
+
+std::string sizes_json(const view_movie& movie) {
+    std::string out = "\"sizes\": [";
+    for (std::size_t i = 0; i < movie.sizes.size(); ++i)
+        out += (i ? ", " : "") + std::string("{\"width\": ") + std::to_string(movie.sizes[i].width) +
+               ", \"height\": " + std::to_string(movie.sizes[i].height) +
+               ", \"zoom\": " + (movie.sizes[i].zoom ? "true" : "false") + "}";
+    return out + "], ";
 }
 
 // The page's description of the movie: its nodes and each frame's type (and file, in a web
@@ -102,11 +127,20 @@ std::string movie_json(const view_movie& movie, bool with_files) {
                ", \"frame_count\": " + std::to_string(node.sample_count) +
                ", \"frame_seconds\": " + json_number(node.frame_seconds) + "}";
     }
-    out += "], \"frames\": [";
+    out += "], ";
+    const bool sized = with_files && !movie.sizes.empty();
+    if (sized) out += sizes_json(movie);
+    out += "\"frames\": [";
     for (std::size_t i = 0; i < movie.frames.size(); ++i) {
         out += i ? ", " : "";
         out += "{\"type\": " + json_string(movie.frames[i].type);
         if (with_files) out += ", \"file\": " + json_string(frame_file(movie, i));
+        if (sized) {
+            out += ", \"files\": [";
+            for (std::size_t size = 0; size < movie.sizes.size(); ++size)
+                out += (size ? ", " : "") + json_string(frame_file(movie, i, size));
+            out += "]";
+        }
         out += "}";
     }
     return out + "]}";
@@ -269,7 +303,18 @@ base::status write_web_folder(const view_movie& movie, std::string_view title, c
     if (error)
         return base::error{base::error::kind::io, "cannot create " + (folder / "frames").string() + ": " +
                                                                     error.message(), 0, folder.string()};
-    for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+    for (std::size_t size = 0; size < movie.sizes.size(); ++size) {
+        const fs::path sized = folder / "frames" / std::to_string(movie.sizes[size].width);
+        if (fs::create_directory(sized, error); error)
+            return base::error{base::error::kind::io, "cannot create " + sized.string() + ": " + error.message(),
+                                    0, folder.string()};
+        for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+            if (!go_on()) return stopped;
+            if (auto failed = write_file(folder, frame_file(movie, i, size), movie.sized_frames[size][i].bytes))
+                return failed;
+        }
+    }
+    for (std::size_t i = 0; i < movie.frames.size() && movie.sizes.empty(); ++i) {
         if (!go_on()) return stopped;
         if (auto failed = write_file(folder, frame_file(movie, i), movie.frames[i].bytes)) return failed;
     }

@@ -16,11 +16,21 @@
 
 namespace viewer {
 
+// One of the sizes a web folder offers of every frame; a zoom size the player loads only when zooming.
+struct frame_size {
+    std::uint32_t width = 0, height = 0;
+    bool zoom = false;
+};
+
 // What a page shows of a movie: its nodes, each with its run of the frames.
 struct view_movie {
     qtvr::view_nodes nodes;
     std::vector<std::size_t> first_frames;  // of each node in `frames`
-    std::vector<page_frame> frames;
+    std::vector<page_frame> frames;  // as the single page embeds them; in a web folder, the largest non-zoom size
+    // The sizes a web folder offers, ascending by width, each with every frame in `sized_frames`
+    // ([size][frame]); none: the frames one size, as they are.
+    std::vector<frame_size> sizes;
+    std::vector<std::vector<page_frame>> sized_frames;
     // The decoded frames the page's player keeps, the limit in force when the page is made.
     std::uint64_t player_cache_bytes = 0;
 };

@@ -27,11 +27,21 @@ constexpr std::uint32_t most_levels = 32;
 constexpr std::uint64_t material_allowance = std::uint64_t(64) << 20;
 
 // Every field of a material, in the order they travel: the one list both sides walk.
+template <class Io, class Transform>
+void transform_fields(Io& io, Transform& t) {
+    io.number(t.offset_u);
+    io.number(t.offset_v);
+    io.number(t.rotation);
+    io.number(t.scale_u);
+    io.number(t.scale_v);
+}
+
 template <class Io, class Slot>
 void slot_fields(Io& io, Slot& slot) {
     io.image(slot.image);
     io.wrap(slot.wrap_u);
     io.wrap(slot.wrap_v);
+    transform_fields(io, slot.transform);
 }
 
 template <class Io, class Material>
@@ -40,10 +50,17 @@ void material_fields(Io& io, Material& m) {
     io.image(m.base_texture);
     io.wrap(m.wrap_u);
     io.wrap(m.wrap_v);
+    transform_fields(io, m.base_transform);
     io.number(m.base_alpha);
     io.flag(m.metallic_roughness);
     io.number(m.metallic);
     io.number(m.roughness);
+    slot_fields(io, m.metallic_texture);
+    slot_fields(io, m.roughness_texture);
+    io.channel(m.metallic_channel);
+    io.channel(m.roughness_channel);
+    io.numbers(m.dielectric_reflectance);
+    io.number(m.grazing_reflectance);
     io.numbers(m.specular);
     io.number(m.shininess);
     io.flag(m.alpha_mask);
@@ -57,6 +74,12 @@ void material_fields(Io& io, Material& m) {
     io.number(m.occlusion_strength);
     io.number(m.clearcoat);
     io.number(m.clearcoat_roughness);
+    slot_fields(io, m.clearcoat_texture);
+    slot_fields(io, m.clearcoat_roughness_texture);
+    slot_fields(io, m.clearcoat_normal_texture);
+    io.number(m.clearcoat_normal_scale);
+    io.number(m.transmission);
+    slot_fields(io, m.transmission_texture);
 }
 
 // The textures the materials use, each once, in the order first met; 0 is none, i + 1 the i-th.
@@ -78,6 +101,7 @@ struct texture_collector {
     void text(const std::string&) {}
     void image(const std::shared_ptr<const texture>& image) { table.add(image); }
     void wrap(texture_wrap) {}
+    void channel(int) {}
     void number(float) {}
     void numbers(const vec3&) {}
     void flag(bool) {}
@@ -106,6 +130,7 @@ public:
     }
     void image(const std::shared_ptr<const texture>& image) { u32(table_.number(image)); }
     void wrap(texture_wrap value) { u8(std::uint8_t(value)); }
+    void channel(int value) { u8(std::uint8_t(value)); }
     void number(float value) { bytes(&value, 4); }
     void numbers(const vec3& value) { bytes(&value, sizeof value); }
     void flag(bool value) { u8(value ? 1 : 0); }
@@ -195,6 +220,12 @@ public:
         const std::uint8_t code = u8();
         if (code > std::uint8_t(texture_wrap::mirrored_repeat)) fail("wrap mode " + std::to_string(code));
         else value = texture_wrap(code);
+    }
+    // Red, green, blue or alpha.
+    void channel(int& value) {
+        const std::uint8_t code = u8();
+        if (code > 3) fail("texture channel " + std::to_string(code));
+        else value = code;
     }
     void number(float& value) { bytes(&value, 4); }
     void numbers(vec3& value) { bytes(&value, sizeof value); }

@@ -230,24 +230,25 @@ INSTANTIATE_TEST_SUITE_P(
                 refused_mesh{"a_name_longer_than_the_rest",
                              [] {
                                  return header() + u32(0) + u64(0) + u64(0) + u64(0) + u64(0) + u64(0) + u64(0) +
-                                        u32(1) + u32(1000) + std::string(100, '\0');
+                                        u32(1) + u32(1000) + std::string(500, '\0');
                              },
-                             "at byte 64: a name of 1000 bytes claimed, and 100 are left"},
+                             "at byte 64: a name of 1000 bytes claimed, and 500 are left"},
                 refused_mesh{"a_flag_of_another_value",
                              [] {
                                  std::string bytes = header() + u32(0) + u64(0) + u64(0) + u64(0) + u64(0) + u64(0) +
                                                      u64(0) + u32(1) + u32(0) + u32(0) + std::string(1, '\0') +
-                                                     std::string(1, '\0') + std::string(4, '\0') + std::string(1, '\2');
-                                 return bytes + std::string(200, '\0');
+                                                     std::string(1, '\0') + std::string(20, '\0') + std::string(4, '\0') +
+                                                     std::string(1, '\2');
+                                 return bytes + std::string(600, '\0');
                              },
-                             "at byte 75: a flag of 2"},
+                             "at byte 95: a flag of 2"},
                 refused_mesh{"a_texture_no_material_names",
                              [] { return header() + u32(1) + one_texel() + no_vertices() + u32(0) + u64(0); },
                              "at byte 80: 1 of the 1 textures named by no material"},
                 refused_mesh{"textures_named_out_of_their_order",
                              [] {
                                  return header() + u32(2) + one_texel() + one_texel() + no_vertices() + u32(1) + u32(0) +
-                                        u32(2) + std::string(200, '\0');
+                                        u32(2) + std::string(600, '\0');
                              },
                              "at byte 108: texture 2 named before texture 1"},
                 refused_mesh{"bytes_after_the_mesh", [] { return encoded(full_mesh()) + "!"; }, "1 bytes after the mesh"},

@@ -118,8 +118,8 @@ void check_ply(const std::string& path, std::FILE* in, std::uint64_t file_size) 
     }
 }
 
-// ---- glTF: the JSON's nesting, each node's "children" as edges of the node tree, and each
-// image's "uri" as far as the model library keeps it.
+// ---- glTF: the JSON's nesting, each node's "children" as edges of the node tree, each
+// image's "uri" as far as the model library keeps it, and the text of the materials.
 
 class gltf_scanner {
 public:
@@ -127,8 +127,12 @@ public:
 
     // Takes the JSON text piece by piece; false once it nests deeper than the budget.
     bool feed(const char* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i) {
+            const bool was_in_materials = in_materials();
             if (!take(data[i])) return false;
+            if (was_in_materials || in_materials()) materials_ += data[i];
+            if (was_in_materials && !in_materials()) materials_done_ = true;
+        }
         return true;
     }
     void finish() { end_scalar(); }
@@ -137,9 +141,12 @@ public:
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges() const { return edges_; }
     std::uint64_t nodes() const { return nodes_; }
     const std::map<std::string, std::size_t>& cut_references() const { return cut_; }
+    // The first top-level "materials" array as the file writes it; empty without one.
+    const std::string& materials() const { return materials_; }
 
 private:
     enum class kind { other, root, node_list, node, children, image_list, image };
+    bool in_materials() const { return materials_level_ > 0 && !materials_done_ && stack_.size() >= materials_level_; }
     struct frame {
         bool object;
         kind what;
@@ -218,6 +225,8 @@ private:
                 what = kind::image_list;
             } else if (parent.what == kind::image_list && object) {
                 what = kind::image;
+            } else if (parent.what == kind::root && parent.key == "materials" && !object && materials_level_ == 0) {
+                materials_level_ = stack_.size() + 1;
             }
         }
         stack_.push_back({object, what, 0, node, true, {}});
@@ -304,6 +313,9 @@ private:
     std::map<std::string, std::size_t> cut_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> edges_;
     std::uint64_t nodes_ = 0;
+    std::size_t materials_level_ = 0;  // the materials array's depth once met
+    bool materials_done_ = false;
+    std::string materials_;
 };
 
 std::string over_depth(std::uint64_t depth) {
@@ -371,7 +383,7 @@ long_references check_gltf(const std::string& path, std::FILE* in, bool binary, 
     }
     scanner.finish();
     check_node_tree(path, scanner, max_depth);
-    return {true, scanner.cut_references()};
+    return {true, scanner.cut_references(), scanner.materials()};
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ struct model_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The read ended by something outside the model (its reader killed from outside, or for want of
+// memory the machine had not to give): the same model may well be read on another try.
+struct model_reader_lost : model_error {
+    using model_error::model_error;
+};
+
 struct model_load_options {
     bool allow_outside_references = false;  // read files the model names outside its folder
     // Told of each file the model names that is not read, and why, and of each texture that

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/paths.h"
+#include "host/model/gltf_material_extensions.h"
 #include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
 #include "host/model/texture_reference.h"
@@ -113,17 +114,17 @@ private:
     std::uint64_t decoded_bytes_ = 0;
 };
 
-// A material's texture of one type on texture coordinate set 0, with its wrap modes; none where
-// the material has none, or on another set (only the first is kept).
+// A material's texture of one type (the index-th of it) on texture coordinate set 0, with its
+// wrap modes; none where the material has none, or on another set (only the first is kept).
 texture_slot read_slot(const aiMaterial& source, aiTextureType type, texture_cache& textures, const std::string& name,
-                       const warning_sink& warn, texel_values values) {
+                       const warning_sink& warn, texel_values values, unsigned index = 0) {
     texture_slot slot;
     aiString path;
     unsigned uv_set = 0;
-    if (source.GetTexture(type, 0, &path, nullptr, &uv_set) != AI_SUCCESS || uv_set != 0) return slot;
+    if (source.GetTexture(type, index, &path, nullptr, &uv_set) != AI_SUCCESS || uv_set != 0) return slot;
     int wrap_u = aiTextureMapMode_Wrap, wrap_v = aiTextureMapMode_Wrap;
-    source.Get(AI_MATKEY_MAPPINGMODE_U(type, 0), wrap_u);
-    source.Get(AI_MATKEY_MAPPINGMODE_V(type, 0), wrap_v);
+    source.Get(AI_MATKEY_MAPPINGMODE_U(type, index), wrap_u);
+    source.Get(AI_MATKEY_MAPPINGMODE_V(type, index), wrap_v);
     slot.wrap_u = wrap_of(wrap_u);
     slot.wrap_v = wrap_of(wrap_v);
     slot.image = textures.get(path.C_Str(), name, warn, values);
@@ -147,11 +148,12 @@ material_colour base_colour_factor(const aiMaterial& source) {
 namespace {
 
 // Emission, the clear coat, and the textures that bend the normal and shade the crevices.
-void read_light_and_relief(const aiMaterial& source, texture_cache& textures, const warning_sink& warn, material& result) {
+void read_light_and_relief(const aiMaterial& source, texture_cache& textures, const warning_sink& warn,
+                           const gltf_material_extensions& gltf, material& result) {
     aiColor3D emissive(0, 0, 0);
-    float intensity = 1;
+    float intensity = gltf.emissive_strength;  // unless the library passes it on itself
     source.Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
-    source.Get(AI_MATKEY_EMISSIVE_INTENSITY, intensity);  // glTF's KHR_materials_emissive_strength
+    source.Get(AI_MATKEY_EMISSIVE_INTENSITY, intensity);
     intensity = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1000.0f) : 1;
     auto channel = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) * intensity : 0.0f; };
     result.emissive = {channel(emissive.r), channel(emissive.g), channel(emissive.b)};
@@ -171,6 +173,78 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
         if (source.Get(AI_MATKEY_CLEARCOAT_ROUGHNESS_FACTOR, coat_roughness) == AI_SUCCESS && std::isfinite(coat_roughness))
             result.clearcoat_roughness = std::clamp(coat_roughness, 0.0f, 1.0f);
     }
+    if (result.clearcoat > 0) {
+        // glTF's clear-coat textures come as assimp's clear coat 0, 1 and 2.
+        result.clearcoat_texture = read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 0);
+        result.clearcoat_roughness_texture =
+            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 1);
+        result.clearcoat_normal_texture =
+            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 2);
+        float coat_scale = 1;
+        if (source.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(aiTextureType_CLEARCOAT, 2), coat_scale) == AI_SUCCESS && std::isfinite(coat_scale))
+            result.clearcoat_normal_scale = std::clamp(coat_scale, -16.0f, 16.0f);
+    }
+    if (gltf.transmission > 0) {
+        result.transmission = gltf.transmission;
+        result.transmission_texture = read_slot(source, aiTextureType_TRANSMISSION, textures, result.name, warn, texel_values::linear_data);
+    }
+}
+
+// Whether the material says how metallic and rough it is: glTF's shading model, OBJ's PBR
+// keys (Pm, Pr: only OBJ materials have an illumination model), or a metalness or roughness
+// texture in any format (FBX's). Some importers fill the factors for every material, so that
+// factors alone say nothing elsewhere.
+bool says_metallic_roughness(const aiMaterial& source) {
+    int shading = 0, illumination = 0;
+    if (source.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_PBR_BRDF) return true;
+    float factor = 0;
+    const bool factors = source.Get(AI_MATKEY_METALLIC_FACTOR, factor) == AI_SUCCESS ||
+                         source.Get(AI_MATKEY_ROUGHNESS_FACTOR, factor) == AI_SUCCESS;
+    if (factors && source.Get("$mat.illum", 0, 0, illumination) == AI_SUCCESS) return true;
+    return source.GetTextureCount(aiTextureType_METALNESS) > 0 || source.GetTextureCount(aiTextureType_DIFFUSE_ROUGHNESS) > 0;
+}
+
+float clamped(float value, float fallback, float low, float high) { return std::isfinite(value) ? std::clamp(value, low, high) : fallback; }
+
+// Roughness with the highlight width of a Phong exponent (the renderer's rule, inverted).
+float roughness_of_exponent(float exponent) { return std::sqrt(std::sqrt(2 / (std::max(exponent, 0.0f) + 2))); }
+
+void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache& textures, const warning_sink& warn,
+                             const gltf_material_extensions& extensions, material& result) {
+    result.metallic_roughness = true;
+    // glTF's defaults are 1 and 1; an OBJ material without Pm is not a metal, and without Pr
+    // as rough as its exponent says.
+    float metallic = gltf ? 1 : 0, roughness = 1, shininess = 0;
+    if (!gltf && source.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0) roughness = roughness_of_exponent(shininess);
+    source.Get(AI_MATKEY_METALLIC_FACTOR, metallic);
+    source.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness);
+    result.metallic = clamped(metallic, 0, 0, 1);
+    result.roughness = clamped(roughness, 1, 0, 1);
+    // glTF names its one metal-rough texture as assimp's metalness and roughness both.
+    result.metallic_texture = read_slot(source, aiTextureType_METALNESS, textures, result.name, warn, texel_values::linear_data);
+    result.roughness_texture = read_slot(source, aiTextureType_DIFFUSE_ROUGHNESS, textures, result.name, warn, texel_values::linear_data);
+    result.metallic_channel = gltf ? 2 : 0;
+    result.roughness_channel = gltf ? 1 : 0;
+    if (!gltf) return;
+    const float ior = extensions.ior;
+    const float f0 = ((ior - 1) / (ior + 1)) * ((ior - 1) / (ior + 1));
+    const vec3 c = extensions.specular_colour;
+    auto channel = [&](float colour) { return std::min(f0 * colour, 1.0f) * extensions.specular; };
+    result.dielectric_reflectance = {channel(c.x), channel(c.y), channel(c.z)};
+    result.grazing_reflectance = extensions.specular;
+}
+
+void place_textures(const gltf_material_extensions& e, material& m) {
+    auto at = [&](gltf_texture which) { return e.transforms[int(which)]; };
+    m.base_transform = at(gltf_texture::base_colour);
+    m.metallic_texture.transform = m.roughness_texture.transform = at(gltf_texture::metallic_roughness);
+    m.normal_texture.transform = at(gltf_texture::normal);
+    m.occlusion_texture.transform = at(gltf_texture::occlusion);
+    m.emissive_texture.transform = at(gltf_texture::emissive);
+    m.clearcoat_texture.transform = at(gltf_texture::clearcoat);
+    m.clearcoat_roughness_texture.transform = at(gltf_texture::clearcoat_roughness);
+    m.clearcoat_normal_texture.transform = at(gltf_texture::clearcoat_normal);
+    m.transmission_texture.transform = at(gltf_texture::transmission);
 }
 
 }  // namespace
@@ -178,9 +252,14 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
 std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn,
                                      const long_references& cut) {
     texture_cache textures(scene, rule, cut);
+    const std::vector<gltf_material_extensions> gltf_extensions = read_gltf_material_extensions(cut.gltf_materials);
     std::vector<material> out;
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         const aiMaterial& source = *scene.mMaterials[m];
+        aiString alpha_mode;
+        const bool gltf = source.Get(AI_MATKEY_GLTF_ALPHAMODE, alpha_mode) == AI_SUCCESS;
+        // The library keeps the file's materials in their order, and adds a default one after.
+        const gltf_material_extensions extensions = gltf && m < gltf_extensions.size() ? gltf_extensions[m] : gltf_material_extensions{};
         material result;
         aiString name;
         if (source.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) result.name = name.C_Str();
@@ -194,18 +273,10 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
             result.wrap_v = base.wrap_v;
             break;
         }
-        read_light_and_relief(source, textures, warn, result);
+        read_light_and_relief(source, textures, warn, extensions, result);
 
-        // Some importers fill the metallic and roughness keys for every material; only glTF's
-        // shading model says they are the material's own.
-        int shading = 0;
-        float metallic = 1, roughness = 1;  // glTF's defaults
-        if (source.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_PBR_BRDF) {
-            source.Get(AI_MATKEY_METALLIC_FACTOR, metallic);
-            source.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness);
-            result.metallic_roughness = true;
-            result.metallic = std::clamp(metallic, 0.0f, 1.0f);
-            result.roughness = std::clamp(roughness, 0.0f, 1.0f);
+        if (says_metallic_roughness(source)) {
+            read_metallic_roughness(source, gltf, textures, warn, extensions, result);
         } else {
             aiColor3D specular(0, 0, 0);
             float shininess = 0, strength = 1;
@@ -220,8 +291,8 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
             result.shininess = std::clamp(shininess, 0.0f, 4096.0f);
         }
 
-        aiString alpha_mode;
-        if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, alpha_mode) == AI_SUCCESS) {
+        place_textures(extensions, result);
+        if (gltf) {
             const std::string mode = alpha_mode.C_Str();
             if (mode == "MASK") {
                 result.alpha_mask = true;
@@ -234,6 +305,8 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
             // Other formats say it by an opacity below 1, or a texture's alpha (read above).
             result.alpha_blend = result.base_alpha < 1;
         }
+        // Thin glass is laid over what is behind it, as a blended surface is.
+        if (result.transmission > 0) result.alpha_blend = true;
         out.push_back(std::move(result));
     }
     return out;

@@ -647,5 +647,107 @@ TEST(model_materials, warns_of_an_image_reference_too_long_for_the_model_library
     }
 }
 
+TEST(model_materials, a_metal_rough_texture_makes_one_half_a_mirror_and_the_other_a_rough_dielectric) {
+    fixture_folder folder;
+    // Left: metal 1 (blue), roughness 0 (green); right: metal 0, roughness 1.
+    const texel mirror{0, 0, 255, 255}, rough{0, 255, 0, 255};
+    const std::string map = images_at("data:image/png;base64," + base64(png_of({mirror, rough, mirror, rough})));
+    auto seen = [&](const std::string& material, const std::string& images) {
+        auto mesh = load_model(folder.write("halves.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, images)));
+        // At the texels' centres, head-on.
+        const image_buffer image = render_lit(mesh, unit({0.3f, 0.6f, 1}));
+        return std::make_pair(image.at(22, 24), image.at(42, 24));
+    };
+    auto factors = [](const char* metallic, const char* roughness) {
+        return std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0.9,0.9,0.9,1],"metallicFactor":)") +
+               metallic + R"(,"roughnessFactor":)" + roughness + "}}";
+    };
+    const auto textured = seen(R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0.9,0.9,0.9,1],)"
+                               R"("metallicRoughnessTexture":{"index":0}}})",
+                               map);
+    const host_pixel as_mirror = seen(factors("1", "0"), "").first, as_rough = seen(factors("0", "1"), "").second;
+    EXPECT_NEAR(luma(textured.first), luma(as_mirror), 0.03f * luma(as_mirror));
+    EXPECT_NEAR(luma(textured.second), luma(as_rough), 0.03f * luma(as_rough));
+
+    // Without the texture, glTF's factors (1, 1) make both halves one rough metal.
+    EXPECT_GT(std::fabs(luma(as_mirror) - luma(as_rough)), 0.1f * luma(as_rough));
+}
+
+TEST(model_materials, an_occlusion_texture_packed_in_the_metal_rough_textures_red_darkens_the_studio) {
+    fixture_folder folder;
+    // Red: closed on the left, open on the right; metal 0 and roughness 1 everywhere.
+    const texel closed{0, 255, 0, 255}, open{255, 255, 0, 255};
+    const std::string map = images_at("data:image/png;base64," + base64(png_of({closed, open, closed, open})));
+    auto mesh = load_model(folder.write(
+        "packed.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "",
+                                 R"({"name":"surface","pbrMetallicRoughness":{"metallicRoughnessTexture":{"index":0}},)"
+                                 R"("occlusionTexture":{"index":0}})",
+                                 map)));
+    const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_EQ(m.occlusion_texture.image, m.metallic_texture.image);  // one texture, decoded once
+    const image_buffer image = render_lit(mesh, {0, 0.2f, -1});  // the studio alone lights the front
+    EXPECT_LT(luma(image.at(22, 24)), 0.2f * luma(image.at(42, 24)));
+}
+
+TEST(model_materials, an_emissive_strength_of_four_gives_four_times_the_light) {
+    fixture_folder folder;
+    auto glow = [&](const char* strength) {
+        const std::string material =
+            std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1],"metallicFactor":0},)"
+                        R"("emissiveFactor":[0.2,0.1,0.05],"extensions":{"KHR_materials_emissive_strength":{"emissiveStrength":)") +
+            strength + "}}}";
+        auto mesh = load_model(folder.write("glow.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, "")));
+        return render_lit(mesh, {0, 0.2f, -1}).at(32, 24);  // the key light behind
+    };
+    const host_pixel once = glow("1"), four = glow("4");
+    EXPECT_GT(four.r, 3.5f * once.r);
+    EXPECT_LT(four.r, 4.2f * once.r);
+    EXPECT_GT(four.r, 0.7f);
+}
+
+TEST(model_materials, reads_the_glTF_extensions_the_model_library_passes_over) {
+    fixture_folder folder;
+    const std::string map = images_at("data:image/png;base64," + base64(png_of(quadrants)));
+    const std::string material =
+        R"({"name":"surface","pbrMetallicRoughness":{"baseColorTexture":{"index":0,"extensions":{"KHR_texture_transform":)"
+        R"({"offset":[0.5,0.25],"rotation":0.5,"scale":[2,3]}}},"metallicFactor":0},)"
+        R"("extensions":{"KHR_materials_ior":{"ior":2},"KHR_materials_specular":{"specularFactor":0.5,"specularColorFactor":[1,0.5,0.5]},)"
+        R"("KHR_materials_transmission":{"transmissionFactor":0.75},)"
+        R"("KHR_materials_clearcoat":{"clearcoatFactor":1,"clearcoatTexture":{"index":0},"clearcoatRoughnessTexture":{"index":0},)"
+        R"("clearcoatNormalTexture":{"index":0,"scale":0.5}}}})";
+    const std::string used = R"(,"extensionsUsed":["KHR_texture_transform","KHR_materials_ior","KHR_materials_specular",)"
+                             R"("KHR_materials_transmission","KHR_materials_clearcoat"])";
+    auto mesh = load_model(folder.write("all.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, map + used)));
+    const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_FLOAT_EQ(m.base_transform.offset_u, 0.5f);
+    EXPECT_FLOAT_EQ(m.base_transform.offset_v, 0.25f);
+    EXPECT_FLOAT_EQ(m.base_transform.rotation, 0.5f);
+    EXPECT_FLOAT_EQ(m.base_transform.scale_v, 3);
+    // ((2 − 1) / (2 + 1))² = 1/9, times the specular colour and factor.
+    EXPECT_NEAR(m.dielectric_reflectance.x, 0.5f / 9, 1e-5);
+    EXPECT_NEAR(m.dielectric_reflectance.y, 0.25f / 9, 1e-5);
+    EXPECT_FLOAT_EQ(m.grazing_reflectance, 0.5f);
+    EXPECT_FLOAT_EQ(m.transmission, 0.75f);
+    EXPECT_TRUE(m.alpha_blend);  // laid over what is behind it
+    EXPECT_TRUE(m.clearcoat_texture.image && m.clearcoat_roughness_texture.image && m.clearcoat_normal_texture.image);
+    EXPECT_FLOAT_EQ(m.clearcoat_normal_scale, 0.5f);
+}
+
+TEST(model_materials, reads_an_obj_materials_pbr_keys_and_textures) {
+    fixture_folder folder;
+    folder.write("grey.png", png_of({texel{128, 128, 128, 255}, texel{128, 128, 128, 255}, texel{128, 128, 128, 255},
+                                     texel{128, 128, 128, 255}}));
+    folder.write("pbr.mtl", "newmtl surface\nKd 0.8 0.2 0.2\nPr 0.3\nPm 0.9\nKe 1 0.5 0\nmap_Pr grey.png\nmap_Pm grey.png\n"
+                            "map_Ke grey.png\nnorm grey.png\n");
+    auto mesh = load_model(folder.write("pbr.obj", obj_quad("pbr.mtl")));
+    const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_TRUE(m.metallic_roughness);
+    EXPECT_FLOAT_EQ(m.metallic, 0.9f);
+    EXPECT_FLOAT_EQ(m.roughness, 0.3f);
+    EXPECT_EQ(m.metallic_channel, 0);  // grey textures of their own
+    EXPECT_TRUE(m.metallic_texture.image && m.roughness_texture.image && m.emissive_texture.image && m.normal_texture.image);
+    EXPECT_FLOAT_EQ(m.emissive.y, 0.5f);
+}
+
 }  // namespace
 }  // namespace host

@@ -1,7 +1,9 @@
-// gyrolume-model-reader [--parent PID] [--allow-outside-references] -- MODEL: reads one model
-// file through the model-reading library and answers on descriptor 3, as reader_reply.h says,
-// for gyrolume, which starts it (model_reading.h) and names itself as PID. Whatever the model
-// library does here ends only this process.
+// gyrolume-model-reader [--parent PID] [--memory-limit WORDS] [--allow-outside-references] -- MODEL:
+// reads one model file through the model-reading library and answers on descriptor 3, as
+// reader_reply.h says, for gyrolume, which starts it (model_reading.h) and names itself as PID,
+// and says the limit its address space is held to in WORDS. Whatever the model library does
+// here ends only this process. gyrolume-model-reader --extensions: the file name extensions the
+// model library reads, one a line, which gyrolume asks here so as never to load it itself.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,16 +41,28 @@ void on_out_of_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--extensions") == 0) {
+        try {
+            for (const std::string& extension : host::readable_model_extensions()) std::printf("%s\n", extension.c_str());
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "%s\n", failure.what());
+            return 1;
+        }
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     bool outside = false;
     long parent = 0;
+    std::string memory_limit;
     int at = 1;
     for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
         if (std::strcmp(argv[at], "--allow-outside-references") == 0) outside = true;
         else if (std::strcmp(argv[at], "--parent") == 0 && at + 1 < argc) parent = std::strtol(argv[++at], nullptr, 10);
+        else if (std::strcmp(argv[at], "--memory-limit") == 0 && at + 1 < argc) memory_limit = argv[++at];
         else at = argc;
     }
     if (at + 2 != argc || parent < 0) {
-        std::fprintf(stderr, "usage: gyrolume-model-reader [--parent PID] [--allow-outside-references] -- MODEL\n");
+        std::fprintf(stderr, "usage: gyrolume-model-reader [--parent PID] [--memory-limit WORDS] "
+                             "[--allow-outside-references] -- MODEL\n");
         return 2;
     }
     // Ends with gyrolume, should gyrolume end before it: nothing would read the reply. Should it
@@ -58,8 +72,10 @@ int main(int argc, char** argv) {
     const std::string path = argv[at + 1];
     host::reply_writer reply(reply_descriptor);
     try {
-        out_of_memory_reply = host::reply_bytes(host::reply_kind::failure, path + ": reading the model needs " +
-                                                                       budgets::over(budgets::model_reading_memory));
+        out_of_memory_reply = host::reply_bytes(
+            host::reply_kind::failure,
+            path + ": reading the model needs " +
+                (memory_limit.empty() ? budgets::over(budgets::model_reading_memory) : "more than " + memory_limit));
         std::set_new_handler(on_out_of_memory);
         host::model_load_options options;
         options.allow_outside_references = outside;

@@ -23,5 +23,7 @@ std::shared_ptr<triangle_mesh> read_model_in_this_process(const std::string& pat
 
 // As model_extensions; throws model_error when the library cannot be loaded.
 std::vector<std::string> readable_model_extensions();
+// The same, asked of gyrolume-model-reader, so that this process never loads the library.
+std::vector<std::string> model_extensions_from_reader();
 
 }  // namespace host

@@ -1,11 +1,12 @@
 // read_model: the file read by gyrolume-model-reader in a process of its own, started with
-// posix_spawn (this process may have threads), its reply and its error output on two pipes,
-// its processor time and address space bounded by the budgets. The child and the pipes are
-// owned by objects that kill, reap and close on every path, a throw included.
+// fork and exec, its reply and its error output on two pipes, its processor time and address
+// space bounded in the child before it runs the reader (so that the dynamic loader runs under
+// them too), by the smaller of the budgets and the limits gyrolume inherited. The child and the
+// pipes are owned by objects that kill, reap and close on every path, a throw included.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,11 +15,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "budgets/budgets.h"
 #include "host/model/mesh_transfer.h"
 #include "host/model/model_reading.h"
 #include "host/model/model_reading_library.h"
+#include "host/model/reader_limits.h"
 #include "host/model/reader_reply.h"
 #include "loading/private_library.h"
 
@@ -114,72 +118,78 @@ private:
     double seconds_ = 0;
 };
 
-class spawn_actions {
-public:
-    spawn_actions() { posix_spawn_file_actions_init(&actions_); }
-    ~spawn_actions() { posix_spawn_file_actions_destroy(&actions_); }
-    spawn_actions(const spawn_actions&) = delete;
-    spawn_actions& operator=(const spawn_actions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
+// A resource limit for the reader: never above the one in force here. For processor time the
+// soft limit sends SIGXCPU and, a second later, the hard one SIGKILL, whatever the reader does.
+struct rlimit reader_rlimit(const limit_in_force& chosen, bool processor_time) {
+    struct rlimit held = {RLIM_INFINITY, RLIM_INFINITY};
+    getrlimit(processor_time ? RLIMIT_CPU : RLIMIT_AS, &held);
+    const rlim_t value = chosen.amount >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY : rlim_t(chosen.amount);
+    struct rlimit set = {value, value};
+    if (processor_time && value != RLIM_INFINITY) {
+        set.rlim_max = held.rlim_max == RLIM_INFINITY || value < held.rlim_max ? value + 1 : held.rlim_max;
+        if (set.rlim_max == set.rlim_cur && set.rlim_cur > 1) set.rlim_cur -= 1;
+    }
+    if (held.rlim_max != RLIM_INFINITY && set.rlim_max > held.rlim_max) set.rlim_max = held.rlim_max;
+    if (set.rlim_cur > set.rlim_max) set.rlim_cur = set.rlim_max;
+    return set;
+}
 
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class spawn_attributes {
-public:
-    spawn_attributes() { posix_spawnattr_init(&attributes_); }
-    ~spawn_attributes() { posix_spawnattr_destroy(&attributes_); }
-    spawn_attributes(const spawn_attributes&) = delete;
-    spawn_attributes& operator=(const spawn_attributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
+// What the child says before the reader runs, when it cannot: the step and the system's error.
+struct start_failure {
+    int step = 0;  // 1: a limit, 2: exec
+    int error = 0;
 };
 
 // The reader, its standard input empty, its standard output and error on `errors`, its reply
-// on descriptor 3, nothing else of this process's open to it.
-pid_t start_reader(const std::string& program, const std::string& path, const model_load_options& options,
-                   int reply, int errors) {
-    spawn_actions actions;
-    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(actions.get(), errors, 1);
-    posix_spawn_file_actions_adddup2(actions.get(), errors, 2);
-    posix_spawn_file_actions_adddup2(actions.get(), reply, 3);
-    posix_spawn_file_actions_addclosefrom_np(actions.get(), 4);
-    // The signals this process blocks or has set aside are not the reader's.
-    spawn_attributes attributes;
-    sigset_t none, every;
-    sigemptyset(&none);
-    sigfillset(&every);
-    posix_spawnattr_setsigmask(attributes.get(), &none);
-    posix_spawnattr_setsigdefault(attributes.get(), &every);
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    // The reader checks that its parent is still this process (which may be process 1, as in a
-    // container) once it has asked to end with it.
-    std::vector<std::string> arguments = {program, "--parent", std::to_string(getpid())};
-    if (options.allow_outside_references) arguments.push_back("--allow-outside-references");
-    arguments.push_back("--");
-    arguments.push_back(path);
+// on descriptor 3, nothing else of this process's open to it, its limits set before it runs.
+pid_t start_reader(const std::string& program, const std::vector<std::string>& arguments, int reply, int errors,
+                   const std::vector<struct rlimit>& limits, const std::vector<int>& resources, start_failure& failed) {
+    std::vector<std::string> words = arguments;
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (int failed = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ))
-        throw model_error(path + ": cannot start the model reader " + program + ": " + std::strerror(failed));
+    int told[2];
+    if (pipe2(told, O_CLOEXEC) != 0) throw model_error("cannot start the model reader: pipe: " + std::string(std::strerror(errno)));
+    // The child runs none of this process's handlers before the reader replaces it.
+    sigset_t every, saved;
+    sigfillset(&every);
+    pthread_sigmask(SIG_SETMASK, &every, &saved);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe in the child of a process with threads, until exec.
+        for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+        start_failure failure;
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != 0) ::dup2(null, 0);
+        if (::dup2(errors, 1) < 0 || ::dup2(errors, 2) < 0 || ::dup2(reply, 3) < 0) failure = {2, errno};
+        for (std::size_t i = 0; failure.step == 0 && i < limits.size(); ++i)
+            if (::setrlimit(resources[i], &limits[i]) != 0) failure = {1, errno};
+        if (failure.step == 0) {
+            ::close_range(4, ~0U, CLOSE_RANGE_CLOEXEC);
+            ::fcntl(told[1], F_SETFD, FD_CLOEXEC);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(program.c_str(), argv.data(), environ);
+            failure = {2, errno};
+        }
+        [[maybe_unused]] ssize_t wrote = ::write(told[1], &failure, sizeof failure);
+        _exit(127);
+    }
+    const int forked = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::close(told[1]);
+    if (pid < 0) {
+        ::close(told[0]);
+        throw model_error("cannot start the model reader " + program + ": " + std::strerror(forked));
+    }
+    // The child's end of it closes at exec: nothing to read then.
+    ssize_t got;
+    while ((got = ::read(told[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    ::close(told[0]);
+    if (got != ssize_t(sizeof failed)) failed = {};
     return pid;
-}
-
-using resource_kind = decltype(RLIMIT_CPU);
-
-void limit(pid_t pid, resource_kind resource, std::uint64_t amount, const std::string& path) {
-    const rlim_t value = amount >= RLIM_INFINITY ? RLIM_INFINITY : rlim_t(amount);
-    // The soft limit sends SIGXCPU; a second later the hard one SIGKILL, whatever the reader does.
-    const struct rlimit set = {value, resource == RLIMIT_CPU && value < RLIM_INFINITY ? value + 1 : value};
-    if (prlimit(pid, resource, &set, nullptr) != 0 && errno != ESRCH)
-        throw model_error(path + ": cannot limit the model reader: " + std::strerror(errno));
 }
 
 // The last line of what the reader wrote on its error output, or "".
@@ -196,25 +206,50 @@ std::string with_cause(const std::string& what, const std::string& errors) {
     return line.empty() ? what : what + ": " + line;
 }
 
-// What the reader's end says, when it ended without a whole reply.
-std::string reader_end(const std::string& path, const reading_child& child, const std::string& errors,
-                       bool within_message) {
+// What the reader ran under, and what the machine did meanwhile, to tell how it ended.
+struct reader_run {
+    limit_in_force seconds, memory;
+    std::optional<std::uint64_t> oom_kills_before;
+};
+
+// Below this much address space the reader and its libraries may not even start.
+constexpr std::uint64_t starting_memory = std::uint64_t(256) << 20;
+
+// Throws what the reader's end says, when it ended without a whole reply: over a limit, killed
+// for want of memory or from outside (worth another try), crashed or failed (the model's doing).
+[[noreturn]] void throw_reader_end(const std::string& path, const reading_child& child, const std::string& errors,
+                                   bool within_message, const reader_run& run) {
     const int status = child.status();
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        const std::uint64_t seconds = budgets::limit(budgets::model_reading_seconds);
-        if (signal == SIGXCPU || (signal == SIGKILL && child.seconds() >= double(seconds)))
-            return path + ": reading the model took " + budgets::over(budgets::model_reading_seconds);
+        if (signal == SIGXCPU || (signal == SIGKILL && child.seconds() + 0.5 >= double(run.seconds.amount)))
+            throw model_error(path + ": reading the model took more than " + run.seconds.said);
         const char* name = sigabbrev_np(signal);
         const std::string signal_name = name ? std::string("SIG") + name : "signal " + std::to_string(signal);
-        return path + ": the model library crashed reading the file (" + with_cause(signal_name, errors) + ")";
+        const auto oom_kills = cgroup_oom_kills();
+        if (signal == SIGKILL && run.oom_kills_before && oom_kills && *oom_kills > *run.oom_kills_before)
+            throw model_reader_lost(path + ": the model reader was killed for want of memory (" +
+                                    with_cause("the kernel's out-of-memory killer, SIGKILL", errors) + ")");
+        if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+            throw model_reader_lost(path + ": the model reader was killed from outside (" + signal_name + ")");
+        // Killed by the kernel as it ran the reader: too little address space to map it.
+        if (signal == SIGSEGV && run.memory.amount < starting_memory && last_line(errors).empty())
+            throw model_error(path + ": the model reader cannot start within " + run.memory.said);
+        const std::string tight = run.memory.amount < starting_memory ? "; it ran under " + run.memory.said : "";
+        throw model_error(path + ": the model library crashed reading the file (" + with_cause(signal_name, errors) +
+                          ")" + tight);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The dynamic loader's own failure: it could not map the reader's libraries.
+    if (code == 127 && errors.find("error while loading shared libraries") != std::string::npos &&
+        run.memory.amount < starting_memory)
+        throw model_error(path + ": the model reader cannot start within " + run.memory.said + " (" +
+                          last_line(errors) + ")");
     if (code != 0)
-        return path + ": the model reader failed (" + with_cause("exit status " + std::to_string(code), errors) + ")";
-    return with_cause(path + (within_message ? ": the model reader's reply ends within a message"
-                                             : ": the model reader ended without a reply"),
-                      errors);
+        throw model_error(path + ": the model reader failed (" + with_cause("exit status " + std::to_string(code), errors) + ")");
+    throw model_error(with_cause(path + (within_message ? ": the model reader's reply ends within a message"
+                                                        : ": the model reader ended without a reply"),
+                                 errors));
 }
 
 // Reads what there is on a descriptor, closing it at its end; whether it read anything.
@@ -242,12 +277,32 @@ std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_l
     if (stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw model_error(path + ": reading a model file needs " + program +
                           ", which is missing: it comes with gyrolume");
+    reader_run run{reader_seconds_in_force(), reader_memory_in_force(), cgroup_oom_kills()};
+    std::vector<struct rlimit> limits = {reader_rlimit(run.seconds, true)};
+    std::vector<int> resources = {RLIMIT_CPU};
+    if (address_space_limited) {
+        limits.push_back(reader_rlimit(run.memory, false));
+        resources.push_back(RLIMIT_AS);
+    }
+    // The reader checks that its parent is still this process (which may be process 1, as in a
+    // container) once it has asked to end with it.
+    std::vector<std::string> arguments = {program, "--parent", std::to_string(getpid())};
+    if (address_space_limited) arguments.insert(arguments.end(), {"--memory-limit", run.memory.said});
+    if (options.allow_outside_references) arguments.push_back("--allow-outside-references");
+    arguments.push_back("--");
+    arguments.push_back(path);
     pipe_ends reply = make_pipe(path), errors = make_pipe(path);
-    reading_child child(start_reader(program, path, options, reply.write.get(), errors.write.get()));
+    start_failure failed;
+    reading_child child(start_reader(program, arguments, reply.write.get(), errors.write.get(), limits, resources, failed));
     reply.write.close();
     errors.write.close();
-    limit(child.pid(), RLIMIT_CPU, budgets::limit(budgets::model_reading_seconds), path);
-    if (address_space_limited) limit(child.pid(), RLIMIT_AS, budgets::limit(budgets::model_reading_memory), path);
+    if (failed.step == 1)
+        throw model_error(path + ": cannot limit the model reader to " + run.memory.said + " or " + run.seconds.said +
+                          ": " + std::strerror(failed.error));
+    if (failed.step == 2)
+        throw model_error(path + ": cannot start the model reader " + program +
+                          (failed.error == ENOMEM || failed.error == E2BIG ? " within " + run.memory.said : std::string()) +
+                          ": " + std::strerror(failed.error));
 
     reply_reader replies;
     std::string fault, error_output;
@@ -293,12 +348,39 @@ std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_l
         child.end();
         while (errors.read.open() && read_ready(errors.read, keep_errors)) {
         }
-        throw model_error(reader_end(path, child, error_output, replies.inside_message()));
+        throw_reader_end(path, child, error_output, replies.inside_message(), run);
     }
     if (last->kind == reply_kind::failure) throw model_error(reply_text(*last));
     decoded_mesh decoded = decode_mesh(last->body.data(), last->body.size());
     if (!decoded.mesh) throw model_error(path + ": the model reader's mesh is not one: " + decoded.fault);
     return decoded.mesh;
+}
+
+std::vector<std::string> model_extensions_from_reader() {
+    const std::string program = loading::private_library_folder() + "/" + model_reader_file;
+    pipe_ends output = make_pipe("gyrolume");
+    fcntl(output.read.get(), F_SETFL, 0);  // read to its end
+    start_failure failed;
+    reading_child child(start_reader(program, {program, "--extensions"}, output.write.get(), output.write.get(), {}, {}, failed));
+    output.write.close();
+    std::string text;
+    while (output.read.open() && read_ready(output.read, [&](const std::uint8_t* bytes, std::size_t count) {
+        // A few hundred short names.
+        if (text.size() < (1 << 16)) text.append(reinterpret_cast<const char*>(bytes), count);
+    })) {
+    }
+    child.end();
+    if (failed.step != 0 || !WIFEXITED(child.status()) || WEXITSTATUS(child.status()) != 0)
+        throw model_error("the model reader " + program + " cannot tell the formats it reads" +
+                          (failed.step ? std::string(": ") + std::strerror(failed.error) : ": " + last_line(text)));
+    std::vector<std::string> extensions;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) extensions.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return extensions;
 }
 
 }  // namespace host

@@ -3,11 +3,14 @@
 // or a model_error naming the file and the cause, and no process or descriptor is left behind.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "budgets/budgets.h"
 #include "host/model/mesh_transfer.h"
@@ -87,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                 misbehaving_reader{"loops", "loop",
                                    "reading the model took more than the limit of 1 processor seconds for reading "
                                    "one model (GYROLUME_MODEL_SECONDS raises it)"},
+                misbehaving_reader{"is_killed_from_outside", "killed", "the model reader was killed from outside (SIGKILL)"},
                 misbehaving_reader{"exits_silently", "exit", "the model reader failed (exit status 3)"},
                 misbehaving_reader{"exits_saying_why", "exit_saying",
                                    "the model reader failed (exit status 4: cannot map the model library)"},
@@ -177,6 +181,56 @@ TEST(model_reading_process, a_real_model_comes_back_as_the_loader_made_it) {
     EXPECT_EQ(read->triangles.size(), 3u);
     EXPECT_TRUE(no_child_left());
 }
+
+TEST(model_reading_process, a_reader_killed_from_outside_is_worth_another_try_and_a_crash_is_not) {
+    scratch_folder folder;
+    place_reader(folder, MODEL_READER_DOUBLE);
+    variable_set library("GYROLUME_LIBRARY_DIR", folder.path().string());
+    variable_set sanitizer("ASAN_OPTIONS", testing_support::crashes_by_signal());
+    for (const char* word : {"killed", "segfault"}) {
+        const std::string model = folder / (std::string(word) + ".ply");
+        std::ofstream(model) << word << "\n";
+        bool lost = false, failed = false;
+        try {
+            read_model(model);
+        } catch (const model_reader_lost&) {
+            lost = true;
+        } catch (const model_error&) {
+            failed = true;
+        }
+        EXPECT_EQ(lost, std::string(word) == "killed") << word;
+        EXPECT_EQ(failed, std::string(word) == "segfault") << word;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Run in a child, whose limits the test may lower for good.
+int in_child(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) _exit(check() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(model_reading_process, the_reader_keeps_within_hard_limits_below_its_budgets) {
+    scratch_folder folder;
+    const std::string model = folder / "model.obj";
+    std::ofstream(model) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    // Hard limits below the budgets of 16 GiB and 600 s, as many clusters set them.
+    EXPECT_EQ(in_child([&] {
+                  const struct rlimit memory = {rlim_t(6) << 30, rlim_t(6) << 30}, seconds = {300, 300};
+                  if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_CPU, &seconds) != 0) return false;
+                  try {
+                      return read_model(model)->triangles.size() == 1;
+                  } catch (const model_error& error) {
+                      std::fprintf(stderr, "%s\n", error.what());
+                      return false;
+                  }
+              }),
+              0);
+}
+#endif
 
 }  // namespace
 }  // namespace host

@@ -3,6 +3,7 @@
 // material's colour factor, times a texture), how it reflects the light (a highlight and the
 // studio around it), the light it gives off, a clear coat over it, the textures that bend its
 // normal and shade its crevices, and whether its alpha cuts it out or lets what is behind show.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -11,21 +12,47 @@
 
 namespace host {
 
+// Where a texture is laid on the surface (glTF's KHR_texture_transform): the coordinates are
+// scaled, then rotated by `rotation` radians, then offset, in glTF's axes (u right, v down from
+// the image's top row).
+struct uv_transform {
+    float offset_u = 0, offset_v = 0, rotation = 0, scale_u = 1, scale_v = 1;
+    bool identity() const { return offset_u == 0 && offset_v == 0 && rotation == 0 && scale_u == 1 && scale_v == 1; }
+};
+
+// Model coordinates (v upwards from the bottom row) where the transform lays them.
+inline texture_coordinate placed(const uv_transform& t, texture_coordinate at) {
+    if (t.identity()) return at;
+    const float u = at.u * t.scale_u, v = (1 - at.v) * t.scale_v;
+    const float c = std::cos(t.rotation), s = std::sin(t.rotation);
+    return {c * u - s * v + t.offset_u, 1 - (s * u + c * v + t.offset_v)};
+}
+
 // A texture besides the base colour's, with its wrap modes, on texture coordinate set 0.
 struct texture_slot {
     std::shared_ptr<const texture> image;  // none: not used
     texture_wrap wrap_u = texture_wrap::repeat, wrap_v = texture_wrap::repeat;
+    uv_transform transform;
 };
 
 struct material {
     std::string name;
     std::shared_ptr<const texture> base_texture;  // on texture coordinate set 0; none: colour alone
     texture_wrap wrap_u = texture_wrap::repeat, wrap_v = texture_wrap::repeat;
+    uv_transform base_transform;
     float base_alpha = 1;  // the colour factor's alpha
     // The highlight: glTF's metallic-roughness, or else a specular colour and shininess (a
     // Phong exponent); both zero is a matte surface.
     bool metallic_roughness = false;
     float metallic = 0, roughness = 1;
+    // Times the factors, linear: glTF keeps metalness in blue and roughness in green of one
+    // texture, OBJ's map_Pm and map_Pr each in a grey texture of its own (red).
+    texture_slot metallic_texture, roughness_texture;
+    int metallic_channel = 2, roughness_channel = 1;
+    // What a dielectric reflects head-on (glTF's KHR_materials_ior: ((ior − 1) / (ior + 1))², and
+    // KHR_materials_specular's colour and factor) and at grazing angles (the factor).
+    vec3 dielectric_reflectance{0.04f, 0.04f, 0.04f};
+    float grazing_reflectance = 1;
     vec3 specular{0, 0, 0};
     float shininess = 0;
     // glTF's alpha mode MASK: where alpha falls below the cutoff the surface is not there.
@@ -43,6 +70,14 @@ struct material {
     // A clear lacquer over the surface (glTF's KHR_materials_clearcoat): how much, and its
     // roughness; 0 is none.
     float clearcoat = 0, clearcoat_roughness = 0;
+    texture_slot clearcoat_texture;            // linear, red: times the factor
+    texture_slot clearcoat_roughness_texture;  // linear, green: times the factor
+    texture_slot clearcoat_normal_texture;     // as the normal texture, for the coat alone
+    float clearcoat_normal_scale = 1;
+    // Thin glass (glTF's KHR_materials_transmission): the share of the light not reflected that
+    // passes through, tinted by the base colour, instead of being scattered.
+    float transmission = 0;
+    texture_slot transmission_texture;  // linear, red: times the factor
 };
 
 }  // namespace host

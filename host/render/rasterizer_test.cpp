@@ -186,6 +186,22 @@ TEST(rasterizer, a_fine_checker_at_a_grazing_angle_averages_to_its_mean_grey) {
     EXPECT_GT(compared, 2000);
 }
 
+TEST(rasterizer, stripes_on_a_floor_seen_at_75_degrees_stay_apart) {
+    // Stripes two texels wide running away from the viewer: each pixel's footprint on the
+    // floor is a few times longer than wide, and a filter as wide as it is long greys them out.
+    auto stripes = floor_of(1, 1, texture_of(64, [](int x, int) { return (x / 2) % 2 ? 255 : 0; }));
+    const float from_normal = 75 * 3.14159265f / 180;
+    camera_view slant{{0, 6 * std::cos(from_normal), 6 * std::sin(from_normal)}, {0, 0, 0}, {0, 1, 0}, 35, perspective_mode};
+    render_settings settings;
+    settings.shadows = false;
+    const image_buffer image = render({{stripes, identity()}}, slant, {0, 1, 0}, settings, 128, 96);
+    // Across the floor's middle row: the stripes' contrast.
+    float darkest = INFINITY, brightest = 0;
+    for (int x = 48; x < 80; ++x) darkest = std::min(darkest, image.at(x, 48).r), brightest = std::max(brightest, image.at(x, 48).r);
+    const float contrast = (brightest - darkest) / (brightest + darkest);
+    EXPECT_GT(contrast, 0.8f) << darkest << " " << brightest;
+}
+
 TEST(rasterizer, a_mid_grey_texture_lit_head_on_gives_its_srgb_value) {
     // sRGB 128 → linear 0.2158; lit by the key light head-on plus the studio at the horizon.
     auto quad = square(3, 0, {1, 1, 1});

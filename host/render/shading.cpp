@@ -3,91 +3,149 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/render/brdf_table.h"
 #include "host/render/studio_environment.h"
 
 namespace host {
 
 namespace {
 
+constexpr float pi = 3.14159265358979f;
+
 vec3 times(vec3 a, vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+vec3 splat(float k) { return {k, k, k}; }
+float unit_range(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Blinn-Phong's exponent with the highlight width of a microfacet roughness: its slope is
-// roughness², and 2 / slope² − 2 has the same width.
-float exponent_of_roughness(float roughness) {
-    float slope = std::max(roughness * roughness, 0.03f);
-    return 2 / (slope * slope) - 2;
-}
-
+// How a point reflects: the share it scatters evenly, and a microfacet lobe of a roughness
+// that reflects f0 head-on rising to f90 at grazing angles. A material of a specular colour and
+// shininess keeps its own highlight of the key light, a Blinn-Phong one of that colour.
 struct reflectance {
-    vec3 diffuse;     // the share scattered evenly
-    vec3 normal;      // reflected at normal incidence: Fresnel's F0 (none: no mirror image)
-    vec3 highlight;   // the key light's highlight's strength
-    float exponent;   // Blinn-Phong's: higher is a smaller, sharper highlight and reflection
+    vec3 diffuse;
+    vec3 f0, f90;  // both zero: no mirror image
+    float roughness;
+    float exponent;   // of the studio's reflection
+    vec3 phong;       // the Blinn-Phong highlight's strength; zero: the microfacet one
 };
 
-const vec3 dielectric{0.04f, 0.04f, 0.04f};  // what glass, plastic and lacquer reflect head-on
+// Blinn-Phong's exponent and roughness for each other, as exponent_of_roughness pairs them.
+float roughness_of_exponent(float exponent) { return std::sqrt(std::sqrt(2 / (std::max(exponent, 0.0f) + 2))); }
 
-reflectance reflectance_of(const material& surface, vec3 base_colour) {
+bool any(vec3 v) { return v.x > 0 || v.y > 0 || v.z > 0; }
+
+reflectance reflectance_of(const material& surface, const surface_point& point) {
+    const vec3 base = point.base_colour;
     if (surface.metallic_roughness) {
-        // A metal reflects its own colour and scatters none; a dielectric reflects 4 %.
-        float m = surface.metallic;
-        vec3 f0 = dielectric + (base_colour - dielectric) * m;
-        return {base_colour * (1 - m), f0, f0, exponent_of_roughness(surface.roughness)};
+        // A metal reflects its own colour and scatters none.
+        const float m = unit_range(surface.metallic * point.metallic);
+        const float r = unit_range(surface.roughness * point.roughness);
+        const vec3 f0 = surface.dielectric_reflectance + (base - surface.dielectric_reflectance) * m;
+        const vec3 f90 = splat(surface.grazing_reflectance + (1 - surface.grazing_reflectance) * m);
+        return {base * (1 - m), f0, f90, r, exponent_of_roughness(r), {0, 0, 0}};
     }
-    // A specular colour and shininess: the colour is the highlight's strength; what the surface
-    // mirrors is a dielectric's share, as glass and plastic do.
-    const bool glossy = surface.shininess > 0 && (surface.specular.x > 0 || surface.specular.y > 0 || surface.specular.z > 0);
-    return {base_colour, glossy ? dielectric : vec3{0, 0, 0}, surface.specular, surface.shininess};
+    // A specular colour and shininess: what the surface mirrors is a dielectric's share, as
+    // glass and plastic do.
+    const bool glossy = surface.shininess > 0 && any(surface.specular);
+    if (!glossy) return {base, {0, 0, 0}, {0, 0, 0}, 1, 0, {0, 0, 0}};
+    return {base, splat(0.04f), splat(1), roughness_of_exponent(surface.shininess), surface.shininess, surface.specular};
 }
 
-// Schlick's Fresnel term: the reflectance rises from f0 head-on towards 1 at grazing angles,
-// less so on a rough surface, whose blurred reflection a sharp rise would overstate.
-vec3 fresnel(vec3 f0, float facing, float exponent) {
-    float grazing = 1 - std::clamp(facing, 0.0f, 1.0f);
-    float g2 = grazing * grazing;
-    float rise = g2 * g2 * grazing * std::clamp(std::log2(std::max(exponent, 1.0f)) / 8, 0.0f, 1.0f);
-    return f0 + (vec3{1, 1, 1} - f0) * rise;
+// What a microfacet lobe reflects of an even surround, multiple scattering between the facets
+// included (which a single bounce loses on rough surfaces), per channel.
+vec3 reflected_share(vec3 f0, vec3 f90, float facing, float roughness) {
+    const brdf_scale_bias sb = environment_brdf(facing, roughness);
+    const float single = sb.scale + sb.bias, lost = 1 - single;
+    auto channel = [&](float a, float b) {
+        const float once = a * sb.scale + b * sb.bias;
+        const float mean = a + (1 - a) / 21;  // Schlick's Fresnel averaged over the hemisphere
+        return once + once * mean / (1 - lost * mean) * lost;
+    };
+    return {channel(f0.x, f90.x), channel(f0.y, f90.y), channel(f0.z, f90.z)};
+}
+
+// The key light's microfacet highlight, as the matte term counts the light (a white matte
+// surface facing the key sends back `key`): π times the reflection's distribution, visibility
+// and Fresnel, times the cosine.
+vec3 microfacet_highlight(vec3 f0, vec3 f90, float roughness, vec3 n, vec3 v, vec3 l) {
+    const float n_l = dot(n, l), n_v = std::max(dot(n, v), 1e-4f);
+    if (n_l <= 0) return {0, 0, 0};
+    const vec3 h = unit(v + l);
+    const float n_h = std::max(dot(n, h), 0.0f), v_h = std::max(dot(v, h), 0.0f);
+    const float a = std::max(roughness * roughness, least_brdf_width), a2 = a * a;
+    const float d = n_h * n_h * (a2 - 1) + 1;
+    const float distribution = a2 / (pi * d * d);
+    const float visibility = 0.5f / (n_l * std::sqrt(n_v * n_v * (1 - a2) + a2) + n_v * std::sqrt(n_l * n_l * (1 - a2) + a2));
+    const float g = 1 - v_h, g5 = g * g * g * g * g;
+    const vec3 fresnel = f0 + (f90 - f0) * g5;
+    return fresnel * (pi * distribution * visibility * n_l);
 }
 
 // Normalised so that a sharper highlight is brighter rather than only smaller.
-float highlight(float exponent, vec3 normal, vec3 half_way) {
+float phong_highlight(float exponent, vec3 normal, vec3 half_way) {
     float facing = std::max(0.0f, dot(normal, half_way));
     return (exponent + 8) / 8 * std::pow(facing, exponent);
 }
 
-bool any(vec3 v) { return v.x > 0 || v.y > 0 || v.z > 0; }
+const vec3 coat_reflectance{0.04f, 0.04f, 0.04f};  // a lacquer's, head-on
 
 }  // namespace
 
+float exponent_of_roughness(float roughness) {
+    // Blinn-Phong's exponent with the highlight width of a microfacet roughness: its slope is
+    // roughness², and 2 / slope² − 2 has the same width.
+    float slope = std::max(roughness * roughness, least_brdf_width);
+    return 2 / (slope * slope) - 2;
+}
+
+const environment_light& studio_light() {
+    static const environment_light studio{studio_irradiance, studio_reflection};
+    return studio;
+}
+
 vec3 shade(const material& surface, const surface_point& point, vec3 towards_light, float light_visible,
-           const render_settings& settings) {
-    const reflectance r = reflectance_of(surface, point.base_colour);
+           const render_settings& settings, const environment_light& around, vec3* transmitted) {
+    const reflectance r = reflectance_of(surface, point);
     const vec3 n = point.normal, v = point.to_viewer;
-    const float facing = dot(n, v);
+    const float facing = std::max(dot(n, v), 0.0f);
     const float studio = settings.environment * point.occlusion;
-    const float key = settings.diffuse * light_visible * std::max(0.0f, dot(n, towards_light));
+    const float key = settings.diffuse * light_visible;
+    const float key_facing = key * std::max(0.0f, dot(n, towards_light));
     const vec3 mirrored = n * (2 * facing) - v;  // the direction the viewer sees reflected
-    const bool lit = key > 0;
-    const vec3 half_way = lit ? unit(v + towards_light) : vec3{0, 0, 0};
 
-    vec3 scattered = studio > 0 ? studio_irradiance(n) * studio : vec3{0, 0, 0};
-    scattered = scattered + vec3{key, key, key};
-    vec3 colour = times(r.diffuse, scattered);
-    if (any(r.normal)) {
-        const vec3 f = fresnel(r.normal, facing, r.exponent);
+    vec3 scattered = studio > 0 ? around.irradiance(n) * studio : vec3{0, 0, 0};
+    scattered = scattered + splat(key_facing);
+    vec3 diffuse = r.diffuse;
+    vec3 colour{0, 0, 0};
+    const bool mirrors = any(r.f0) || any(r.f90);
+    vec3 reflected{0, 0, 0};
+    if (mirrors) {
+        reflected = reflected_share(r.f0, r.f90, facing, r.roughness);
         // What is mirrored is not scattered.
-        colour = times(colour, vec3{1, 1, 1} - f);
-        if (studio > 0) colour = colour + times(f, studio_reflection(mirrored, r.exponent)) * studio;
+        diffuse = times(diffuse, vec3{1, 1, 1} - reflected);
+        if (studio > 0) colour = times(reflected, around.reflection(mirrored, r.exponent)) * studio;
     }
-    if (lit && r.exponent > 0 && any(r.highlight)) colour = colour + r.highlight * (key * highlight(r.exponent, n, half_way));
+    const float through = surface.transmission > 0 ? unit_range(surface.transmission * point.transmission) : 0;
+    colour = colour + times(diffuse, scattered) * (1 - through);
+    if (transmitted) *transmitted = times(point.base_colour, vec3{1, 1, 1} - reflected) * through;
+    if (key_facing > 0) {
+        if (any(r.phong)) {
+            colour = colour + r.phong * (key_facing * phong_highlight(r.exponent, n, unit(v + towards_light)));
+        } else if (mirrors) {
+            colour = colour + microfacet_highlight(r.f0, r.f90, r.roughness, n, v, towards_light) * key;
+        }
+    }
 
-    if (surface.clearcoat > 0) {
+    const float coat = surface.clearcoat > 0 ? unit_range(surface.clearcoat * point.clearcoat) : 0;
+    if (coat > 0) {
         // A lacquer over it all: it mirrors a dielectric's share and lets the rest through.
-        const float coat_exponent = exponent_of_roughness(surface.clearcoat_roughness);
-        const vec3 f = fresnel(dielectric, facing, coat_exponent) * surface.clearcoat;
-        colour = times(colour, vec3{1, 1, 1} - f);
-        if (studio > 0) colour = colour + times(f, studio_reflection(mirrored, coat_exponent)) * studio;
-        if (lit) colour = colour + dielectric * (surface.clearcoat * key * highlight(coat_exponent, n, half_way));
+        const vec3 nc = length(point.coat_normal) > 0 ? point.coat_normal : n;
+        const float coat_facing = std::max(dot(nc, v), 0.0f);
+        const float coat_roughness = unit_range(surface.clearcoat_roughness * point.clearcoat_roughness);
+        const vec3 share = reflected_share(coat_reflectance, splat(1), coat_facing, coat_roughness) * coat;
+        colour = times(colour, vec3{1, 1, 1} - share);
+        if (transmitted) *transmitted = times(*transmitted, vec3{1, 1, 1} - share);
+        if (studio > 0)
+            colour = colour + times(share, around.reflection(nc * (2 * coat_facing) - v, exponent_of_roughness(coat_roughness))) * studio;
+        if (key > 0) colour = colour + microfacet_highlight(coat_reflectance, splat(1), coat_roughness, nc, v, towards_light) * (coat * key);
     }
     return colour + point.emitted;
 }

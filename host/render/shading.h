@@ -1,26 +1,47 @@
 #pragma once
 // Shading: the light a surface sends towards the viewer, in linear light. The distant light is
-// the key, with a highlight from the material; the studio all round lights every side, dimmed
-// where the model shades itself, and is mirrored by glossy surfaces in proportion to their
-// Fresnel reflectance; emissive surfaces add their own light.
+// the key, with a microfacet highlight; the studio all round lights every side, dimmed where
+// the model shades itself, and is mirrored by glossy surfaces as much as a microfacet surface
+// of their roughness reflects an even surround (a split-sum table), taken from what the surface
+// scatters, so that neither a metal nor a dielectric sends back more or less than falls on it.
+// Emissive surfaces add their own light.
 #include "host/render/material.h"
 #include "host/render/render_settings.h"
 #include "host/render/vector_math.h"
 
 namespace host {
 
-// What shading needs of one point of a surface.
+// What shading needs of one point of a surface. The textures' answers at the point multiply
+// the material's factors (1: no texture).
 struct surface_point {
     vec3 base_colour;  // linear light
     vec3 normal;       // unit, on the viewer's side
     vec3 to_viewer;    // unit
     float occlusion;   // how much of the studio's light reaches the point, 0..1
     vec3 emitted;      // light given off, linear
+    float metallic = 1, roughness = 1;
+    float clearcoat = 1, clearcoat_roughness = 1;
+    vec3 coat_normal{0, 0, 0};  // unit; none: the normal
+    float transmission = 1;
 };
 
+// The light all round: what a matte surface facing each way gathers (over π), and what a
+// glossy one mirrors along a direction, blurred as a Phong lobe of the exponent.
+struct environment_light {
+    vec3 (*irradiance)(vec3 normal);
+    vec3 (*reflection)(vec3 direction, float exponent);
+};
+// The studio's (host/render/studio_environment.h).
+const environment_light& studio_light();
+
 // `towards_light` is a unit vector; `light_visible` is how much of the key light reaches the
-// point (0 in full shadow).
+// point (0 in full shadow). A surface of thin glass lets what lies behind it through, times
+// `transmitted` (when asked for; none for other surfaces).
 vec3 shade(const material& surface, const surface_point& point, vec3 towards_light, float light_visible,
-           const render_settings& settings);
+           const render_settings& settings, const environment_light& around = studio_light(),
+           vec3* transmitted = nullptr);
+
+// The Phong exponent whose highlight is as wide as a microfacet roughness's.
+float exponent_of_roughness(float roughness);
 
 }  // namespace host

@@ -72,7 +72,7 @@ TEST(shading, a_glossy_dielectric_mirrors_the_studio_by_fresnel) {
     glass.shininess = 256;
     const vec3 normal{0, 0, 1}, behind{0, 0, -1};
     const vec3 head_on = shade(glass, at({0, 0, 0}, normal, normal), behind, 1, lights(1, 0));
-    EXPECT_NEAR(head_on.y, 0.04f * studio_reflection(normal, 256).y, 1e-5);
+    EXPECT_NEAR(head_on.y, 0.04f * studio_reflection(normal, 256).y, 0.002f * studio_reflection(normal, 256).y);
     const vec3 grazing_view = unit({0, -0.98f, 0.2f});  // mirrors towards the soft box above
     const vec3 grazing = shade(glass, at({0, 0, 0}, normal, grazing_view), behind, 1, lights(1, 0));
     EXPECT_GT(grazing.y, 5 * head_on.y);
@@ -87,10 +87,17 @@ TEST(shading, a_metal_reflects_its_own_colour_and_scatters_none) {
     metal.roughness = 1;
     const vec3 side{1, 0, 0};
     const vec3 gold{1, 0.7f, 0.3f};
-    // The studio comes back in the metal's colour.
+    // The studio comes back in the metal's colour, deeper on a rough metal, where light
+    // bounces between the facets before it leaves; a white metal sends all of it back.
     const vec3 seen = shade(metal, at(gold, side, side), -side, 1, lights(0.5f, 0));
     const vec3 studio = studio_reflection(side, 0);
-    EXPECT_NEAR(seen.y / seen.x, 0.7f * studio.y / studio.x, 1e-4);
+    EXPECT_NEAR(seen.x, 0.5f * studio.x, 1e-3 * studio.x);
+    EXPECT_LT(seen.y / seen.x, 0.7f * studio.y / studio.x);
+    EXPECT_GT(seen.y / seen.x, 0.35f * studio.y / studio.x);
+    EXPECT_LT(seen.z / seen.x, seen.y / seen.x);
+    metal.roughness = 0;  // a mirror: one bounce, the colour as it is
+    const vec3 mirror = shade(metal, at(gold, side, side), -side, 1, lights(0.5f, 0));
+    EXPECT_NEAR(mirror.y / mirror.x, 0.7f * studio_reflection(side, 2000).y / studio_reflection(side, 2000).x, 0.01f);
 }
 
 TEST(shading, a_clear_coat_mirrors_the_studio_over_a_black_base) {
@@ -103,6 +110,48 @@ TEST(shading, a_clear_coat_mirrors_the_studio_over_a_black_base) {
     coated.clearcoat_roughness = 0.03f;
     const float lacquered = shade(coated, at({0, 0, 0}, up, view), -up, 1, lights(1, 0)).y;
     EXPECT_GT(lacquered, bare + 0.02f);
+}
+
+// A surround of even white light: what a white surface sends back of it is what falls on it.
+vec3 even_white(vec3) { return {1, 1, 1}; }
+vec3 even_white_reflection(vec3, float) { return {1, 1, 1}; }
+
+TEST(shading, white_spheres_in_an_even_white_surround_neither_gain_nor_lose_light) {
+    const environment_light white{even_white, even_white_reflection};
+    const render_settings surround_only = lights(1, 0);
+    for (float metallic : {0.0f, 1.0f})
+        for (float roughness : {0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            material sphere;
+            sphere.metallic_roughness = true;
+            sphere.metallic = metallic;
+            sphere.roughness = roughness;
+            // The sphere's disc as the viewer (along −Z) sees it, point by point.
+            double sum = 0;
+            int points = 0;
+            float worst = 0;
+            for (int j = 0; j < 64; ++j)
+                for (int i = 0; i < 64; ++i) {
+                    const float x = (i + 0.5f) / 32 - 1, y = (j + 0.5f) / 32 - 1;
+                    if (x * x + y * y >= 1) continue;
+                    const vec3 normal{x, y, std::sqrt(1 - x * x - y * y)};
+                    const float got = shade(sphere, at({1, 1, 1}, normal, {0, 0, 1}), {0, 0, 1}, 0, surround_only, white).y;
+                    sum += got, ++points;
+                    if (normal.z > 0.2f) worst = std::max(worst, std::fabs(got - 1));
+                }
+            EXPECT_NEAR(sum / points, 1, 0.03) << "metallic " << metallic << ", roughness " << roughness;
+            EXPECT_LT(worst, 0.05f) << "metallic " << metallic << ", roughness " << roughness;
+        }
+}
+
+TEST(shading, black_glossy_plastic_mirrors_only_its_fresnel_share) {
+    const environment_light white{even_white, even_white_reflection};
+    material plastic;
+    plastic.metallic_roughness = true;
+    plastic.metallic = 0;
+    plastic.roughness = 0.2f;
+    const vec3 normal{0, 0, 1};
+    const float head_on = shade(plastic, at({0, 0, 0}, normal, normal), normal, 0, lights(1, 0), white).y;
+    EXPECT_NEAR(head_on, 0.04f, 0.005f);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ rgba surface_colour(const surface_triangle& t, const float weights[3], float sx,
 // Whether an alpha-masked surface is there at the raster point (always, for other materials).
 bool surface_present(const surface_triangle& t, float sx, float sy);
 
-// The light the surface sends towards the viewer from raster point (sx, sy).
-vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame);
+// The light the surface sends towards the viewer from raster point (sx, sy); for thin glass,
+// also what it lets through of the light behind it (when asked for).
+vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame,
+                   vec3* transmitted = nullptr);
 
 }  // namespace host

@@ -106,13 +106,32 @@ rgba sample_trilinear(const texture& t, texture_coordinate at, float lod, textur
     return {a.r + (b.r - a.r) * blend, a.g + (b.g - a.g) * blend, a.b + (b.b - a.b) * blend, a.a + (b.a - a.a) * blend};
 }
 
-float texture_lod(const texture& t, float du_dx, float dv_dx, float du_dy, float dv_dy) {
-    // The footprint's longer side in texels decides, so that nothing finer than a sample survives.
-    float w = float(t.levels[0].width), h = float(t.levels[0].height);
-    float across = (du_dx * w) * (du_dx * w) + (dv_dx * h) * (dv_dx * h);
-    float down = (du_dy * w) * (du_dy * w) + (dv_dy * h) * (dv_dy * h);
-    float longest = std::max(across, down);
-    return longest > 0 ? 0.5f * std::log2(longest) : 0.0f;  // log2 of the square root
+rgba sample_footprint(const texture& t, texture_coordinate at, const texture_footprint& f, texture_wrap wrap_u,
+                      texture_wrap wrap_v) {
+    const float w = float(t.levels[0].width), h = float(t.levels[0].height);
+    const float ax = f.du_dx * w, ay = f.dv_dx * h, bx = f.du_dy * w, by = f.dv_dy * h;
+    const float across = ax * ax + ay * ay, down = bx * bx + by * by;
+    const float longest = std::max(across, down), shortest = std::min(across, down);
+    // Not a number or no footprint at all: level 0.
+    if (!(longest > 0) || !std::isfinite(longest)) return sample_trilinear(t, at, 0, wrap_u, wrap_v);
+    const float major = std::sqrt(longest), minor = std::sqrt(shortest);
+    // Below two texels along its length nothing is lost to one tap.
+    const float ratio = minor > 0 ? major / minor : float(most_anisotropy);
+    const float stretch = std::min(ratio, float(most_anisotropy));
+    if (major < 2 || stretch < 1.25f) return sample_trilinear(t, at, std::log2(major), wrap_u, wrap_v);
+    // Each tap as wide as the footprint, its neighbours closer than its width (half of it
+    // apart), so that the taps' sum is smooth along the length as a box over it would be.
+    const int taps = int(std::ceil(2 * stretch));
+    const float lod = std::log2(major / stretch);
+    const float step_u = across >= down ? f.du_dx : f.du_dy, step_v = across >= down ? f.dv_dx : f.dv_dy;
+    rgba sum{0, 0, 0, 0};
+    for (int k = 0; k < taps; ++k) {
+        const float along = (float(k) + 0.5f) / float(taps) - 0.5f;
+        const rgba tap = sample_trilinear(t, {at.u + step_u * along, at.v + step_v * along}, lod, wrap_u, wrap_v);
+        sum = {sum.r + tap.r, sum.g + tap.g, sum.b + tap.b, sum.a + tap.a};
+    }
+    const float k = 1.0f / float(taps);
+    return {sum.r * k, sum.g * k, sum.b * k, sum.a * k};
 }
 
 }  // namespace host

@@ -39,8 +39,21 @@ struct texture_coordinate {
 // nearest levels; lod below 0 samples level 0 bilinearly.
 rgba sample_trilinear(const texture& t, texture_coordinate at, float lod, texture_wrap wrap_u, texture_wrap wrap_v);
 
-// The level of detail of a footprint spanned by the steps of the coordinates from one sample
-// to the next across (du_dx, dv_dx) and down (du_dy, dv_dy) the raster.
-float texture_lod(const texture& t, float du_dx, float dv_dx, float du_dy, float dv_dy);
+// How the coordinates step from one sample to the next across (du_dx, dv_dx) and down
+// (du_dy, dv_dy) the raster: the footprint of a sample on the texture.
+struct texture_footprint {
+    float du_dx, dv_dx, du_dy, dv_dy;
+};
+
+// A footprint up to this many times longer than wide keeps the detail of its width; a longer
+// one blurs along its length.
+constexpr int most_anisotropy = 16;
+
+// The texture over a footprint (anisotropic filtering): trilinear taps along its longer axis at
+// the level of its width, half that width apart, for a footprint up to most_anisotropy
+// times longer than wide (a longer one is blurred along its length to that ratio).
+// A round footprint is one trilinear tap at the level of its size.
+rgba sample_footprint(const texture& t, texture_coordinate at, const texture_footprint& footprint, texture_wrap wrap_u,
+                      texture_wrap wrap_v);
 
 }  // namespace host

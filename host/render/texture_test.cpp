@@ -69,12 +69,44 @@ TEST(texture, odd_sizes_shrink_to_one_texel) {
     EXPECT_NEAR(t.levels.back().texels[0] / 65535.0f, srgb8_to_linear(200), 1e-3);
 }
 
-TEST(texture, the_level_of_detail_follows_the_longer_side_of_the_footprint) {
-    std::vector<std::uint8_t> rgba(64 * 64 * 4, 0);
-    texture t = make_texture(64, 64, rgba.data());
-    EXPECT_NEAR(texture_lod(t, 1 / 64.0f, 0, 0, 1 / 64.0f), 0, 1e-5);  // a texel per sample
-    EXPECT_NEAR(texture_lod(t, 4 / 64.0f, 0, 0, 1 / 64.0f), 2, 1e-5);  // stretched four times across
-    EXPECT_LT(texture_lod(t, 0.1f / 64, 0, 0, 0.1f / 64), 0);          // magnified
+// Upright stripes four texels wide, white from the left edge.
+texture stripes() {
+    std::vector<std::uint8_t> rgba(64 * 64 * 4, 255);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c) rgba[(y * 64 + x) * 4 + c] = (x / 4) % 2 == 0 ? 255 : 0;
+    return make_texture(64, 64, rgba.data());
+}
+
+TEST(texture, a_round_footprint_is_one_trilinear_tap_at_its_size) {
+    const texture t = ramp();
+    const float texel = 1.0f / 4;  // of the 4 × 4 ramp
+    const rgba round = sample_footprint(t, {0.3f, 0.6f}, {2 * texel, 0, 0, 2}, texture_wrap::repeat, texture_wrap::repeat);
+    const rgba tap = sample_trilinear(t, {0.3f, 0.6f}, 1, texture_wrap::repeat, texture_wrap::repeat);
+    EXPECT_FLOAT_EQ(round.r, tap.r);
+    EXPECT_FLOAT_EQ(round.g, tap.g);
+}
+
+TEST(texture, a_footprint_long_along_the_stripes_keeps_them_apart) {
+    const texture t = stripes();
+    const float texel = 1.0f / 64;
+    // One texel across the stripes, eight (then sixteen) along them: as a surface seen at a slant.
+    for (float stretch : {8.0f, 16.0f}) {
+        const texture_footprint slant{texel, 0, 0, stretch * texel};
+        const float white = sample_footprint(t, {2 * texel, 0.5f}, slant, texture_wrap::repeat, texture_wrap::repeat).r;
+        const float black = sample_footprint(t, {6 * texel, 0.5f}, slant, texture_wrap::repeat, texture_wrap::repeat).r;
+        EXPECT_GT(white, 0.9f) << stretch;
+        EXPECT_LT(black, 0.1f) << stretch;
+    }
+    // The same footprint turned across the stripes blurs them to their mean, as it must.
+    const float across = sample_footprint(t, {2 * texel, 0.5f}, {16 * texel, 0, 0, texel}, texture_wrap::repeat, texture_wrap::repeat).r;
+    EXPECT_NEAR(across, 0.5f, 0.05f);
+}
+
+TEST(texture, a_footprint_that_is_not_a_number_samples_the_finest_level) {
+    const texture t = ramp();
+    const rgba got = sample_footprint(t, {0.3f, 0.6f}, {std::nanf(""), 0, 0, INFINITY}, texture_wrap::repeat, texture_wrap::repeat);
+    EXPECT_FLOAT_EQ(got.r, sample_trilinear(t, {0.3f, 0.6f}, 0, texture_wrap::repeat, texture_wrap::repeat).r);
 }
 
 TEST(texture, coordinates_that_are_not_numbers_sample_a_texel_rather_than_fail) {

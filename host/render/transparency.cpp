@@ -43,9 +43,11 @@ void composite_transparent_band(const std::vector<triangle_chunk<surface_triangl
         corner_weights(*f.triangle, sx, sy, w);
         const float alpha = std::clamp(surface_colour(*f.triangle, w, sx, sy, float(s)).a, 0.0f, 1.0f);
         if (alpha <= 0) continue;
-        const vec3 c = shade_surface(*f.triangle, sx, sy, float(s), frame);
+        vec3 through{0, 0, 0};  // what thin glass lets through of what is behind it
+        const vec3 c = shade_surface(*f.triangle, sx, sy, float(s), frame, &through);
         host_pixel& p = image.pixels[f.pixel];
-        p = {p.r + (c.x - p.r) * alpha, p.g + (c.y - p.g) * alpha, p.b + (c.z - p.b) * alpha};
+        const vec3 over{c.x + p.r * through.x, c.y + p.g * through.y, c.z + p.b * through.z};
+        p = {p.r + (over.x - p.r) * alpha, p.g + (over.y - p.g) * alpha, p.b + (over.z - p.b) * alpha};
     }
 }
 

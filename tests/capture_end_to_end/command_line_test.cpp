@@ -262,7 +262,8 @@ TEST(capture_command, never_replaces_a_movie_that_appeared_while_it_ran_unless_f
             EXPECT_EQ(folder.entries(), std::vector<std::string>{"race.mov"});
             continue;
         }
-        EXPECT_EQ(run.exit_code, 1);
+        // Lost to another run: worth another try, which finds the other run's movie there.
+        EXPECT_EQ(run.exit_code, 75);
         EXPECT_EQ(read_bytes(movie), "the other run's movie");
         const std::string said = "gyrolume capture: " + movie +
                                  ": another file appeared there while this capture ran (another run's?) and is left as "

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
         std::ofstream(path + ".pid") << getpid() << "\n";
         for (volatile unsigned long spin = 0;; spin = spin + 1) {
         }
+    } else if (word == "killed") {
+        // Killed as a person or a scheduler kills it, neither for time nor for memory.
+        raise(SIGKILL);
     } else if (word == "exit") {
         return 3;
     } else if (word == "exit_saying") {

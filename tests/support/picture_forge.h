@@ -49,6 +49,28 @@ inline bytes exif_tiff(int orientation, bool little_endian) {
                 u16(std::uint16_t(orientation)), u16(0), u32(0)});
 }
 
+// The TIFF structure of a camera's Exif block (big-endian): an orientation, the camera's serial
+// number, and a GPS directory with where it was shot, "N 48", the things a published picture must not carry.
+inline bytes camera_exif_tiff(int orientation) {
+    // Header, then IFD0 of three entries at 8, the serial's text at 50, the GPS directory at 60.
+    const bytes serial = text("SN-7741902");
+    return cat({text("MM"), be16(42), be32(8), be16(3),                                       //
+                be16(0x0112), be16(3), be32(1), be16(std::uint16_t(orientation)), be16(0),    // orientation
+                be16(0xa431), be16(2), be32(std::uint32_t(serial.size())), be32(50),          // body serial number
+                be16(0x8825), be16(4), be32(1), be32(60),                                     // GPS directory
+                be32(0), serial,                                                              //
+                be16(1), be16(0x0001), be16(2), be32(4), text("N48"), bytes{0}, be32(0)});    // latitude "N48"
+}
+
+// The JPEG with a segment of `marker` holding payload right after its start of image.
+inline bytes with_segment(const bytes& jpeg, std::uint8_t marker, const bytes& payload) {
+    const bytes segment = cat({bytes{0xff, marker}, be16(std::uint16_t(payload.size() + 2)), payload});
+    bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 // The JPEG with an APP1 Exif segment holding tiff right after its start of image.
 inline bytes with_exif(const bytes& jpeg, const bytes& tiff) {
     const bytes payload = cat({text("Exif"), bytes{0, 0}, tiff});

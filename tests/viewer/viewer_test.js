@@ -176,8 +176,8 @@ test('the embedded default scene from gyrolume capture, mono and stereo', async 
   const movie = movie_path('captured.mov');
   run(gyrolume, ['capture', '-o', movie, '--columns', '8', '--rows', '3', '--size', '160x120', '--force']);
   let { page, errors } = await open(movie);
-  await shown(page, 0);
-  await assert_pixels(page, movie, 0, jpeg_tolerance, [1, 7, 8]);
+  await shown(page, 8);  // the front at eye level: row 2 of 3
+  await assert_pixels(page, movie, 8, jpeg_tolerance, [0, 9, 15, 16]);
   await turn(page, 5, 2);
   await shown(page, 21);
   await assert_pixels(page, movie, 21, jpeg_tolerance, [5]);
@@ -188,9 +188,9 @@ test('the embedded default scene from gyrolume capture, mono and stereo', async 
   run(gyrolume, ['capture', '-o', stereo, '--columns', '4', '--rows', '2', '--size', '160x120', '--stereo', 'parallel',
     '--force']);
   ({ page, errors } = await open(stereo));
-  await shown(page, 0);
+  await shown(page, 4);  // of two rows, from above and from below, the lower: halves round up
   assert.deepStrictEqual((({ frameWidth, frameHeight }) => [frameWidth, frameHeight])(await state(page)), ['320', '120']);
-  await assert_pixels(page, stereo, 0, jpeg_tolerance, [4]);
+  await assert_pixels(page, stereo, 4, jpeg_tolerance, [0]);
   assert.deepStrictEqual(errors, []);
   await page.close();
 });

@@ -1,0 +1,32 @@
+#pragma once
+// What a glTF file says of its materials that the model library does not pass on (or only
+// when the file lists the extension as used): the strength of their emission
+// (KHR_materials_emissive_strength), their index of refraction (KHR_materials_ior) and specular
+// reflectance (KHR_materials_specular's factors), the share of light they let through
+// (KHR_materials_transmission's factor) and where each texture is laid (KHR_texture_transform),
+// read from the file's "materials" array as the model's claims scan kept it.
+#include <string>
+#include <vector>
+
+#include "host/render/material.h"
+
+namespace host {
+
+// The textures of a glTF material that a transform may move.
+enum class gltf_texture { base_colour, metallic_roughness, normal, occlusion, emissive, clearcoat, clearcoat_roughness,
+                          clearcoat_normal, transmission, count };
+
+struct gltf_material_extensions {
+    float emissive_strength = 1;
+    float ior = 1.5f;
+    float specular = 1;                 // the factor
+    vec3 specular_colour{1, 1, 1};      // the colour factor, linear
+    float transmission = 0;
+    uv_transform transforms[int(gltf_texture::count)];
+};
+
+// One entry for each material of the array, in its order; none for text that is not one (the
+// model library then refuses or ignores it). Values out of range are brought within it.
+std::vector<gltf_material_extensions> read_gltf_material_extensions(const std::string& materials_json);
+
+}  // namespace host

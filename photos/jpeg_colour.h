@@ -1,0 +1,33 @@
+#pragma once
+// A JPEG picture's colours as browsers show them: decoded at a reduced scale where that still
+// covers the size wanted (libjpeg-turbo's scaled IDCT), CMYK and YCCK turned into RGB as Adobe
+// writes them, and the ICC profile that says what its RGB values mean, carried over into a
+// picture encoded from it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "photos/photo_movie.h"
+#include "photos/rgb_picture.h"
+
+namespace photos {
+
+// The picture decoded to RGB at the smallest of libjpeg-turbo's scales (1/8 to 1) whose sides
+// cover `covering` (its own size when nothing smaller does); a decoded picture beyond
+// `max_decoded_bytes` (four bytes a pixel) is refused. Nothing, and the reason, when it fails.
+std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_size covering,
+                                                std::uint64_t max_decoded_bytes, std::string& failure);
+
+// CMYK samples as the decoder hands them, into RGB: Adobe's files (those with an APP14 "Adobe"
+// segment, YCCK ones always) store the inks inverted, others as they are.
+void cmyk_to_rgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted, std::uint8_t* rgb);
+
+// The ICC profile of the picture, its APP2 chunks joined in order, when it describes RGB values;
+// empty otherwise (none, a damaged one, or one of CMYK or grey, which the RGB made here is not).
+std::string rgb_icc_profile(std::string_view jpeg);
+
+// The JPEG with the profile's APP2 segments after its start of image and JFIF segment.
+std::string with_icc_profile(std::string_view jpeg, const std::string& profile);
+
+}  // namespace photos

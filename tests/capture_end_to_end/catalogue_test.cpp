@@ -1,0 +1,227 @@
+// gyrolume capture of a catalogue as a scheduler runs it: a list of models shared among
+// processes, reruns that leave what is done, exit codes that tell a failure worth retrying
+// from a bad model, a report for programs, and the faults a farm meets (an empty argument,
+// signals sent twice, a model given as a link).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/capture_end_to_end/capture_run.h"
+
+namespace capture_test {
+namespace {
+
+std::vector<std::string> small(std::vector<std::string> args) {
+    args.insert(args.begin(), "capture");
+    for (const char* grid : {"--columns", "2", "--rows", "2", "--size", "16x12"}) args.push_back(grid);
+    return args;
+}
+
+std::vector<std::string> visible_files(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(catalogue, an_empty_model_argument_is_refused_as_a_wrong_command_line) {
+    for (const char* output : {"out/", "out/movie.mov"}) {
+        SCOPED_TRACE(output);
+        scratch_folder folder;
+        mkdir(folder.file("out").c_str(), 0700);
+        process_result run = run_gyrolume(small({"", "-o", folder.file(output)}));
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_EQ(run.err, "gyrolume capture: a model argument is empty: it names no file\n");
+        EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+    }
+}
+
+TEST(catalogue, a_list_shared_among_shards_captures_each_model_once_and_leaves_out_the_sidecars) {
+    scratch_folder folder;
+    for (const char* model : {"a.obj", "b.obj", "c.obj", "d.obj", "e.obj"}) write_text(folder.file(model), tetrahedron);
+    write_text(folder.file("a.mtl"), "newmtl red\n");
+    write_text(folder.file("list.txt"), "# the catalogue\r\n" + folder.file("a.obj") + "\r\n\r\n" + folder.file("a.mtl") +
+                                            "\r\n" + folder.file("b.obj") + "\n  " + folder.file("c.obj") + "  \n" +
+                                            folder.file("d.obj") + "\n" + folder.file("e.obj") + "\n");
+    mkdir(folder.file("out").c_str(), 0700);
+    std::vector<std::string> captured;
+    for (const char* shard : {"0/2", "1/2"}) {
+        process_result run = run_gyrolume(
+                small({"--models-from", folder.file("list.txt"), "--shard", shard, "-o", folder.file("out/")}));
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.err.find("gyrolume capture: 1 files of the list are of no format the model library reads, and "
+                               "are left out: " + folder.file("a.mtl") + "\n"),
+                  std::string::npos)
+                << run.err;
+        EXPECT_NE(run.err.find(std::string("gyrolume capture: shard ") + shard[0] + " of 2: " +
+                               (shard[0] == '0' ? "3" : "2") + " of the 5 models\n"),
+                  std::string::npos)
+                << run.err;
+    }
+    EXPECT_EQ(visible_files(folder.file("out")),
+              (std::vector<std::string>{"a.mov", "b.mov", "c.mov", "d.mov", "e.mov"}));
+    for (const char* movie : {"a.mov", "e.mov"}) EXPECT_EQ(read_with_libquicktime(folder.file("out/") + movie).frames, 4);
+}
+
+TEST(catalogue, a_clash_of_names_in_the_list_is_refused_alike_in_every_shard_before_any_work) {
+    scratch_folder folder;
+    mkdir(folder.file("one").c_str(), 0700);
+    mkdir(folder.file("two").c_str(), 0700);
+    mkdir(folder.file("out").c_str(), 0700);
+    for (const char* model : {"one/box.obj", "two/box.obj", "two/cone.obj"}) write_text(folder.file(model), tetrahedron);
+    write_text(folder.file("list.txt"), folder.file("one/box.obj") + "\n" + folder.file("two/cone.obj") + "\n" +
+                                            folder.file("two/box.obj") + "\n");
+    for (const char* shard : {"0/3", "1/3", "2/3"}) {
+        process_result run = run_gyrolume(
+                small({"--models-from", folder.file("list.txt"), "--shard", shard, "-o", folder.file("out/")}));
+        EXPECT_EQ(run.exit_code, 2) << shard;
+        EXPECT_EQ(run.err, "gyrolume capture: " + folder.file("one/box.obj") + " and " + folder.file("two/box.obj") +
+                                   " would both be captured into " + folder.file("out/box.mov") + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(folder.file("out"))) << shard;
+    }
+}
+
+TEST(catalogue, a_shard_from_the_schedulers_variables_and_a_list_that_cannot_be_read) {
+    scratch_folder folder;
+    write_text(folder.file("a.obj"), tetrahedron);
+    write_text(folder.file("b.obj"), tetrahedron);
+    write_text(folder.file("list.txt"), folder.file("a.obj") + "\n" + folder.file("b.obj") + "\n");
+    mkdir(folder.file("out").c_str(), 0700);
+    process_result slurm = run_gyrolume(
+            small({"--models-from", folder.file("list.txt"), "--shard", "auto", "-o", folder.file("out/")}),
+            {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_MIN=1", "SLURM_ARRAY_TASK_COUNT=2"});
+    EXPECT_EQ(slurm.exit_code, 0) << slurm.err;
+    process_result kubernetes = run_gyrolume(
+            small({"--models-from", folder.file("list.txt"), "--shard", "auto/2", "-o", folder.file("out/")}),
+            {"JOB_COMPLETION_INDEX=0"});
+    EXPECT_EQ(kubernetes.exit_code, 0) << kubernetes.err;
+    EXPECT_EQ(visible_files(folder.file("out")), (std::vector<std::string>{"a.mov", "b.mov"}));
+    process_result missing =
+            run_gyrolume(small({"--models-from", folder.file("none.txt"), "-o", folder.file("out/")}));
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.err, "gyrolume capture: --models-from " + folder.file("none.txt") +
+                                   ": cannot read it: No such file or directory\n");
+}
+
+TEST(catalogue, a_rerun_with_skip_existing_leaves_the_whole_movies_and_makes_the_rest) {
+    scratch_folder folder;
+    write_text(folder.file("a.obj"), tetrahedron);
+    write_text(folder.file("b.obj"), tetrahedron);
+    mkdir(folder.file("out").c_str(), 0700);
+    process_result first = run_gyrolume(small({folder.file("a.obj"), "-o", folder.file("out/")}));
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    struct stat before;
+    ASSERT_EQ(stat(folder.file("out/a.mov").c_str(), &before), 0);
+    const std::string bytes = read_bytes(folder.file("out/a.mov"));
+    // Without it, an existing movie fails the rerun as ever.
+    process_result plain = run_gyrolume(small({folder.file("a.obj"), "-o", folder.file("out/")}));
+    EXPECT_EQ(plain.exit_code, 1) << plain.err;
+    process_result rerun = run_gyrolume(small({folder.file("a.obj"), folder.file("b.obj"), "-o", folder.file("out/"),
+                                               "--skip-existing", "--report", folder.file("report.json")}));
+    EXPECT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find(folder.file("out/a.mov") + ": captured before, left as it is\n"), std::string::npos)
+            << rerun.out;
+    struct stat after;
+    ASSERT_EQ(stat(folder.file("out/a.mov").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_bytes(folder.file("out/a.mov")), bytes);
+    EXPECT_EQ(read_with_libquicktime(folder.file("out/b.mov")).frames, 4);
+    const nlohmann::json report = nlohmann::json::parse(read_bytes(folder.file("report.json")));
+    ASSERT_EQ(report["models"].size(), 2u);
+    EXPECT_EQ(report["models"][0]["outcome"], "skipped");
+    EXPECT_EQ(report["models"][1]["outcome"], "captured");
+    EXPECT_EQ(report["models"][1]["views"], 4);
+    EXPECT_EQ(report["models"][1]["movie"], folder.file("out/b.mov"));
+    EXPECT_GT(report["models"][1]["peak_memory_bytes"].get<std::uint64_t>(), 0u);
+    // A movie of another grid is not the one asked for: a bad rerun, not a done one.
+    process_result other = run_gyrolume({"capture", folder.file("a.obj"), "-o", folder.file("out/"), "--skip-existing",
+                                         "--columns", "3", "--rows", "2", "--size", "16x12"});
+    EXPECT_EQ(other.exit_code, 1);
+    EXPECT_NE(other.err.find(folder.file("out/a.mov") + ": holds 2 rows x 2 columns of 16x12, not the 2 rows x 3 "
+                             "columns of 16x12 asked for; give --force to replace it\n"),
+              std::string::npos)
+            << other.err;
+    EXPECT_EQ(read_bytes(folder.file("out/a.mov")), bytes);
+}
+
+TEST(catalogue, a_reader_killed_from_outside_is_worth_retrying_and_a_crash_is_not) {
+    scratch_folder folder;
+    const std::string readers = folder.file("readers");
+    std::filesystem::create_directory(readers);
+    std::filesystem::copy_file(MODEL_READER_DOUBLE, readers + "/gyrolume-model-reader");
+    write_text(folder.file("killed.ply"), "killed\n");
+    write_text(folder.file("crash.ply"), "segfault\n");
+    mkdir(folder.file("out").c_str(), 0700);
+    process_result killed = run_gyrolume(small({folder.file("killed.ply"), "-o", folder.file("out/killed.mov")}),
+                                         {"GYROLUME_LIBRARY_DIR=" + readers});
+    EXPECT_EQ(killed.exit_code, 75) << killed.err;
+    EXPECT_NE(killed.err.find("gyrolume capture: " + folder.file("killed.ply") +
+                              ": the model reader was killed from outside (SIGKILL)\n"),
+              std::string::npos)
+            << killed.err;
+    process_result crashed = run_gyrolume(small({folder.file("crash.ply"), "-o", folder.file("out/crash.mov")}),
+                                          {"GYROLUME_LIBRARY_DIR=" + readers});
+    EXPECT_EQ(crashed.exit_code, 1) << crashed.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+}
+
+// timeout(1) sends its signal to the process and then to its group, which holds the process too.
+TEST(catalogue, a_signal_sent_twice_while_a_model_is_read_still_ends_with_the_message_and_no_claim) {
+    scratch_folder folder;
+    const std::string readers = folder.file("readers");
+    std::filesystem::create_directory(readers);
+    std::filesystem::copy_file(MODEL_READER_DOUBLE, readers + "/gyrolume-model-reader");
+    write_text(folder.file("model.ply"), "loop\n");
+    mkdir(folder.file("out").c_str(), 0700);
+    process_result run = run_gyrolume_signalled(small({folder.file("model.ply"), "-o", folder.file("out/"), "--report",
+                                                       folder.file("report.json")}),
+                                                {SIGTERM, SIGTERM}, "a large model", {"GYROLUME_LIBRARY_DIR=" + readers});
+    EXPECT_EQ(run.signal, SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("gyrolume capture: stopped by SIGTERM while reading " + folder.file("model.ply") + "\n"),
+              std::string::npos)
+            << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("out"))) << run.err;
+    // The report is written also when stopped.
+    const nlohmann::json report = nlohmann::json::parse(read_bytes(folder.file("report.json")));
+    EXPECT_EQ(report["stopped_by"], "SIGTERM");
+    ASSERT_EQ(report["models"].size(), 1u);
+    EXPECT_EQ(report["models"][0]["model"], folder.file("model.ply"));
+}
+
+TEST(catalogue, a_model_given_as_a_link_into_another_folder_is_read_and_its_own_references_keep_their_rule) {
+    scratch_folder folder;
+    mkdir(folder.file("store").c_str(), 0700);
+    mkdir(folder.file("picked").c_str(), 0700);
+    write_text(folder.file("store/chair.obj"), tetrahedron);
+    ASSERT_EQ(symlink(folder.file("store/chair.obj").c_str(), folder.file("picked/chair.obj").c_str()), 0);
+    process_result run = run_gyrolume(small({folder.file("picked/chair.obj"), "-o", folder.file("chair.mov")}));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_with_libquicktime(folder.file("chair.mov")).frames, 4);
+    // A link to nothing says so, and what it leads to.
+    ASSERT_EQ(symlink(folder.file("store/gone.obj").c_str(), folder.file("picked/gone.obj").c_str()), 0);
+    process_result gone = run_gyrolume(small({folder.file("picked/gone.obj"), "-o", folder.file("gone.mov")}));
+    EXPECT_EQ(gone.exit_code, 1);
+    EXPECT_EQ(gone.err, "gyrolume capture: " + folder.file("picked/gone.obj") + " (a link to " +
+                                folder.file("store/gone.obj") + "): cannot resolve: No such file or directory\n");
+}
+
+TEST(catalogue, a_failure_names_the_model_in_a_capture_of_one) {
+    scratch_folder folder;
+    // A triangle seen edge on from every place of a 2 x 2 orbit.
+    write_text(folder.file("flat.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    process_result run = run_gyrolume(small({folder.file("flat.obj"), "-o", folder.file("flat.mov")}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("gyrolume capture: " + folder.file("flat.obj") + ": every view was empty, so no object "
+                           "movie was kept: "),
+              std::string::npos)
+            << run.err;
+}
+
+}  // namespace
+}  // namespace capture_test
