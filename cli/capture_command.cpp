@@ -214,7 +214,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     // a killed capture left there goes first.
     remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
-    const std::string answer = std::filesystem::absolute(claim.path()).string();
+    const std::string answer = std::filesystem::absolute(claim.writing_path()).string();
     if (answer.size() >= path_buffer_size)
         throw std::runtime_error(job.movie + ": the path the module writes would be " + std::to_string(answer.size()) +
                                  " bytes, and the module takes at most " + std::to_string(path_buffer_size - 1) +

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "base/paths.h"
 #include "cli/claim_owner.h"
+#include "cli/output_claim.h"
 #include "cli/output_checks.h"
 #include "cli/picture_input.h"
 #include "cli/signals.h"
@@ -34,6 +37,16 @@ struct convert_arguments {
 int fail(const std::string& what) {
     std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
     return exit_failure;
+}
+
+// The written movie moved to its name; replace: over a file there.
+int placed(output_claim& claim, bool replace) {
+    try {
+        claim.place(replace);
+    } catch (const std::runtime_error& refused) {
+        return fail(refused.what());
+    }
+    return exit_success;
 }
 
 // How the movie's frames fit the grid. Fewer frames than views are what a stopped capture keeps:
@@ -73,6 +86,12 @@ int run_convert(const convert_arguments& a) {
     if (!fit.warning.empty())
         std::fprintf(stderr, "gyrolume convert: warning: %s\n", base::terminal_safe(fit.warning).c_str());
     remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
+    std::optional<output_claim> claim;
+    try {
+        claim.emplace(a.output, "conversion");
+    } catch (const std::runtime_error& refused) {
+        return fail(refused.what());
+    }
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -80,13 +99,15 @@ int run_convert(const convert_arguments& a) {
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const qtvr::conversion_outcome outcome =
-        qtvr::write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+        qtvr::write_object_movie(a.temporary.c_str(), claim->writing_path().c_str(), a.rows, a.columns);
     quicktime::use_system_layer(previous);
-    // The writer has removed its partial files by now.
-    if (int signal = stop_signal()) end_by_signal(signal);
-    if (outcome.written()) return exit_success;
+    if (int signal = stop_signal()) {
+        claim->discard();
+        end_by_signal(signal);
+    }
+    if (outcome.written()) return placed(*claim, true);
     return fail(a.output + " from " + a.temporary + ": " + outcome.failed_step + " failed with QuickTime result " +
-                std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause));
+                std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + claim->shown(outcome.cause)));
 }
 
 int usage(const std::string& what) {
@@ -103,11 +124,22 @@ int run(convert_arguments& a) {
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
+        std::optional<output_claim> claim;
+        try {
+            claim.emplace(a.output, "conversion");
+        } catch (const std::runtime_error& refused) {
+            return fail(refused.what());
+        }
         signal_watch signals(first_interrupt::stops);
-        const int code = make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures);
-        // The partial files are gone by now.
-        if (int signal = stop_signal()) end_by_signal(signal);
-        return code;
+        const int code = make_picture_movie("convert", a.inputs, a.output, *claim,
+                                            a.output.substr(base::folder_part(a.output).size()), a.rows == 0 ? 1 : a.rows,
+                                            a.columns, a.pictures);
+        if (int signal = stop_signal()) {
+            claim->discard();
+            end_by_signal(signal);
+        }
+        // Another run's movie that appeared meanwhile is replaced only with --force.
+        return code == exit_success ? placed(*claim, a.force) : code;
     }
     if (picture_options_given(a.pictures) || a.force)
         return usage("--codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, not a movie");

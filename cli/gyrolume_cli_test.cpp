@@ -422,9 +422,7 @@ TEST(gyrolume_convert, names_the_real_cause_when_the_output_folder_takes_no_file
     make_linear_movie(folder / "linear.mov", 4, 0);
     auto run = run_command(convert(folder / "linear.mov", "/proc/ball.mov"));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.output, "gyrolume convert: /proc/ball.mov from " + folder / "linear.mov" +
-                              ": CreateMovieFile failed with QuickTime result -43: /proc/ball.mot: cannot create: No "
-                              "such file or directory\n");
+    EXPECT_EQ(run.output, "gyrolume convert: /proc/ball.mov: cannot write in /proc: No such file or directory\n");
 }
 
 struct special_file {
@@ -530,7 +528,8 @@ std::string make_large_movie(const scratch_folder& folder) {
 }
 
 // Runs gyrolume with the arguments and sends it the signal once a file whose name starts with
-// `partial` appears in the folder (a folder holding `inside`, when given); answers how it ended.
+// `partial` appears in the folder (a folder holding a file whose name starts with `inside`, when
+// given); answers how it ended.
 int status_after_signal_midway(std::vector<std::string> arguments, const scratch_folder& folder,
                                const std::string& partial, int signal, const std::string& inside = "") {
     arguments.insert(arguments.begin(), GYROLUME_BINARY);
@@ -542,9 +541,15 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
     auto started = std::chrono::steady_clock::now();
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        const auto holds = [&](const std::filesystem::path& claim) {
+            std::error_code gone;
+            for (const auto& file : std::filesystem::directory_iterator(claim, gone))
+                if (file.path().filename().string().rfind(inside, 0) == 0) return true;
+            return false;
+        };
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             writing = writing || (entry.path().filename().string().rfind(partial, 0) == 0 &&
-                                  (inside.empty() || std::filesystem::exists(entry.path() / inside)));
+                                  (inside.empty() || holds(entry.path())));
         if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_TRUE(writing) << "no " << partial << " appeared";
@@ -599,8 +604,9 @@ class gyrolume_signalled : public ::testing::TestWithParam<int> {};
 TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_movie(folder);
+    // Its files are in its claim, a hidden folder beside the output.
     int status = status_after_signal_midway({"convert", movie, folder / "ball.mov", "--rows", "8", "--columns", "8"},
-                                            folder, "ball.mov.partial-", GetParam());
+                                            folder, ".g", GetParam(), "ball.mov.partial-");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
@@ -626,7 +632,7 @@ std::string make_large_page_movie(const scratch_folder& folder) {
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
-    int status = status_after_signal_midway({"view", movie}, folder, "large.html.partial-", GetParam());
+    int status = status_after_signal_midway({"view", movie}, folder, ".g", GetParam(), "large.html");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
@@ -650,7 +656,7 @@ TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by
     for (int i = 0; i < 400; ++i) quicktime_testing::write_bytes(folder / ("shoot/" + std::to_string(i) + ".png"), png);
     int status = status_after_signal_midway(
             {"convert", folder / "shoot", "-o", folder / "spin.mov", "--columns", "400", "--codec", "jpeg"}, folder,
-            "spin.mov.frames", GetParam());
+            ".g", GetParam(), "spin.mov.frames");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});
