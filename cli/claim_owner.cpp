@@ -113,6 +113,21 @@ const std::optional<owner>& this_process() {
     return self;
 }
 
+constexpr const char* views_folder = "views";
+constexpr const char* settings_file = "settings";
+
+// The folder `name` in the claim open as `claim`, open itself, when it is a folder of this user
+// of the claim's own mode, never through a link; otherwise -1.
+int open_claim_part(int claim, const char* name) {
+    const int part = ::openat(claim, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (part >= 0 && (::fstat(part, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700)) {
+        ::close(part);
+        return -1;
+    }
+    return part;
+}
+
 // Whether a folder's name is one mkdtemp makes of ".gXXXXXX".
 bool claim_named(const char* name) {
     const std::string text = name;
@@ -150,8 +165,8 @@ std::optional<owner> owner_of(int in) {
 // runs, which every process namespace and time namespace sees alike: free, it has ended (the
 // lock is then this run's while it removes the claim). Of an earlier version's owner: no process
 // of that id, a zombie, or another process under the id since. What cannot be read counts as running.
-bool has_ended(const owner& claim, int owner_file) {
-    if (claim.locks) return ::flock(owner_file, LOCK_EX | LOCK_NB) == 0;
+bool has_ended(const owner& claim, int owner_descriptor) {
+    if (claim.locks) return ::flock(owner_descriptor, LOCK_EX | LOCK_NB) == 0;
     int error = 0;
     const auto status = status_of(claim.process, error);
     if (!status) return error == ENOENT || error == ESRCH;
@@ -173,17 +188,29 @@ int open_claim(int parent, const char* name) {
     return claim;
 }
 
-// Removes the files in the claim open as `claim` (which it closes), then the claim.
-bool remove_claim(int parent, const char* name, int claim) {
-    DIR* inside = ::fdopendir(claim);
+// Removes the files in the folder open as `inside` (which it closes); whether it could read it.
+bool remove_files(int inside_fd) {
+    DIR* inside = ::fdopendir(inside_fd);
     if (!inside) {
-        ::close(claim);
+        ::close(inside_fd);
         return false;
     }
     while (const dirent* entry = ::readdir(inside))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             ::unlinkat(::dirfd(inside), entry->d_name, 0);  // a folder is refused, and keeps the claim
     ::closedir(inside);
+    return true;
+}
+
+// Removes the files in the claim open as `claim` (which it closes), and in its folder "views",
+// then the claim.
+bool remove_claim(int parent, const char* name, int claim) {
+    const int views = open_claim_part(claim, views_folder);
+    if (views >= 0) {
+        remove_files(views);
+        ::unlinkat(claim, views_folder, AT_REMOVEDIR);
+    }
+    if (!remove_files(claim)) return false;
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
@@ -193,11 +220,14 @@ int write_claim_owner(int claim_folder) {
     const auto& me = this_process();
     if (!me) return -1;
     const std::string text = owner_text(*me);
-    const int out = ::openat(claim_folder, owner_file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Locked and written under a name of its own, then named: a run that looks meanwhile finds
+    // either no owner, and leaves the claim, or the whole owner, locked.
+    static constexpr const char* being_written = "owner.new";
+    const int out = ::openat(claim_folder, being_written, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return -1;
-    // Locked before it names anyone: a run that reads it meanwhile finds no owner and leaves the claim.
-    if (::flock(out, LOCK_EX) != 0 || ::write(out, text.data(), text.size()) != ssize_t(text.size())) {
-        ::unlinkat(claim_folder, owner_file, 0);
+    if (::flock(out, LOCK_EX) != 0 || ::write(out, text.data(), text.size()) != ssize_t(text.size()) ||
+        ::renameat(claim_folder, being_written, claim_folder, owner_file) != 0) {
+        ::unlinkat(claim_folder, being_written, 0);
         ::close(out);
         return -1;
     }
@@ -238,6 +268,56 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder, 
     }
     ::closedir(listing);
     return removed;
+}
+
+std::string take_kept_views(const std::string& folder, const std::string& movie_name, const std::string& settings,
+                            const std::string& to) {
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return {};
+    DIR* listing = ::fdopendir(parent);
+    if (!listing) {
+        ::close(parent);
+        return {};
+    }
+    std::string taken;
+    while (const dirent* entry = taken.empty() ? ::readdir(listing) : nullptr) {
+        const int claim = open_claim(::dirfd(listing), entry->d_name);
+        if (claim < 0) continue;
+        // Kept for a later run: no owner, whose views are of this very capture.
+        const int owner = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int views = owner < 0 ? open_claim_part(claim, views_folder) : -1;
+        if (owner >= 0) ::close(owner);
+        std::string said;
+        if (views >= 0) {
+            const int in = ::openat(views, settings_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat status;
+            if (in >= 0 && ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) && status.st_size < (1 << 16)) {
+                said.resize(std::size_t(status.st_size));
+                if (::read(in, said.data(), said.size()) != ssize_t(said.size())) said.clear();
+            }
+            if (in >= 0) ::close(in);
+        }
+        struct stat movie;
+        if (views >= 0 && said == settings && ::fstatat(views, movie_name.c_str(), &movie, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(movie.st_mode) && ::renameat(views, movie_name.c_str(), AT_FDCWD, to.c_str()) == 0) {
+            taken = (folder == "/" ? "" : folder) + "/" + entry->d_name;
+            ::close(views);
+            remove_claim(::dirfd(listing), entry->d_name, claim);
+            continue;
+        }
+        if (views >= 0) ::close(views);
+        ::close(claim);
+    }
+    ::closedir(listing);
+    return taken;
+}
+
+void write_kept_settings(const std::string& views, const std::string& settings) {
+    const std::string path = views + "/" + settings_file;
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    const bool whole = ::write(out, settings.data(), settings.size()) == ssize_t(settings.size());
+    if (::close(out) != 0 || !whole) ::unlink(path.c_str());
 }
 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {

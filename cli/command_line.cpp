@@ -29,7 +29,7 @@ const std::vector<exit_code_entry>& exit_codes() {
 
 std::vector<handler> define_command_line(CLI::App& app) {
     app.name("gyrolume");
-    app.description("QuickTime VR object movies from 3D scenes");
+    app.description("QuickTime VR object movies from 3D scenes and turntable photos, and web pages that play them");
     std::string footer = "Exit codes:";
     for (const exit_code_entry& entry : exit_codes())
         footer += " " + std::to_string(int(entry.code)) + " " + entry.meaning + (&entry == &exit_codes().back() ? "." : ",");

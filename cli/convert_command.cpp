@@ -86,6 +86,7 @@ int run_convert(const convert_arguments& a) {
     if (!fit.warning.empty())
         std::fprintf(stderr, "gyrolume convert: warning: %s\n", base::terminal_safe(fit.warning).c_str());
     remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
+    signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
     try {
         claim.emplace(a.output, "conversion");
@@ -95,7 +96,6 @@ int run_convert(const convert_arguments& a) {
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
-    signal_watch signals(first_interrupt::stops);
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const qtvr::conversion_outcome outcome =
@@ -123,23 +123,27 @@ int run(convert_arguments& a) {
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
+        if (std::string refusal = output_folder_refusal(a.output); !refusal.empty()) return fail(refusal);
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
+        signal_watch signals(first_interrupt::stops);
         std::optional<output_claim> claim;
         try {
             claim.emplace(a.output, "conversion");
         } catch (const std::runtime_error& refused) {
             return fail(refused.what());
         }
-        signal_watch signals(first_interrupt::stops);
-        const int code = make_picture_movie("convert", a.inputs, a.output, *claim,
-                                            a.output.substr(base::folder_part(a.output).size()), a.rows == 0 ? 1 : a.rows,
-                                            a.columns, a.pictures);
+        photos::photo_movie_summary summary;
+        int code = make_picture_movie("convert", a.inputs, a.output, *claim,
+                                      a.output.substr(base::folder_part(a.output).size()), a.rows == 0 ? 1 : a.rows,
+                                      a.columns, a.pictures, &summary);
         if (int signal = stop_signal()) {
             claim->discard();
             end_by_signal(signal);
         }
         // Another run's movie that appeared meanwhile is replaced only with --force.
-        return code == exit_success ? placed(*claim, a.force) : code;
+        if (code == exit_success) code = placed(*claim, a.force);
+        if (code == exit_success) std::printf("%s\n", closing_line(a.output, summary).c_str());
+        return code;
     }
     if (picture_options_given(a.pictures) || a.force)
         return usage("--codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, not a movie");

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "base/paths.h"
@@ -39,6 +40,13 @@ std::string claim_name() {
     std::string name = ".g";
     for (const unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
     return name;
+}
+
+// Each claim's writing folder ("/proc/self/fd/N/") and the claim's path, the latest claim's for
+// a descriptor used again.
+std::map<std::string, std::string>& claim_names() {
+    static std::map<std::string, std::string> names;
+    return names;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -85,12 +93,27 @@ output_claim::output_claim(const std::string& output, std::string run, std::stri
         throw refuse(failed);
     }
     ::close(fd);
+    if (::mkdirat(claim_, "views", 0700) != 0) {
+        const int failed = errno;
+        clean();
+        ::close(claim_);
+        ::close(parent_);
+        throw refuse(failed);
+    }
     // /proc/self/fd/N is the open folder itself, wherever it is now and whatever is at its name.
     const std::string through = "/proc/self/fd/" + std::to_string(claim_);
     struct stat seen, opened;
     writing_path_ = ::stat(through.c_str(), &seen) == 0 && ::fstat(claim_, &opened) == 0 && same_file(seen, opened)
                         ? through + "/" + name_
                         : path_;
+    if (writing_path_ != path_) {
+        // The file claimed by the output's name, the others by the claim's.
+        auto& names = claim_names();
+        for (auto named = names.lower_bound(through + "/"); named != names.end() && named->first.rfind(through + "/", 0) == 0;)
+            named = names.erase(named);
+        names[through + "/"] = folder_ + "/";
+        names[writing_path_] = output_;
+    }
 }
 
 output_claim::~output_claim() {
@@ -99,20 +122,39 @@ output_claim::~output_claim() {
     ::close(parent_);
 }
 
-void output_claim::clean() {
-    if (cleaned_) return;
-    cleaned_ = true;
-    if (DIR* inside = ::fdopendir(::fcntl(claim_, F_DUPFD_CLOEXEC, 0))) {
+namespace {
+
+// Removes the files in the folder open as `folder` (but `kept` and the views folder), never
+// following a link.
+void remove_files_in(int folder, const std::string& kept) {
+    if (DIR* inside = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
         ::rewinddir(inside);
         while (const dirent* entry = ::readdir(inside))
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-                !(keep_ && entry->d_name == name_))
-                ::unlinkat(claim_, entry->d_name, 0);
+                std::strcmp(entry->d_name, "views") != 0 && entry->d_name != kept)
+                ::unlinkat(folder, entry->d_name, 0);
         ::closedir(inside);
+    }
+}
+
+}  // namespace
+
+void output_claim::clean() {
+    if (cleaned_) return;
+    cleaned_ = true;
+    if (!keep_views_) {
+        const int views = ::openat(claim_, "views", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (views >= 0) {
+            remove_files_in(views, "");
+            ::close(views);
+            ::unlinkat(claim_, "views", AT_REMOVEDIR);
+        }
+        remove_files_in(claim_, keep_ ? name_ : "");
     }
     // The lock goes with the owner's file; a kept file's claim has none, so that no later run removes it.
     if (owner_ >= 0) ::close(owner_);
     owner_ = -1;
+    if (keep_views_) return;
     // The claim's name in the output's folder, if it is still this claim's (unless a file is kept).
     struct stat named, opened;
     if (::fstatat(parent_, claim_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(claim_, &opened) == 0 &&
@@ -120,16 +162,22 @@ void output_claim::clean() {
         ::unlinkat(parent_, claim_name_.c_str(), AT_REMOVEDIR);
 }
 
+void output_claim::keep_views() {
+    remove_files_in(claim_, "");
+    keep_views_ = true;
+}
+
 std::string output_claim::writing_path_of(const std::string& name) const {
     return writing_path_.substr(0, writing_path_.size() - name_.size()) + name;
 }
 
-std::string output_claim::shown(const std::string& text) const {
-    const std::string writing_folder = writing_path_of(""), output_folder = base::folder_part(output_);
+std::string output_claim::named_as_claimed(const std::string& text) {
     std::string out = text;
-    for (std::size_t at = out.find(writing_folder); at != std::string::npos;
-         at = out.find(writing_folder, at + output_folder.size()))
-        out.replace(at, writing_folder.size(), output_folder);
+    // The claimed file's own path before its folder's, which it begins with.
+    for (auto named = claim_names().rbegin(); named != claim_names().rend(); ++named)
+        for (std::size_t at = out.find(named->first); at != std::string::npos;
+             at = out.find(named->first, at + named->second.size()))
+            out.replace(at, named->first.size(), named->second);
     return out;
 }
 

@@ -42,9 +42,15 @@ public:
     const std::string& writing_path() const { return writing_path_; }
     // Another file of the work in the claim, by its name there, as writing_path() is reached.
     std::string writing_path_of(const std::string& name) const;
-    // A message of the work with the claim's writing folder named as the output's own, where the
-    // work's files would have been beside it.
-    std::string shown(const std::string& text) const;
+    // A message of the work with the claimed file's writing path named as the output, and the
+    // other files of the claim by the claim's path.
+    std::string shown(const std::string& text) const { return named_as_claimed(text); }
+    // The same for every claim of this process, also after the claim has gone (a failure
+    // reported as the stack unwinds).
+    static std::string named_as_claimed(const std::string& text);
+    // The folder "views" in the claim, for the run's other files (a capture's temporary movie),
+    // as writing_path() is reached.
+    std::string views_folder() const { return writing_path_of("views"); }
     // Whether the work has written it: it is no longer empty.
     bool written() const;
     // Moves the written file to the output's name; replace: even over a file there. Throws
@@ -54,6 +60,9 @@ public:
     // Removes the file of this run, written or not, and its folder (also before the process ends
     // by a signal, when no destructor runs).
     void discard();
+    // Keeps the claim's folder with the views folder in it for a later run to take up, without
+    // its owner's file, so that no run takes it for abandoned (cli/kept_views.h); the rest goes.
+    void keep_views();
 
 private:
     // Removes the folder and what the work left in it, but for a file kept.
@@ -64,6 +73,7 @@ private:
     int parent_ = -1, claim_ = -1, owner_ = -1;  // the output's folder, the claim, its owner's locked file
     bool keep_ = false;  // the written file, which could not be put in place
     bool cleaned_ = false;
+    bool keep_views_ = false;
 };
 
 }  // namespace gyrolume_cli

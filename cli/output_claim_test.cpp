@@ -73,10 +73,12 @@ TEST(output_claim, never_replaces_a_file_that_appeared_meanwhile_unless_asked) {
     EXPECT_EQ(read_text(second.path()), "second");
 }
 
-TEST(output_claim, names_the_claim_files_as_the_outputs_in_messages) {
+TEST(output_claim, names_the_files_of_the_claim_by_its_path_in_messages) {
     scratch_folder folder;
     output_claim claim(folder / "a.mov");
-    EXPECT_EQ(claim.shown(claim.writing_path_of("a.mov.frames") + ": cannot write"), folder / "a.mov.frames" + ": cannot write");
+    const std::string claimed = fs::path(claim.path()).parent_path().string();
+    EXPECT_EQ(claim.shown(claim.writing_path_of("views") + "/a.mov: cannot write"), claimed + "/views/a.mov: cannot write");
+    EXPECT_EQ(claim.shown(claim.writing_path() + ": 2 pictures are more than 1 view"), folder / "a.mov" + ": 2 pictures are more than 1 view");
 }
 
 }  // namespace

@@ -75,20 +75,32 @@ TEST_F(picture_commands, convert_takes_a_folder_in_natural_order_and_leaves_out_
     picture("IMG_10.jpg", tenth);
     picture("IMG_2.jpg", second);
     picture("IMG_1.jpg", first);
-    picture("shoot.xmp", text("<x:xmpmeta/>"));
-    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 3"));
+    // Stored 24 wide and 32 high, turned a quarter clockwise: whole blocks where the turn needs them.
+    const bytes portrait = with_exif(baseline_jpeg(24, 32, 11), camera_exif_tiff(6));
+    picture("IMG_11.jpg", portrait);
+    for (const char* stray : {"shoot.xmp", "IMG_1.xmp", ".DS_Store", "._IMG_1.jpg"}) picture(stray, text("<x:xmpmeta/>"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 4"));
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(messages(run.output), "gyrolume convert: warning: " + shoot + "/shoot.xmp: not a picture; left out\n");
-    EXPECT_EQ(samples_of(movie), (std::vector<bytes>{first, second, tenth}));
+    EXPECT_EQ(messages(run.output),
+              "gyrolume convert: warning: left out 4 files that are not pictures: 2 .xmp, 1 .DS_Store, 1 ._ file\n" +
+                      movie + ": 4 views of 32x24, 3 kept as they were, 1 turned upright, " +
+                      std::to_string((std::filesystem::file_size(movie) + 500) / 1000) + " kB\n");
+    const std::vector<bytes> samples = samples_of(movie);
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(std::vector<bytes>(samples.begin(), samples.begin() + 3), (std::vector<bytes>{first, second, tenth}));
+    // Turned without decoding: the camera's Exif is carried over, saying "as stored" now.
+    EXPECT_NE(std::string(samples[3].begin(), samples[3].end()).find("SN-7741902"), std::string::npos);
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot", "spin.mov"}));
 }
 
 TEST_F(picture_commands, names_from_a_folder_reach_the_terminal_as_text) {
     picture("IMG_1.jpg", baseline_jpeg(32, 24));
     picture("notes\x1b[2J.txt", text("hello"));
-    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 1"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) +
+                                    " --columns 1 --verbose"));
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(messages(run.output), "gyrolume convert: warning: " + shoot + "/notes\\x1b[2J.txt: not a picture; left out\n");
+    EXPECT_NE(messages(run.output).find("gyrolume convert: left out: " + shoot + "/notes\\x1b[2J.txt\n"), std::string::npos)
+            << run.output;
 }
 
 TEST_F(picture_commands, info_shows_the_ranges_given) {
@@ -133,7 +145,7 @@ TEST_F(picture_commands, convert_warns_of_views_left_missing) {
     const std::string a = picture("a.jpg", baseline_jpeg(32, 24));
     auto run = run_command(gyrolume("convert " + shell_quoted(a) + " -o " + shell_quoted(movie) + " --columns 4"));
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(messages(run.output),
+    EXPECT_EQ(messages(run.output).substr(0, messages(run.output).find('\n') + 1),
               "gyrolume convert: warning: 1 pictures for the 4 views of a grid of 1 x 4: views 2 to 4 are missing\n");
     EXPECT_EQ(samples_of(movie).size(), 1u);
 }
@@ -334,6 +346,15 @@ TEST_F(picture_commands, view_publishes_no_camera_metadata_unless_asked) {
         EXPECT_EQ(holds_serial(output), private_kept) << arguments;
     }
     EXPECT_EQ(read_bytes(kept + "/frames/000000.jpg"), camera);
+}
+
+// A folder that is not there is named before any picture is read (this one would fail to).
+TEST_F(picture_commands, convert_names_a_missing_output_folder_first) {
+    picture("IMG_1.jpg", text("not a picture at all, though named as one"));
+    const std::string nowhere = (folder.path() / "nosuch" / "spin.mov").string();
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(nowhere) + " --columns 1"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: " + nowhere + ": the folder " + (folder.path() / "nosuch").string() + " does not exist\n");
 }
 
 }  // namespace

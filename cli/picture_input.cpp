@@ -3,7 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <cmath>
@@ -48,6 +52,27 @@ std::optional<std::pair<float, float>> number_pair(const std::string& text, char
     }
 }
 
+// Stops on a signal as stop_on_signal does, and counts the bytes written, for the bar.
+class copy_counting : public stop_on_signal {
+public:
+    explicit copy_counting(std::function<void(std::uint64_t)> wrote) : wrote_(std::move(wrote)) {}
+    base::status write_at(quicktime::file& target, std::uint64_t offset, const void* buffer,
+                          std::size_t count) override {
+        base::status failed = stop_on_signal::write_at(target, offset, buffer, count);
+        if (!failed) wrote_(count);
+        return failed;
+    }
+    base::status append_from(quicktime::file& target, const quicktime::file& source, std::uint64_t offset,
+                             std::uint64_t count) override {
+        base::status failed = stop_on_signal::append_from(target, source, offset, count);
+        if (!failed) wrote_(count);
+        return failed;
+    }
+
+private:
+    std::function<void(std::uint64_t)> wrote_;
+};
+
 struct usage_problem {
     std::string text;
 };
@@ -90,8 +115,25 @@ std::variant<photos::photo_movie_options, usage_problem> movie_options(int rows,
     return options;
 }
 
-// The picture files of the inputs in order, with a warning for each entry of a folder left out.
-std::optional<std::vector<std::string>> picture_files(const char* command, const std::vector<std::string>& inputs) {
+// What a folder's entries left out are, by kind: a sidecar's extension, a hidden file's name
+// (.DS_Store), macOS's "._" files, subfolders.
+std::string kind_of(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return "folder";
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.rfind("._", 0) == 0) return "._ file";
+    if (name[0] == '.') return name;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return "without extension";
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The picture files of the inputs in order; the entries of a folder left out summed up in one
+// warning, or each named with `verbose`.
+std::optional<std::vector<std::string>> picture_files(const char* command, const std::vector<std::string>& inputs,
+                                                      bool verbose) {
     std::error_code error;
     if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
         auto list = photos::list_folder(inputs[0]);
@@ -99,8 +141,9 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
             say(command, base::describe(list.failure()));
             return std::nullopt;
         }
-        for (const std::string& ignored : list->ignored)
-            say(command, "warning: " + ignored + ": not a picture; left out");
+        if (!list->ignored.empty()) say(command, "warning: " + left_out_summary(list->ignored));
+        if (verbose)
+            for (const std::string& ignored : list->ignored) say(command, "left out: " + ignored);
         if (list->files.empty()) {
             say(command, inputs[0] + ": no pictures in the folder");
             return std::nullopt;
@@ -117,6 +160,21 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
 }
 
 }  // namespace
+
+std::string left_out_summary(const std::vector<std::string>& ignored) {
+    std::map<std::string, std::size_t> kinds;
+    for (const std::string& path : ignored) ++kinds[kind_of(path)];
+    std::vector<std::pair<std::string, std::size_t>> ordered(kinds.begin(), kinds.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string text = "left out " + std::to_string(ignored.size()) +
+                       (ignored.size() == 1 ? " file that is not a picture: " : " files that are not pictures: ");
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const auto& [kind, count] = ordered[i];
+        const bool plural = count > 1 && (kind == "folder" || kind == "._ file");
+        text += (i ? ", " : "") + std::to_string(count) + " " + kind + (plural ? "s" : "");
+    }
+    return text;
+}
 
 const char* const size_usage =
         "give WIDTHxHEIGHT in pixels, each 1 to 65535, or one of them (1600x, x1067) to keep the pictures' aspect";
@@ -151,6 +209,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
                    "cutting the excess evenly; WIDTHx or xHEIGHT keeps the first picture's aspect")
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
+    app.add_flag("--verbose", a.verbose, "name every entry of a folder that is left out, not only how many of each kind");
     app.add_option("--pan", a.pan,
                    "pan of the first and the last column in degrees, as START:END; a full turn (360 apart) wraps "
                    "(default 0:360)")
@@ -185,13 +244,18 @@ bool are_pictures(const std::vector<std::string>& inputs) {
 
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                        const output_claim& claim, const std::string& name, int rows, int columns,
-                       const picture_arguments& arguments) {
+                       const picture_arguments& arguments, photos::photo_movie_summary* summary) {
     auto options = movie_options(rows, columns, arguments);
     if (auto* problem = std::get_if<usage_problem>(&options)) {
         say(command, problem->text);
         return exit_usage;
     }
-    auto files = picture_files(command, inputs);
+    // A folder that is not there fails before any picture is read.
+    if (std::string refusal = output_folder_refusal(output); !refusal.empty()) {
+        say(command, refusal);
+        return exit_failure;
+    }
+    auto files = picture_files(command, inputs, arguments.verbose);
     if (!files) return exit_failure;
     std::vector<named_file> named_inputs;
     for (const std::string& file : *files) named_inputs.push_back({"picture", file});
@@ -212,6 +276,16 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     // The writer ends with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     host::terminal_progress progress(stderr, host::detect_terminal_style(STDERR_FILENO));
+    progress.count_in("pictures");
+    // The pictures' headers are read quickly; copying their bytes into the movie takes the time.
+    std::uint64_t total_bytes = 0, copied = 0;
+    for (const std::string& file : *files) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (!error) total_bytes += size;
+    }
+    const auto megabytes = [](std::uint64_t bytes) { return std::int32_t(std::min<std::uint64_t>((bytes + 999'999) / 1'000'000, INT32_MAX)); };
+    bool copying = false;
     photos::photo_movie_callbacks callbacks;
     callbacks.warn = [command](const std::string& text) {
         say(command, "warning: " + text);
@@ -219,19 +293,52 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     callbacks.progress = [&](std::size_t done, std::size_t total) {
         if (done == 1) progress.set_range(0, std::int32_t(total));
         progress.show(std::int32_t(done), "Reading pictures");
-        if (done == total) progress.finish();
+        if (done == total) {
+            progress.count_in("MB");
+            progress.set_range(0, megabytes(total_bytes));
+            progress.set_position(0);
+            copying = true;
+        }
     };
     callbacks.keep_going = [] { return stop_signal() == 0; };
+    const std::string title = "Writing " + std::filesystem::path(output.empty() ? name : output).filename().string();
+    callbacks.finished = [&](const photos::photo_movie_summary& done) {
+        if (summary) *summary = done;
+    };
 
-    stop_on_signal stopping;
+    copy_counting stopping([&](std::uint64_t bytes) {
+        if (!copying) return;
+        copied += bytes;
+        progress.show(std::min(megabytes(copied), megabytes(total_bytes)), title);
+    });
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const base::status failed =
             photos::write_photo_movie(*files, claim.writing_path_of(name), std::get<photos::photo_movie_options>(options), callbacks);
     quicktime::use_system_layer(previous);
+    if (copying) progress.finish();
     if (!failed) return exit_success;
     if (stop_signal() != 0) return exit_failure;
     say(command, claim.shown(base::describe(*failed)));
     return exit_failure;
+}
+
+std::string closing_line(const std::string& output, const photos::photo_movie_summary& summary) {
+    std::string line = base::terminal_safe(output) + ": " + std::to_string(summary.views) +
+                       (summary.views == 1 ? " view of " : " views of ") + std::to_string(summary.size.width) + "x" +
+                       std::to_string(summary.size.height);
+    const auto part = [&](std::size_t count, const char* what) {
+        if (count) line += ", " + std::to_string(count) + " " + what;
+    };
+    part(summary.kept, summary.kept == 1 ? "kept as it was" : "kept as they were");
+    part(summary.turned, "turned upright");
+    part(summary.scaled, "scaled");
+    part(summary.encoded, "encoded again");
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(output, error);
+    if (!error)
+        line += bytes >= 1'000'000 ? ", " + std::to_string((bytes + 500'000) / 1'000'000) + " MB"
+                                   : ", " + std::to_string((bytes + 500) / 1000) + " kB";
+    return line;
 }
 
 }  // namespace gyrolume_cli

@@ -20,6 +20,7 @@ struct picture_arguments {
     std::string codec, size, pan, tilt, initial;
     int quality = 90;
     bool fit = false;
+    bool verbose = false;  // every entry of a folder left out named, not only summed up
 };
 
 // `--size` as WIDTHxHEIGHT, WIDTHx, WIDTH or xHEIGHT: a side not given is zero, to be taken
@@ -27,7 +28,7 @@ struct picture_arguments {
 std::optional<photos::picture_size> parse_size(const std::string& text);
 extern const char* const size_usage;
 
-// Declares --codec, --quality, --size, --fit, --pan, --tilt and --initial on app.
+// Declares --codec, --quality, --size, --fit, --verbose, --pan, --tilt and --initial on app.
 void add_picture_options(CLI::App& app, picture_arguments& arguments);
 
 // Whether the inputs are pictures: a folder, or files whose first bytes are a picture's.
@@ -44,6 +45,12 @@ bool picture_options_given(const picture_arguments& arguments);
 // files gone, and the caller ends by that signal. Returns an exit code.
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                        const output_claim& claim, const std::string& name, int rows, int columns,
-                       const picture_arguments& arguments);
+                       const picture_arguments& arguments, photos::photo_movie_summary* summary = nullptr);
+
+// "spin.mov: 36 views of 6000x4000, 34 kept as they were, 2 turned upright, 261 MB": what a run made.
+std::string closing_line(const std::string& output, const photos::photo_movie_summary& summary);
+
+// "left out 37 files that are not pictures: 36 .xmp, 1 .DS_Store": a folder's entries left out, by kind.
+std::string left_out_summary(const std::vector<std::string>& ignored);
 
 }  // namespace gyrolume_cli

@@ -239,9 +239,9 @@ int run_view(const view_options& options) {
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
+    signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
     if (int code = claimed(output, options, claim); code != exit_success) return code;
-    signal_watch signals(first_interrupt::stops);
     return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output, *claim);
 }
 
@@ -263,11 +263,11 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
+    signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
     if (int code = claimed(output, options, claim); code != exit_success) return code;
     // The object movie goes to a file of its own in the claim, gone again before the page is written.
     const std::string movie_name = "." + output.filename().string() + ".movie";
-    signal_watch signals(first_interrupt::stops);
     int code = make_picture_movie("view", pictures.inputs, "", *claim, movie_name, pictures.rows, pictures.columns,
                                   pictures.pictures);
     std::optional<std::vector<std::uint8_t>> bytes;

@@ -3,7 +3,7 @@
 # changelog, its dependencies found from the binaries by dpkg-shlibdeps. For Windows: a zip of the module with the compiler's two
 # runtime DLLs beside it and a note on installing it.
 set(CPACK_PACKAGE_VENDOR Gyrolume)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a 3D scene into a QuickTime VR object movie")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a 3D scene or a turntable's photos into a QuickTime VR object movie")
 
 if(WIN32)
   set(CPACK_PACKAGE_NAME Gyrolume10)

@@ -58,14 +58,17 @@ std::string terminal_progress::line(std::int32_t position, const std::string& wi
     std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
     char counts[96];
     std::snprintf(counts, sizeof counts, " %d/%d", position, maximum_);
-    std::string text = bar + counts;
+    std::string text = bar + counts + (unit_.empty() ? "" : " " + unit_);
     double elapsed = now_() - start_;
     std::int32_t done = position - start_position_;
     if (done > 0 && elapsed > 0) {
         double rate = done / elapsed;
         char rate_text[64];
-        std::snprintf(rate_text, sizeof rate_text, "  %.1f views/s  %s left", rate,
-                      duration_text((maximum_ - position) / rate).c_str());
+        const std::string left = duration_text((maximum_ - position) / rate);
+        if (unit_.empty())
+            std::snprintf(rate_text, sizeof rate_text, "  %.1f views/s  %s left", rate, left.c_str());
+        else
+            std::snprintf(rate_text, sizeof rate_text, "  %s left", left.c_str());
         text += rate_text;
     }
     if (!window_title.empty()) text += "  " + window_title;

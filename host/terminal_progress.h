@@ -27,6 +27,8 @@ public:
     void set_position(std::int32_t position) override;
     void show(std::int32_t position, const std::string& window_title) override;
     void finish() override;
+    // Counts in `unit` ("pictures", "MB") from now on, with the time left but no rate.
+    void count_in(const std::string& unit) { unit_ = unit; }
 
     // The line shown for this state, without any control codes.
     std::string line(std::int32_t position, const std::string& window_title) const;
@@ -39,6 +41,7 @@ private:
     std::int32_t minimum_ = 0, maximum_ = 0;
     std::int32_t position_ = 0, start_position_ = 0;
     std::string title_;
+    std::string unit_;  // empty: views, with their rate
     int last_plain_tenth_ = -1;
     bool drawn_ = false;
 };

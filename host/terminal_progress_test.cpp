@@ -39,6 +39,16 @@ TEST(terminal_progress, shows_count_rate_time_left_and_the_window_title) {
               "[######------------------] 10/40  2.0 views/s  0:15 left  progress  10/40 (remain 15 sec)");
 }
 
+TEST(terminal_progress, counts_in_a_unit_without_a_rate) {
+    double now = 0;
+    terminal_progress progress(stdout, {}, [&] { return now; });
+    progress.count_in("MB");
+    progress.set_range(0, 300);
+    progress.set_position(0);
+    now = 2;
+    EXPECT_EQ(progress.line(100, "Writing spin.mov"), "[########----------------] 100/300 MB  0:04 left  Writing spin.mov");
+}
+
 TEST(terminal_progress, redraws_one_line_in_place_on_a_terminal) {
     std::string text = run({true, false}, 3);
     EXPECT_EQ(text.find('\n'), text.size() - 1);  // a single line, ended once at the finish

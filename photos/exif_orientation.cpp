@@ -1,5 +1,7 @@
 #include "photos/exif_orientation.h"
 
+#include <optional>
+
 namespace photos {
 
 namespace {
@@ -11,7 +13,17 @@ constexpr std::size_t entry_size = 12;
 
 bool swaps_sides(orientation o) { return std::uint8_t(o) >= 5; }
 
-base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base) {
+namespace {
+
+// Where the orientation's value stands in the block, and the value; nothing when it has none.
+struct orientation_entry {
+    std::size_t value_at = 0;
+    std::uint32_t value = 0;
+    bool little = false;
+};
+
+base::result<std::optional<orientation_entry>> find_orientation(const std::vector<std::uint8_t>& tiff,
+                                                               std::uint64_t base) {
     auto invalid = [&](const std::string& reason, std::uint64_t at) {
         return base::invalid_data(base + at, "Exif: " + reason);
     };
@@ -40,10 +52,28 @@ base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>&
         if (number(entry, 2) != orientation_tag) continue;
         if (number(entry + 2, 2) != short_type || number(entry + 4, 4) != 1)
             return invalid("an orientation that is not one short number", entry);
-        const std::uint32_t value = number(entry + 8, 2);
-        return value >= 1 && value <= 8 ? orientation(value) : orientation::as_stored;
+        return std::optional<orientation_entry>(orientation_entry{entry + 8, number(entry + 8, 2), little});
     }
-    return orientation::as_stored;
+    return std::optional<orientation_entry>();
+}
+
+}  // namespace
+
+base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base) {
+    auto found = find_orientation(tiff, base);
+    if (!found) return found.failure();
+    if (!*found) return orientation::as_stored;
+    const std::uint32_t value = (*found)->value;
+    return value >= 1 && value <= 8 ? orientation(value) : orientation::as_stored;
+}
+
+bool set_upright(std::vector<std::uint8_t>& tiff) {
+    auto found = find_orientation(tiff, 0);
+    if (!found || !*found) return false;
+    const orientation_entry& entry = **found;
+    tiff[entry.value_at + (entry.little ? 0 : 1)] = 1;
+    tiff[entry.value_at + (entry.little ? 1 : 0)] = 0;
+    return true;
 }
 
 }  // namespace photos

@@ -28,4 +28,8 @@ bool swaps_sides(orientation o);
 // relative to it plus base.
 base::result<orientation> read_exif_orientation(const std::vector<std::uint8_t>& tiff, std::uint64_t base = 0);
 
+// Sets the block's orientation to 1, as stored, in place, for a picture turned upright; false
+// when it has no orientation entry to set (or cannot be read).
+bool set_upright(std::vector<std::uint8_t>& tiff);
+
 }  // namespace photos

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <map>
 
+#include "budgets/budgets.h"
+#include "host/render/worker_pool.h"
+#include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
 #include "photos/picture_scaling.h"
 #include "photos/picture_decoding.h"
@@ -85,9 +88,26 @@ public:
 
     base::status add(const std::string& path, std::size_t index);
     base::status write();
+    const photo_movie_summary& summary() const { return summary_; }
+    // Decodes, sizes and encodes the pictures waiting, on every core, and puts them in their places.
+    base::status finish_decoding();
 
 private:
-    base::status add_encoded(const rgb_picture& picture);
+    base::status add_sample(const std::vector<std::uint8_t>& sample, std::optional<std::size_t> at = std::nullopt);
+
+    // A picture that must be decoded, held until a batch of them is decoded at once.
+    struct decoding_job {
+        std::size_t sample = 0;  // its place in samples_
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        picture_facts facts;
+        std::optional<rgb_picture> decoded;  // when the size had to be found by decoding
+        std::optional<picture_size> covering;
+        std::vector<std::uint8_t> encoded;
+        std::optional<base::error> failure;
+    };
+    std::vector<decoding_job> waiting_;
+    std::uint64_t waiting_pixels_ = 0;
     // The index of the file among those the movie's samples come from.
     base::status file_index(const std::string& path, std::size_t& index);
     // Data reference indices are 16-bit; one is kept for the encoded frames.
@@ -105,6 +125,7 @@ private:
     // The files whose bytes the movie copies, held open from when they were checked until the
     // copy: the flatten reads these, never whatever their names lead to by then.
     std::vector<quicktime::held_file> held_;
+    photo_movie_summary summary_;
 };
 
 base::status photo_run::file_index(const std::string& path, std::size_t& index) {
@@ -117,25 +138,53 @@ base::status photo_run::file_index(const std::string& path, std::size_t& index) 
     return std::nullopt;
 }
 
-base::status photo_run::add_encoded(const rgb_picture& picture) {
+base::status photo_run::add_sample(const std::vector<std::uint8_t>& sample, std::optional<std::size_t> at) {
     if (!encoded_) {
         auto made = scratch_file::create(output_ + ".frames", output_);
         if (!made) return made.failure();
         encoded_.emplace(std::move(*made));
     }
-    host::frame_encoding encoding{codec_, options_.quality};
-    std::vector<std::uint8_t> sample;
-    try {
-        sample = host::encode_rgb8(picture.pixels.data(), int(picture.width), int(picture.height), encoding);
-    } catch (const std::exception& failure) {
-        return base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
-                                encoded_->path};
-    }
     const std::uint64_t offset = encoded_->out.written();
     if (auto failed = encoded_->out.write(sample.data(), sample.size())) return failed;
     std::size_t file = 0;
     if (auto failed = file_index(fs::absolute(encoded_->path).string(), file)) return failed;
-    samples_.push_back({file, offset, sample.size()});
+    if (at)
+        samples_[*at] = {file, offset, sample.size()};
+    else
+        samples_.push_back({file, offset, sample.size()});
+    return std::nullopt;
+}
+
+base::status photo_run::finish_decoding() {
+    if (waiting_.empty()) return std::nullopt;
+    host::worker_pool& pool = host::worker_pool::shared();
+    const host::frame_encoding encoding{codec_, options_.quality};
+    const picture_size size = *size_;
+    pool.run(int(waiting_.size()), pool.worker_count() + 1, [&](int i) {
+        decoding_job& job = waiting_[std::size_t(i)];
+        try {
+            if (!job.decoded) {
+                auto picture = decode_picture(memory_source(job.bytes, job.path), job.facts, job.covering);
+                if (!picture) return void(job.failure = picture.failure());
+                job.decoded = std::move(*picture);
+            }
+            auto sized = fitted(*job.decoded, size);
+            job.decoded.reset();
+            if (!sized) return void(job.failure = sized.failure());
+            job.encoded = host::encode_rgb8(sized->pixels.data(), int(sized->width), int(sized->height), encoding);
+        } catch (const std::exception& failure) {
+            job.failure = base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0, ""};
+        }
+    });
+    for (decoding_job& job : waiting_) {
+        if (job.failure) {
+            if (job.failure->path.empty() || job.failure->path == job.path) job.failure->path = job.path;
+            return job.failure;
+        }
+        if (auto failed = add_sample(job.encoded, job.sample)) return failed;
+    }
+    waiting_.clear();
+    waiting_pixels_ = 0;
     return std::nullopt;
 }
 
@@ -178,23 +227,42 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         if (auto failed = file_index(absolute, file)) return failed;
         samples_.push_back({file, 0, *bytes});
         held_.emplace_back(absolute, std::move(*opened));
+        ++summary_.kept;
         return std::nullopt;
     }
-    if (!decoded) {
-        auto picture = decode_picture(source, *facts);
-        if (!picture) return picture.failure();
-        decoded = std::move(*picture);
+    const bool turned = facts->turn != orientation::as_stored;
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return base::error{base::error::kind::invalid_data, budgets::over(budgets::picture_file_bytes, source.size), 0,
+                           path};
+    std::vector<std::uint8_t> stored(std::size_t(source.size));
+    if (auto failed = source.read_exactly(0, stored.data(), stored.size())) return failed;
+    if (same_size && turned && facts->kept == passthrough::jpeg_turned && codec_ == host::frame_codec::jpeg) {
+        if (auto upright_bytes = turned_losslessly(stored, facts->turn)) {
+            ++summary_.turned;
+            return add_sample(*upright_bytes);
+        }
     }
-    auto sized = fitted(*decoded, *size_);
-    if (!sized) {
-        base::error failure = sized.failure();
-        failure.path = path;
-        return failure;
-    }
-    return add_encoded(*sized);
+    ++(turned ? summary_.turned : !same_size ? summary_.scaled : summary_.encoded);
+    // Decoded later, with others at once: the size that the scale needs to cover, as fitted scales.
+    const double scale = std::max(double(size_->width) / upright.width, double(size_->height) / upright.height);
+    const picture_size covering{std::uint32_t(std::ceil(upright.width * scale)),
+                                std::uint32_t(std::ceil(upright.height * scale))};
+    waiting_pixels_ += std::uint64_t(upright.width) * upright.height;
+    samples_.push_back({});
+    waiting_.push_back({samples_.size() - 1, path, std::move(stored), *facts, std::move(decoded),
+                        scale < 1 ? std::optional(covering) : std::nullopt, {}, std::nullopt});
+    // As many at once as there are threads, and no more pixels than a few of the largest pictures.
+    const host::worker_pool& pool = host::worker_pool::shared();
+    if (waiting_.size() >= std::size_t(pool.worker_count() + 1) ||
+        waiting_pixels_ >= 4 * budgets::limit(budgets::picture_pixels))
+        return finish_decoding();
+    return std::nullopt;
 }
 
 base::status photo_run::write() {
+    if (auto failed = finish_decoding()) return failed;
+    summary_.views = samples_.size();
+    summary_.size = *size_;
     if (encoded_) {
         if (auto failed = encoded_->out.close()) return failed;
         auto frames = quicktime::file::open_for_reading(encoded_->path);
@@ -311,11 +379,15 @@ base::status write_photo_movie(const std::vector<std::string>& pictures, const s
             return base::error{base::error::kind::interrupted, "stopped", 0, output};
         if (auto failed = run.add(pictures[i], i)) {
             if (failed->path.empty()) failed->path = pictures[i];
+            // A picture before it, waiting to be decoded, may have failed first.
+            if (auto earlier = run.finish_decoding()) return earlier;
             return failed;
         }
         callbacks.progress(i + 1, pictures.size());
     }
-    return run.write();
+    if (auto failed = run.write()) return failed;
+    callbacks.finished(run.summary());
+    return std::nullopt;
 }
 
 }  // namespace photos

@@ -29,10 +29,21 @@ struct photo_movie_options {
     std::optional<std::pair<float, float>> initial;  // pan, tilt; nothing: the first column of the row nearest eye level
 };
 
+// What became of the pictures, for the run's closing line.
+struct photo_movie_summary {
+    std::size_t views = 0;
+    picture_size size;            // every view's
+    std::size_t kept = 0;         // byte for byte
+    std::size_t turned = 0;       // turned upright (losslessly where their edges allowed)
+    std::size_t scaled = 0;       // scaled to the views' size
+    std::size_t encoded = 0;      // decoded and encoded again for another reason (format, codec)
+};
+
 struct photo_movie_callbacks {
     std::function<void(const std::string&)> warn = [](const std::string&) {};
     std::function<void(std::size_t done, std::size_t total)> progress = [](std::size_t, std::size_t) {};
     std::function<bool()> keep_going = [] { return true; };
+    std::function<void(const photo_movie_summary&)> finished = [](const photo_movie_summary&) {};
 };
 
 // The view (row, column) nearest pan and tilt on the grid the ranges span.

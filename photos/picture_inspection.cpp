@@ -47,7 +47,8 @@ base::result<picture_facts> inspect_jpeg(const byte_source& source) {
     facts.height = swaps_sides(facts.turn) ? header->width : header->height;
     // Grey or YCbCr; four components (CMYK) are decoded.
     const bool plain_colour = header->components == 1 || header->components == 3;
-    if (header->baseline() && plain_colour && facts.turn == orientation::as_stored) facts.kept = passthrough::jpeg;
+    if (header->baseline() && plain_colour)
+        facts.kept = facts.turn == orientation::as_stored ? passthrough::jpeg : passthrough::jpeg_turned;
     if (auto refused = check_size(source, facts.width, facts.height)) return *refused;
     return facts;
 }

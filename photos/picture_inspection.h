@@ -19,6 +19,7 @@ const char* format_name(picture_format format);
 enum class passthrough {
     none,  // the picture must be decoded and encoded again
     jpeg,  // a baseline JPEG standing upright: a Photo-JPEG sample as it is
+    jpeg_turned,  // a baseline JPEG stored turned: a sample once turned losslessly, where its edges allow
     png,   // an 8-bit, still PNG: a 'png ' sample as it is
 };
 

@@ -50,7 +50,9 @@ TEST(triangle_bvh, finds_what_testing_every_triangle_finds) {
     }
     triangles.push_back({0, 1, 7000});  // out of range: left out
     const triangle_bvh bvh = build_bvh(positions, triangles);
-    const triangle_bvh everything_in_one{{{{-9, -9, -9}, {9, 9, 9}, 0, std::uint32_t(bvh.triangles.size())}}, bvh.triangles};
+    const triangle_bvh everything_in_one{{{{-9, -9, -9}, {9, 9, 9}, 0, std::uint32_t(bvh.triangles.size())}},
+                                         bvh.triangles, bvh.corners, bvh.sources};
+    ASSERT_EQ(bvh.sources.size(), 500u);
     int hits = 0;
     for (int ray = 0; ray < 2000; ++ray) {
         const vec3 origin{next() * 5, next() * 5, next() * 5}, direction = unit(vec3{next(), next(), next()});
@@ -58,6 +60,17 @@ TEST(triangle_bvh, finds_what_testing_every_triangle_finds) {
         const bool hit = ray_hits(bvh, origin, direction, 0, reach);
         EXPECT_EQ(hit, ray_hits(everything_in_one, origin, direction, 0, reach)) << ray;
         hits += hit;
+        // The nearest hit, and where it is on its triangle of the mesh.
+        ray_hit nearest{}, tested{};
+        ASSERT_EQ(nearest_hit(bvh, origin, direction, 0, reach, nearest), hit) << ray;
+        ASSERT_EQ(nearest_hit(everything_in_one, origin, direction, 0, reach, tested), hit) << ray;
+        if (!hit) continue;
+        EXPECT_EQ(nearest.index, tested.index) << ray;
+        EXPECT_FLOAT_EQ(nearest.distance, tested.distance) << ray;
+        const auto& c = bvh.corners[nearest.index];
+        EXPECT_EQ(triangles[bvh.sources[nearest.index]], c) << ray;
+        const vec3 at = positions[c[0]] * (1 - nearest.u - nearest.v) + positions[c[1]] * nearest.u + positions[c[2]] * nearest.v;
+        EXPECT_LT(length(at - (origin + direction * nearest.distance)), 1e-4f) << ray;
     }
     EXPECT_GT(hits, 100);
     EXPECT_LT(hits, 1900);

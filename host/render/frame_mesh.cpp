@@ -4,6 +4,7 @@ namespace host {
 
 void frame_mesh::start(const triangle_mesh& m, const mat4& local_to_world) {
     mesh = &m;
+    bounce = nullptr;
     placement = local_to_world;
     const std::size_t n = m.positions.size();
     world.resize(n);

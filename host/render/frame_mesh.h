@@ -14,6 +14,7 @@ struct frame_mesh {
     const triangle_mesh* mesh = nullptr;
     mat4 placement;  // local to world
     std::vector<vec3> world, normal, view;  // normal: empty when the mesh has none
+    const std::vector<vec3>* bounce = nullptr;  // per vertex, light bounced off the model; none: no such light
 
     // Sizes the vertex arrays for the mesh, keeping their memory.
     void start(const triangle_mesh& m, const mat4& local_to_world);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/render/model_light.h"
 #include "host/render/processor_count.h"
 #include "host/render/rasterizer.h"
 #include "host/render/shadow_map.h"
@@ -90,6 +91,8 @@ struct frame_storage {
     std::vector<triangle_chunk<shadow_triangle>> shadow_chunks;
     shadow_map light_map;
     shadow_source light_map_source;
+    std::vector<std::shared_ptr<const model_light>> model_lights;
+    std::vector<const model_light*> models;
 };
 
 // Empties each of the first `count` chunks for the bands, keeping their memory.
@@ -125,6 +128,15 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     std::vector<frame_mesh>& meshes = store.meshes;
     meshes.resize(drawn.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) meshes[i].start(*drawn[i].mesh, drawn[i].placement);
+    // Light from each model, made on its first frame and kept for the next.
+    store.model_lights.clear();
+    store.models.clear();
+    if (settings.model_light)
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            store.model_lights.push_back(light_of_model(drawn[i].mesh, drawn[i].placement, light, settings));
+            store.models.push_back(store.model_lights.back().get());
+            meshes[i].bounce = &store.model_lights.back()->bounce;
+        }
 
     // The shadow map is drawn afresh only when the scene or the light has changed.
     const int map_size = shadows ? shadow_map_size(image) : 0;
@@ -145,7 +157,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     std::vector<triangle_chunk<shadow_triangle>>& shadow_chunks = store.shadow_chunks;
     reuse(chunks, plan.triangle_slices.size(), plan.bands);
     reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
-    const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings};
+    const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings, &store.models};
     bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
     for (const placed_mesh& m : drawn)
         for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/render/brdf_table.h"
+#include "host/render/model_light.h"
 #include "host/render/studio_environment.h"
 
 namespace host {
@@ -87,6 +88,18 @@ float phong_highlight(float exponent, vec3 normal, vec3 half_way) {
 
 const vec3 coat_reflectance{0.04f, 0.04f, 0.04f};  // a lacquer's, head-on
 
+// What a surface mirrors along `mirrored` of the light all round, dimmed by `studio` where the
+// model shades itself, and the model's own parts where its reflection meets them; `share` is
+// how much it mirrors.
+vec3 mirror_image(const surface_point& point, const environment_light& around, vec3 mirrored, float exponent, vec3 share,
+                  float studio) {
+    const vec3 around_alone = studio > 0 ? around.reflection(mirrored, exponent) * studio : vec3{0, 0, 0};
+    if (!point.models) return around_alone;
+    const reflection_answer seen = reflect_models(*point.models, point.position, point.normal, mirrored, exponent,
+                                                  std::max({share.x, share.y, share.z}), around.reflection);
+    return seen.weight > 0 ? around_alone + (seen.traced - around_alone) * seen.weight : around_alone;
+}
+
 }  // namespace
 
 float exponent_of_roughness(float roughness) {
@@ -112,7 +125,8 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
     const vec3 mirrored = n * (2 * facing) - v;  // the direction the viewer sees reflected
 
     vec3 scattered = studio > 0 ? around.irradiance(n) * studio : vec3{0, 0, 0};
-    scattered = scattered + splat(key_facing);
+    scattered = scattered + splat(key_facing) + point.bounce;
+    scattered = {std::max(scattered.x, 0.0f), std::max(scattered.y, 0.0f), std::max(scattered.z, 0.0f)};
     vec3 diffuse = r.diffuse;
     vec3 colour{0, 0, 0};
     const bool mirrors = any(r.f0) || any(r.f90);
@@ -121,7 +135,7 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
         reflected = reflected_share(r.f0, r.f90, facing, r.roughness);
         // What is mirrored is not scattered.
         diffuse = times(diffuse, vec3{1, 1, 1} - reflected);
-        if (studio > 0) colour = times(reflected, around.reflection(mirrored, r.exponent)) * studio;
+        colour = times(reflected, mirror_image(point, around, mirrored, r.exponent, reflected, studio));
     }
     const float through = surface.transmission > 0 ? unit_range(surface.transmission * point.transmission) : 0;
     colour = colour + times(diffuse, scattered) * (1 - through);
@@ -143,8 +157,8 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
         const vec3 share = reflected_share(coat_reflectance, splat(1), coat_facing, coat_roughness) * coat;
         colour = times(colour, vec3{1, 1, 1} - share);
         if (transmitted) *transmitted = times(*transmitted, vec3{1, 1, 1} - share);
-        if (studio > 0)
-            colour = colour + times(share, around.reflection(nc * (2 * coat_facing) - v, exponent_of_roughness(coat_roughness))) * studio;
+        colour = colour + times(share, mirror_image(point, around, nc * (2 * coat_facing) - v, exponent_of_roughness(coat_roughness),
+                                                    share, studio));
         if (key > 0) colour = colour + microfacet_highlight(coat_reflectance, splat(1), coat_roughness, nc, v, towards_light) * (coat * key);
     }
     return colour + point.emitted;

@@ -5,11 +5,15 @@
 // of their roughness reflects an even surround (a split-sum table), taken from what the surface
 // scatters, so that neither a metal nor a dielectric sends back more or less than falls on it.
 // Emissive surfaces add their own light.
+#include <vector>
+
 #include "host/render/material.h"
 #include "host/render/render_settings.h"
 #include "host/render/vector_math.h"
 
 namespace host {
+
+struct model_light;
 
 // What shading needs of one point of a surface. The textures' answers at the point multiply
 // the material's factors (1: no texture).
@@ -23,6 +27,12 @@ struct surface_point {
     float clearcoat = 1, clearcoat_roughness = 1;
     vec3 coat_normal{0, 0, 0};  // unit; none: the normal
     float transmission = 1;
+    // Light from the model itself: bounced onto the point (over π, as the studio's irradiance;
+    // may be below 0, see model_light), and the models its reflection may show (none: the
+    // light all round alone).
+    vec3 position{0, 0, 0};  // in the world
+    vec3 bounce{0, 0, 0};
+    const std::vector<const model_light*>* models = nullptr;
 };
 
 // The light all round: what a matte surface facing each way gathers (over π), and what a

@@ -113,6 +113,9 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     // Light the side that faces the viewer: models disagree on winding.
     if (dot(normal, to_viewer) < 0) normal = -normal;
     surface_point point{{base.r, base.g, base.b}, normal, to_viewer, blend_corners(t, w, &surface_corner::occlusion), m.emissive};
+    point.position = world;
+    point.bounce = blend_corners(t, w, &surface_corner::bounce);
+    if (frame.models && !frame.models->empty()) point.models = frame.models;
     if (textured) {
         if (m.normal_texture.image)
             point.normal = facing_viewer(mapped_normal(t, m.normal_texture, m.normal_scale, normal, around), to_viewer);

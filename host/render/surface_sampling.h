@@ -1,11 +1,15 @@
 #pragma once
 // What a surface looks like at one raster point: its base colour and alpha there (texture
 // sampled at the level of detail of the raster's footprint), and the light it sends back.
+#include <vector>
+
+#include "host/render/render_settings.h"
 #include "host/render/shadow_map.h"
 #include "host/render/surface_triangle.h"
-#include "host/render/render_settings.h"
 
 namespace host {
+
+struct model_light;
 
 // What every point of one frame is shaded with.
 struct frame_lighting {
@@ -14,6 +18,7 @@ struct frame_lighting {
     vec3 towards_light;  // unit
     const shadow_map* shadows;  // none: nothing is shadowed
     const render_settings* settings;
+    const std::vector<const model_light*>* models = nullptr;  // light from the models; none: the studio's alone
 };
 
 // The base colour (rgb) and alpha at raster point (sx, sy) of a triangle, the texture filtered

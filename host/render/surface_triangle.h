@@ -16,6 +16,7 @@ struct surface_corner {
     vec3 colour;  // base colour, linear light
     texture_coordinate uv;
     float occlusion = 1;  // of the studio's light, 0..1
+    vec3 bounce{0, 0, 0};  // light bounced off the model, over π
 };
 
 struct surface_triangle {

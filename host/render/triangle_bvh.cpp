@@ -13,6 +13,8 @@ constexpr int max_depth = 64;  // the median split halves a range: 2^64 triangle
 struct build_item {
     vec3 low, high, centre;
     triangle_bvh::triangle shape;
+    std::array<std::uint32_t, 3> corners;
+    std::uint32_t source;
 };
 
 float axis_of(vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
@@ -24,18 +26,23 @@ triangle_bvh build_bvh(const std::vector<vec3>& positions, const std::vector<std
     const bool oriented = normals.size() == positions.size();
     std::vector<build_item> items;
     items.reserve(triangles.size());
-    for (const auto& t : triangles) {
+    for (std::uint32_t index = 0; index < triangles.size(); ++index) {
+        const auto& t = triangles[index];
         if (t[0] >= positions.size() || t[1] >= positions.size() || t[2] >= positions.size()) continue;
         const vec3 a = positions[t[0]], b = positions[t[1]], c = positions[t[2]];
         vec3 e1 = b - a, e2 = c - a;
+        std::array<std::uint32_t, 3> corners = t;
         const float area = length(cross(e1, e2));
-        if (oriented && dot(cross(e1, e2), normals[t[0]] + normals[t[1]] + normals[t[2]]) < 0) std::swap(e1, e2);
+        if (oriented && dot(cross(e1, e2), normals[t[0]] + normals[t[1]] + normals[t[2]]) < 0)
+            std::swap(e1, e2), std::swap(corners[1], corners[2]);
         if (!(area > 0) || !std::isfinite(area)) continue;
         build_item item;
         item.low = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})};
         item.high = {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
         item.centre = (item.low + item.high) * 0.5f;
         item.shape = {a, e1, e2};
+        item.corners = corners;
+        item.source = index;
         items.push_back(item);
     }
     triangle_bvh bvh;
@@ -68,7 +75,11 @@ triangle_bvh build_bvh(const std::vector<vec3>& positions, const std::vector<std
         if (p.end - p.begin <= leaf_triangles || p.depth >= max_depth || !(axis_of(spread, axis) > 0)) {
             n.first = std::uint32_t(bvh.triangles.size());
             n.count = p.end - p.begin;
-            for (std::uint32_t i = p.begin; i < p.end; ++i) bvh.triangles.push_back(items[i].shape);
+            for (std::uint32_t i = p.begin; i < p.end; ++i) {
+                bvh.triangles.push_back(items[i].shape);
+                bvh.corners.push_back(items[i].corners);
+                bvh.sources.push_back(items[i].source);
+            }
             continue;
         }
         const std::uint32_t middle = p.begin + (p.end - p.begin) / 2;
@@ -85,8 +96,14 @@ triangle_bvh build_bvh(const std::vector<vec3>& positions, const std::vector<std
     return bvh;
 }
 
-bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance) {
-    if (bvh.nodes.empty()) return false;
+namespace {
+
+// Walks the boxes the ray passes through nearer than `far_bound()`, the nearer child first (a
+// nearest hit found early shortens the walk), and hands each triangle
+// the ray meets to `met(index, u, v, distance, det)`, which answers whether to stop.
+template <class Far, class Met>
+void trace(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, Far far_bound, Met met) {
+    if (bvh.nodes.empty()) return;
     const float o[3] = {origin.x, origin.y, origin.z};
     const float inverse[3] = {1 / direction.x, 1 / direction.y, 1 / direction.z};
     std::uint32_t stack[2 * max_depth + 2];
@@ -95,7 +112,7 @@ bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contac
     while (top > 0) {
         const triangle_bvh::node& n = bvh.nodes[stack[--top]];
         // The slab test: where the ray is inside all three pairs of planes.
-        float near = -contact, far = max_distance;
+        float near = -contact, far = far_bound();
         for (int a = 0; a < 3; ++a) {
             float t0 = (n.low[a] - o[a]) * inverse[a], t1 = (n.high[a] - o[a]) * inverse[a];
             if (t0 > t1) std::swap(t0, t1);
@@ -104,8 +121,15 @@ bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contac
         }
         if (near > far) continue;
         if (n.count == 0) {
-            stack[top++] = n.first + 1;
-            stack[top++] = n.first;
+            const triangle_bvh::node &a = bvh.nodes[n.first], &b = bvh.nodes[n.first + 1];
+            float widest = 0, along = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float apart = (b.low[k] + b.high[k]) - (a.low[k] + a.high[k]);
+                if (std::fabs(apart) > std::fabs(widest)) widest = apart, along = apart * (k == 0 ? direction.x : k == 1 ? direction.y : direction.z);
+            }
+            const bool second_nearer = along < 0;
+            stack[top++] = n.first + (second_nearer ? 0 : 1);
+            stack[top++] = n.first + (second_nearer ? 1 : 0);
             continue;
         }
         // Möller and Trumbore: the hit's barycentric coordinates and distance by Cramer's rule.
@@ -123,10 +147,32 @@ bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contac
             if (v < 0 || u + v > 1) continue;
             const float distance = dot(t.edge2, q) * inv;
             // det = −direction · (edge1 × edge2): positive where the ray meets the front.
-            if (distance < max_distance && (distance > contact || (distance > -contact && det > 0))) return true;
+            if (distance < far_bound() && (distance > contact || (distance > -contact && det > 0)) &&
+                met(i, u, v, distance, det))
+                return;
         }
     }
-    return false;
+}
+
+}  // namespace
+
+bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance) {
+    bool hit = false;
+    trace(bvh, origin, direction, contact, [max_distance] { return max_distance; },
+          [&hit](std::uint32_t, float, float, float, float) { return hit = true; });
+    return hit;
+}
+
+bool nearest_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit) {
+    bool found = false;
+    float nearest = max_distance;
+    trace(bvh, origin, direction, contact, [&nearest] { return nearest; },
+          [&](std::uint32_t index, float u, float v, float distance, float det) {
+              hit = {index, u, v, distance, det > 0};
+              nearest = distance, found = true;
+              return false;
+          });
+    return found;
 }
 
 }  // namespace host

@@ -21,6 +21,10 @@ struct triangle_bvh {
     };
     std::vector<node> nodes;  // the root first
     std::vector<triangle> triangles;
+    // Beside each triangle, its mesh's vertex indices in the order of corner, corner + edge1 and
+    // corner + edge2, and its index in the mesh's triangle list.
+    std::vector<std::array<std::uint32_t, 3>> corners;
+    std::vector<std::uint32_t> sources;
 };
 
 // Triangles with an index out of range or without area are left out. With vertex normals
@@ -34,5 +38,15 @@ triangle_bvh build_bvh(const std::vector<vec3>& positions, const std::vector<std
 // front counts: a ray from a point that touches a surface is stopped by it only if it heads
 // into it.
 bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance);
+
+// The nearest triangle a ray meets, with the same rule at the origin: `index` into the BVH's
+// triangles, the hit's weights of edge1 and edge2, its distance, and whether the ray met
+// its front.
+struct ray_hit {
+    std::uint32_t index;
+    float u, v, distance;
+    bool front;
+};
+bool nearest_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit);
 
 }  // namespace host

@@ -23,6 +23,7 @@ bool assemble_triangle(const frame_mesh& job, std::size_t t, assembled_triangle&
     const bool colours = mesh.colours.size() == vertex_count;
     const bool uvs = mesh.texture_coordinates.size() == vertex_count;
     const bool occlusion = mesh.occlusion.size() == vertex_count;
+    const bool bounce = job.bounce && job.bounce->size() == vertex_count;
     out.surface = material_of(mesh, t);
     for (int k = 0; k < 3; ++k) {
         surface_corner& c = out.corner[k];
@@ -30,6 +31,7 @@ bool assemble_triangle(const frame_mesh& job, std::size_t t, assembled_triangle&
         c.colour = colours ? mesh.colours[index[k]] : vec3{1, 1, 1};
         c.uv = uvs ? mesh.texture_coordinates[index[k]] : texture_coordinate{0, 0};
         c.occlusion = occlusion ? mesh.occlusion[index[k]] : 1;
+        c.bounce = bounce ? (*job.bounce)[index[k]] : vec3{0, 0, 0};
         out.view[k] = job.view[index[k]];
     }
     if (job.normal.empty()) {
@@ -54,7 +56,8 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
         const float w[3] = {weights[k].x, weights[k].y, weights[k].z};
         blended[k] = {blend(w, c[0].world, c[1].world, c[2].world), blend(w, c[0].normal, c[1].normal, c[2].normal),
                       blend(w, c[0].colour, c[1].colour, c[2].colour), blend(w, c[0].uv, c[1].uv, c[2].uv),
-                      blend(w, c[0].occlusion, c[1].occlusion, c[2].occlusion)};
+                      blend(w, c[0].occlusion, c[1].occlusion, c[2].occlusion),
+                      blend(w, c[0].bounce, c[1].bounce, c[2].bounce)};
     }
     // The clipped polygon as a fan from its first corner.
     surface_triangle fan;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/render/ambient_occlusion.h"
+#include "host/render/lighting_refinement.h"
 #include "host/default_scene.h"
 #include "host/render/vector_math.h"
 
@@ -38,9 +39,10 @@ host::camera_view rig_camera(const orbit& o, double row, double column, double o
 
 std::vector<std::uint8_t> render_default_scene(const host::camera_view& camera, vec3 towards_light, int width,
                                                int height) {
-    // As the capture command makes it: with its ambient occlusion.
+    // As the capture command makes it: refined for its light, with its ambient occlusion.
     static const auto scene = [] {
         auto made = host::make_default_scene();
+        host::refine_for_lighting(*made);
         host::add_ambient_occlusion(*made);
         return made;
     }();

@@ -1,0 +1,69 @@
+#pragma once
+// Light from the model itself. The studio and the key light fall on every part of the model,
+// and each part sends some of that light on to the others: a red ball lights the white floor
+// under it pink, the floor lights the ball's underside. Once per model, its placement and the
+// light (none of it depends on the view), rays from every vertex over its hemisphere gather
+// the light the parts they meet send back (one bounce of the studio and the key light); and
+// for every pixel of a glossy or metal surface, rays along its reflection find the parts it
+// mirrors, the floor of a product shot, a neighbour, where the studio alone showed before.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "host/render/render_settings.h"
+#include "host/render/triangle_bvh.h"
+#include "host/render/triangle_mesh.h"
+
+namespace host {
+
+// What the bounce light may cost: as the occlusion's budget, rays shared out over the vertices.
+struct bounce_budget {
+    std::size_t rays = std::size_t(1) << 19;
+    int most_per_vertex = 24, fewest_per_vertex = 6;
+    float reach = 0.3f;  // how far a ray looks for the part it meets, as a share of the diagonal
+};
+
+// One placed mesh's light, all in the world.
+struct model_light {
+    const triangle_mesh* mesh = nullptr;  // kept alive by whoever holds this
+    triangle_bvh bvh;                     // its triangles but those that let light through
+    std::vector<vec3> position, normal;   // per vertex, in the world (normals unit)
+    std::vector<float> light_visible;     // per vertex: how much of the key reaches the side facing it
+    // Per vertex, over π as the studio's irradiance is: the light bounced off the model onto
+    // the vertex, less the studio's light the ambient occlusion let through where a ray met a
+    // part farther than the occlusion looks (so that it is not counted twice); it may be below 0.
+    std::vector<vec3> bounce;
+    vec3 towards_light{0, 0, 0};
+    float environment = 1, key = 0;  // the studio's and the key light's strengths
+    float lift = 0;                  // how far a ray starts off its surface
+    std::size_t rays = 0;            // cast to make it
+};
+
+// Makes a mesh's light under its placement; the work is shared over `threads` (0: every
+// usable processor). Deterministic, whatever the threads.
+model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, vec3 towards_light, const render_settings& settings,
+                             const bounce_budget& budget = {}, int threads = 0);
+
+// A mesh's light as the frame needs it: made on the first call for the mesh, its placement,
+// the light and the lights' strengths, then kept for the next calls (the views of a capture).
+std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const triangle_mesh>& mesh, const mat4& placement,
+                                                  vec3 towards_light, const render_settings& settings);
+
+// Seconds spent making models' light since the process started.
+double model_light_seconds();
+
+// The light a surface at `origin` with the unit `normal` reflects along the unit `direction`,
+// its reflection blurred as a Phong lobe of `exponent`: the parts of the models the lobe's rays
+// meet and the studio (times `environment`) where they meet none. `share` is how much of the
+// light the surface mirrors (its Fresnel reflectance's largest channel): below a few percent
+// and on rough surfaces the rays show too little, and none are cast (`nullptr` is answered:
+// the caller keeps the studio alone); between, the two are blended.
+struct reflection_answer {
+    vec3 traced;   // what the rays found
+    float weight;  // how much of it to take, 0..1, over the studio alone
+};
+// `around` is the light all round, blurred as a lobe of the exponent (the studio's by default).
+reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
+                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr);
+
+}  // namespace host

@@ -1,0 +1,162 @@
+#include "host/render/model_light.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/render/ambient_occlusion.h"
+#include "host/render/camera_projection.h"
+#include "host/render/lighting_refinement.h"
+#include "host/render/rasterizer.h"
+#include "host/render/vector_math.h"
+
+namespace host {
+namespace {
+
+// A floor of two triangles, 6 across at height 0, in `floor_colour`, and a ball of radius 1
+// resting on its middle, made of `ball`; refined and occluded as a capture makes a model.
+std::shared_ptr<triangle_mesh> ball_on_floor(const material& ball, vec3 ball_colour, vec3 floor_colour, bool refined = true) {
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->materials = {material{}, ball};
+    mesh->positions = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+    mesh->normals.assign(4, {0, 1, 0});
+    mesh->colours.assign(4, floor_colour);
+    mesh->triangles = {{0, 2, 1}, {0, 3, 2}};
+    mesh->triangle_materials = {0, 0};
+    constexpr int rings = 24, segments = 48;
+    const std::uint32_t first = 4;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j) {
+            const float theta = 3.14159265f * float(i) / rings, phi = 6.2831853f * float(j) / segments;
+            const vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            mesh->positions.push_back(vec3{0, 1, 0} + n);
+            mesh->normals.push_back(n);
+            mesh->colours.push_back(ball_colour);
+        }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const std::uint32_t a = first + std::uint32_t(i * (segments + 1) + j), b = a + 1, c = a + segments + 1, d = c + 1;
+            mesh->triangles.push_back({a, b, d});
+            mesh->triangles.push_back({a, d, c});
+            mesh->triangle_materials.push_back(1);
+            mesh->triangle_materials.push_back(1);
+        }
+    if (refined) refine_for_lighting(*mesh);
+    add_ambient_occlusion(*mesh, {}, 2);
+    return mesh;
+}
+
+const camera_view side{{0, 1.2f, 7}, {0, 0.5f, 0}, {0, 1, 0}, 35, perspective_mode};
+const vec3 from_above{0.3f, 1, 0.2f};
+constexpr int width = 160, height = 120;
+
+image_buffer render(const std::shared_ptr<triangle_mesh>& mesh, bool model_light, vec3 light = from_above, float key = 0.85f) {
+    render_settings settings;
+    settings.model_light = model_light;
+    settings.diffuse = key;
+    settings.threads = 2;
+    image_buffer image(width, height, settings.background);
+    render_meshes({{mesh, identity()}}, side, light, settings, image, 0, height);
+    return image;
+}
+
+// The picture's colour where a point of the world is seen.
+vec3 seen_at(const image_buffer& image, vec3 world) {
+    const screen_point s = to_screen(look_at(side).to_view(world), init_projection(side, width, height));
+    const host_pixel p = image.at(int(s.x), int(s.y));
+    return {p.r, p.g, p.b};
+}
+
+float luma(vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+material glossy_red() {
+    material m;
+    m.metallic_roughness = true;
+    m.metallic = 0, m.roughness = 0.3f;
+    return m;
+}
+
+TEST(model_light, the_floor_lights_a_balls_underside_brighter_than_the_shadow_under_it) {
+    const auto mesh = ball_on_floor(glossy_red(), {0.8f, 0.05f, 0.05f}, {0.85f, 0.85f, 0.85f});
+    const vec3 underside{0, 0.2f, 0.6f}, floor_shadow{0, 0, 0.5f};
+    const image_buffer lit = render(mesh, true), unlit = render(mesh, false);
+    auto brightest = [](vec3 c) { return std::max({c.x, c.y, c.z}); };
+    EXPECT_GT(brightest(seen_at(lit, underside)), brightest(seen_at(lit, floor_shadow)))
+        << brightest(seen_at(unlit, underside)) << " unlit";
+    EXPECT_GT(luma(seen_at(lit, underside)), 1.5f * luma(seen_at(unlit, underside)));
+    // The light the floor sends up is white: the red underside gains red most.
+    const vec3 gain = seen_at(lit, underside) - seen_at(unlit, underside);
+    EXPECT_GT(gain.x, 2 * gain.y);
+    // And the red ball lights the floor under it red.
+    const vec3 floor_gain = seen_at(lit, floor_shadow) - seen_at(unlit, floor_shadow);
+    EXPECT_GT(floor_gain.x, 1.5f * floor_gain.y);
+}
+
+TEST(model_light, a_chrome_balls_lower_half_mirrors_the_floors_colour) {
+    material chrome;
+    chrome.metallic_roughness = true;
+    chrome.metallic = 1, chrome.roughness = 0.05f;
+    const auto mesh = ball_on_floor(chrome, {0.95f, 0.95f, 0.95f}, {0.2f, 0.8f, 0.2f});
+    const vec3 lower_half{0, 0.4f, 0.8f};
+    const vec3 mirrored = seen_at(render(mesh, true), lower_half), studio_only = seen_at(render(mesh, false), lower_half);
+    EXPECT_GT(mirrored.y, 2 * mirrored.x);      // the green floor
+    EXPECT_LT(studio_only.y, 1.2f * studio_only.x);  // the studio's warm grey floor
+    EXPECT_GT(luma(mirrored), luma(studio_only));
+}
+
+TEST(model_light, a_ball_casts_a_soft_contact_shadow_on_a_floor_of_two_triangles) {
+    const vec3 beside{0, 0, 1.15f}, far_off{0, 0, 2.7f};
+    for (bool refined : {true, false}) {
+        const auto mesh = ball_on_floor(material{}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f}, refined);
+        const image_buffer image = render(mesh, false, from_above, 0);  // the studio's light alone
+        const float near = luma(seen_at(image, beside)), far = luma(seen_at(image, far_off));
+        if (refined)
+            EXPECT_LT(near, 0.85f * far);
+        else  // the floor's light at its four corners only: no shade where the ball touches
+            EXPECT_GT(near, 0.95f * far);
+    }
+}
+
+TEST(model_light, is_the_same_whatever_the_threads) {
+    const auto mesh = ball_on_floor(glossy_red(), {0.8f, 0.05f, 0.05f}, {0.85f, 0.85f, 0.85f});
+    const render_settings settings;
+    const model_light one = make_model_light(*mesh, identity(), from_above, settings, {}, 1);
+    const model_light three = make_model_light(*mesh, identity(), from_above, settings, {}, 3);
+    ASSERT_EQ(one.bounce.size(), mesh->positions.size());
+    EXPECT_GT(one.rays, mesh->positions.size());
+    for (std::size_t v = 0; v < one.bounce.size(); ++v) {
+        ASSERT_EQ(one.bounce[v].x, three.bounce[v].x) << v;
+        ASSERT_EQ(one.bounce[v].y, three.bounce[v].y) << v;
+        ASSERT_EQ(one.bounce[v].z, three.bounce[v].z) << v;
+        ASSERT_EQ(one.light_visible[v], three.light_visible[v]) << v;
+    }
+}
+
+TEST(model_light, keeps_to_its_budget_and_makes_no_bounce_below_the_fewest_rays) {
+    const auto mesh = ball_on_floor(material{}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f});
+    const std::size_t n = mesh->positions.size();
+    bounce_budget tight;
+    tight.rays = n * 8;
+    EXPECT_EQ(make_model_light(*mesh, identity(), from_above, {}, tight, 2).rays, n + n * 8);
+    tight.rays = n * 3;  // fewer than the fewest per vertex: the key's visibility only
+    const model_light none = make_model_light(*mesh, identity(), from_above, {}, tight, 2);
+    EXPECT_EQ(none.rays, n);
+    for (const vec3& b : none.bounce) ASSERT_EQ(b.x + b.y + b.z, 0.0f);
+}
+
+TEST(model_light, is_made_once_for_a_mesh_its_placement_and_the_light) {
+    const auto mesh = ball_on_floor(material{}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f});
+    const render_settings settings;
+    const auto first = light_of_model(mesh, identity(), from_above, settings);
+    EXPECT_EQ(light_of_model(mesh, identity(), from_above, settings), first);
+    EXPECT_NE(light_of_model(mesh, identity(), {0, 1, 0}, settings), first);
+    mat4 moved = identity();
+    moved.m[3][0] = 1;
+    const auto elsewhere = light_of_model(mesh, moved, from_above, settings);
+    EXPECT_NE(elsewhere, first);
+    EXPECT_FLOAT_EQ(elsewhere->position[0].x, first->position[0].x + 1);
+}
+
+}  // namespace
+}  // namespace host
