@@ -39,6 +39,16 @@ int fail(const std::string& what) {
     return exit_failure;
 }
 
+// The claim of the output's name in its folder, or the exit code of a refusal.
+int claimed(const std::string& output, std::optional<output_claim>& claim) {
+    try {
+        claim.emplace(output, "conversion");
+    } catch (const std::runtime_error& refused) {
+        return fail(refused.what());
+    }
+    return exit_success;
+}
+
 // The written movie moved to its name; replace: over a file there.
 int placed(output_claim& claim, bool replace) {
     try {
@@ -88,11 +98,7 @@ int run_convert(const convert_arguments& a) {
     remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
     signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
-    try {
-        claim.emplace(a.output, "conversion");
-    } catch (const std::runtime_error& refused) {
-        return fail(refused.what());
-    }
+    if (int code = claimed(a.output, claim); code != exit_success) return code;
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
@@ -127,11 +133,7 @@ int run(convert_arguments& a) {
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
         std::optional<output_claim> claim;
-        try {
-            claim.emplace(a.output, "conversion");
-        } catch (const std::runtime_error& refused) {
-            return fail(refused.what());
-        }
+        if (int code = claimed(a.output, claim); code != exit_success) return code;
         photos::photo_movie_summary summary;
         int code = make_picture_movie("convert", a.inputs, a.output, *claim,
                                       a.output.substr(base::folder_part(a.output).size()), a.rows == 0 ? 1 : a.rows,
