@@ -6,6 +6,8 @@
 #include <map>
 
 #include "budgets/budgets.h"
+#include "host/movie_output/codecs.h"
+#include "host/render/worker_pool.h"
 #include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
 #include "photos/picture_scaling.h"
@@ -14,6 +16,7 @@
 #include "photos/web_frames.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/free_file.h"
+#include "quicktime/held_files.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_toolbox.h"
 #include "quicktime/sample_table.h"
@@ -87,10 +90,25 @@ public:
     base::status add(const std::string& path, std::size_t index);
     base::status write();
     const photo_movie_summary& summary() const { return summary_; }
+    // Decodes, sizes and encodes the pictures waiting, on every core, and puts them in their places.
+    base::status finish_decoding();
 
 private:
-    base::status add_encoded(const rgb_picture& picture);
-    base::status add_sample(const std::vector<std::uint8_t>& sample);
+    base::status add_sample(const std::vector<std::uint8_t>& sample, std::optional<std::size_t> at = std::nullopt);
+
+    // A picture that must be decoded, held until a batch of them is decoded at once.
+    struct decoding_job {
+        std::size_t sample = 0;  // its place in samples_
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        picture_facts facts;
+        std::optional<rgb_picture> decoded;  // when the size had to be found by decoding
+        std::optional<picture_size> covering;
+        std::vector<std::uint8_t> encoded;
+        std::optional<base::error> failure;
+    };
+    std::vector<decoding_job> waiting_;
+    std::uint64_t waiting_pixels_ = 0;
     // The index of the file among those the movie's samples come from.
     base::status file_index(const std::string& path, std::size_t& index);
     // Data reference indices are 16-bit; one is kept for the encoded frames.
@@ -105,6 +123,9 @@ private:
     std::map<std::string, std::size_t> file_indices_;
     std::vector<sample_place> samples_;
     std::optional<scratch_file> encoded_;
+    // The files whose bytes the movie copies, held open from when they were checked until the
+    // copy: the flatten reads these, never whatever their names lead to by then.
+    std::vector<quicktime::held_file> held_;
     photo_movie_summary summary_;
 };
 
@@ -118,19 +139,7 @@ base::status photo_run::file_index(const std::string& path, std::size_t& index) 
     return std::nullopt;
 }
 
-base::status photo_run::add_encoded(const rgb_picture& picture) {
-    host::frame_encoding encoding{codec_, options_.quality};
-    std::vector<std::uint8_t> sample;
-    try {
-        sample = host::encode_rgb8(picture.pixels.data(), int(picture.width), int(picture.height), encoding);
-    } catch (const std::exception& failure) {
-        return base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0,
-                           output_ + ".frames"};
-    }
-    return add_sample(sample);
-}
-
-base::status photo_run::add_sample(const std::vector<std::uint8_t>& sample) {
+base::status photo_run::add_sample(const std::vector<std::uint8_t>& sample, std::optional<std::size_t> at) {
     if (!encoded_) {
         auto made = scratch_file::create(output_ + ".frames", output_);
         if (!made) return made.failure();
@@ -140,7 +149,43 @@ base::status photo_run::add_sample(const std::vector<std::uint8_t>& sample) {
     if (auto failed = encoded_->out.write(sample.data(), sample.size())) return failed;
     std::size_t file = 0;
     if (auto failed = file_index(fs::absolute(encoded_->path).string(), file)) return failed;
-    samples_.push_back({file, offset, sample.size()});
+    if (at)
+        samples_[*at] = {file, offset, sample.size()};
+    else
+        samples_.push_back({file, offset, sample.size()});
+    return std::nullopt;
+}
+
+base::status photo_run::finish_decoding() {
+    if (waiting_.empty()) return std::nullopt;
+    host::worker_pool& pool = host::worker_pool::shared();
+    const host::frame_encoding encoding{codec_, options_.quality};
+    const picture_size size = *size_;
+    pool.run(int(waiting_.size()), pool.worker_count() + 1, [&](int i) {
+        decoding_job& job = waiting_[std::size_t(i)];
+        try {
+            if (!job.decoded) {
+                auto picture = decode_picture(memory_source(job.bytes, job.path), job.facts, job.covering);
+                if (!picture) return void(job.failure = picture.failure());
+                job.decoded = std::move(*picture);
+            }
+            auto sized = fitted(*job.decoded, size);
+            job.decoded.reset();
+            if (!sized) return void(job.failure = sized.failure());
+            job.encoded = host::encode_rgb8(sized->pixels.data(), int(sized->width), int(sized->height), encoding);
+        } catch (const std::exception& failure) {
+            job.failure = base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0, ""};
+        }
+    });
+    for (decoding_job& job : waiting_) {
+        if (job.failure) {
+            if (job.failure->path.empty() || job.failure->path == job.path) job.failure->path = job.path;
+            return job.failure;
+        }
+        if (auto failed = add_sample(job.encoded, job.sample)) return failed;
+    }
+    waiting_.clear();
+    waiting_pixels_ = 0;
     return std::nullopt;
 }
 
@@ -179,49 +224,59 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
                                     (facts->kept == passthrough::png && codec_ == host::frame_codec::png));
     if (kept) {
         std::size_t file = 0;
-        if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
+        const std::string absolute = fs::absolute(path).string();
+        if (auto failed = file_index(absolute, file)) return failed;
         samples_.push_back({file, 0, *bytes});
+        held_.emplace_back(absolute, std::move(*opened));
         ++summary_.kept;
         return std::nullopt;
     }
     const bool turned = facts->turn != orientation::as_stored;
+    if (source.size > budgets::limit(budgets::picture_file_bytes))
+        return base::error{base::error::kind::invalid_data, budgets::over(budgets::picture_file_bytes, source.size), 0,
+                           path};
+    std::vector<std::uint8_t> stored(std::size_t(source.size));
+    if (auto failed = source.read_exactly(0, stored.data(), stored.size())) return failed;
     if (same_size && turned && facts->kept == passthrough::jpeg_turned && codec_ == host::frame_codec::jpeg) {
-        if (source.size > budgets::limit(budgets::picture_file_bytes))
-            return base::error{base::error::kind::invalid_data, budgets::over(budgets::picture_file_bytes, source.size), 0,
-                               path};
-        std::vector<std::uint8_t> stored(std::size_t(source.size));
-        if (auto failed = source.read_exactly(0, stored.data(), stored.size())) return failed;
         if (auto upright_bytes = turned_losslessly(stored, facts->turn)) {
             ++summary_.turned;
             return add_sample(*upright_bytes);
         }
     }
-    if (!decoded) {
-        auto picture = decode_picture(source, *facts);
-        if (!picture) return picture.failure();
-        decoded = std::move(*picture);
-    }
-    auto sized = fitted(*decoded, *size_);
-    if (!sized) {
-        base::error failure = sized.failure();
-        failure.path = path;
-        return failure;
-    }
     ++(turned ? summary_.turned : !same_size ? summary_.scaled : summary_.encoded);
-    return add_encoded(*sized);
+    // Decoded later, with others at once: the size that the scale needs to cover, as fitted scales.
+    const double scale = std::max(double(size_->width) / upright.width, double(size_->height) / upright.height);
+    const picture_size covering{std::uint32_t(std::ceil(upright.width * scale)),
+                                std::uint32_t(std::ceil(upright.height * scale))};
+    waiting_pixels_ += std::uint64_t(upright.width) * upright.height;
+    samples_.push_back({});
+    waiting_.push_back({samples_.size() - 1, path, std::move(stored), *facts, std::move(decoded),
+                        scale < 1 ? std::optional(covering) : std::nullopt, {}, std::nullopt});
+    // As many at once as there are threads, and no more pixels than a few of the largest pictures.
+    const host::worker_pool& pool = host::worker_pool::shared();
+    if (waiting_.size() >= std::size_t(pool.worker_count() + 1) ||
+        waiting_pixels_ >= 4 * budgets::limit(budgets::picture_pixels))
+        return finish_decoding();
+    return std::nullopt;
 }
 
 base::status photo_run::write() {
+    if (auto failed = finish_decoding()) return failed;
     summary_.views = samples_.size();
     summary_.size = *size_;
-    if (encoded_)
+    if (encoded_) {
         if (auto failed = encoded_->out.close()) return failed;
+        auto frames = quicktime::file::open_for_reading(encoded_->path);
+        if (!frames) return frames.failure();
+        held_.emplace_back(fs::absolute(encoded_->path).string(), std::move(*frames));
+    }
     quicktime::linear_movie_format format;
-    format.codec = codec_ == host::frame_codec::png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
+    const host::codec_record& codec = host::record_of(codec_);
+    format.codec = codec.quicktime_code;
     format.width = std::uint16_t(size_->width);
     format.height = std::uint16_t(size_->height);
     format.time_scale = time_scale;
-    format.compressor_name = codec_ == host::frame_codec::png ? "PNG" : "Photo - JPEG";
+    format.compressor_name = codec.compressor_name;
 
     quicktime::movie description;
     description.time_scale = time_scale;
@@ -258,11 +313,12 @@ base::status photo_run::write() {
     description.tracks.push_back(std::move(video));
 
     const qtvr::object_view_ranges& ranges = options_.ranges;
-    const auto [row, column] = options_.initial
-                                   ? nearest_view(ranges, options_.rows, options_.columns, options_.initial->first,
-                                                  options_.initial->second)
-                                   : nearest_view(ranges, options_.rows, options_.columns, ranges.start_pan, 0.0f);
-    description.current_time = std::uint32_t(row * options_.columns + column) * frame_duration;
+    // The view asked for, or the first column at eye level.
+    const qtvr::grid_angles grid = qtvr::grid_over(ranges, options_.rows, options_.columns);
+    const qtvr::grid_view view = qtvr::nearest_view(grid, options_.initial ? options_.initial->first : ranges.start_pan,
+                                                    options_.initial ? options_.initial->second : 0.0f)
+                                         .value_or(qtvr::grid_view{});
+    description.current_time = std::uint32_t(qtvr::time_of_view(view, options_.columns, 1, frame_duration));
 
     auto linear = scratch_file::create(output_ + ".pictures.mov", output_);
     if (!linear) return linear.failure();
@@ -283,26 +339,6 @@ base::status photo_run::write() {
 }
 
 }  // namespace
-
-std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
-                                 float tilt) {
-    int row = 0, column = 0;
-    if (rows > 1) {
-        const double step = (double(ranges.start_tilt) - ranges.end_tilt) / (rows - 1);
-        row = step == 0 ? 0 : int(std::lround((ranges.start_tilt - tilt) / step));
-        row = std::clamp(row, 0, rows - 1);
-    }
-    if (columns > 1) {
-        const double range = double(ranges.end_pan) - ranges.start_pan;
-        const bool full_turn = std::fabs(range) == 360.0;
-        const double step = full_turn ? range / columns : range / (columns - 1);
-        double offset = pan - ranges.start_pan;
-        if (full_turn) offset = std::fmod(std::fmod(offset, 360.0) + 360.0, 360.0) * (range < 0 ? -1 : 1);
-        column = step == 0 ? 0 : int(std::lround(offset / step));
-        column = full_turn ? column % columns : std::clamp(column, 0, columns - 1);
-    }
-    return {row, column};
-}
 
 base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks) {
@@ -326,6 +362,8 @@ base::status write_photo_movie(const std::vector<std::string>& pictures, const s
             return base::error{base::error::kind::interrupted, "stopped", 0, output};
         if (auto failed = run.add(pictures[i], i)) {
             if (failed->path.empty()) failed->path = pictures[i];
+            // A picture before it, waiting to be decoded, may have failed first.
+            if (auto earlier = run.finish_decoding()) return earlier;
             return failed;
         }
         callbacks.progress(i + 1, pictures.size());

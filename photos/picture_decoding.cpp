@@ -18,33 +18,24 @@ base::error undecodable(const byte_source& source, const std::string& reason) {
 }
 
 base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
-                                           const picture_facts& facts) {
+                                      const picture_facts& facts, std::optional<picture_size> covering) {
     std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), tjDestroy);
     if (!decompressor) return undecodable(source, "libjpeg-turbo cannot start");
     int width = 0, height = 0, subsampling = 0, colour_space = 0;
     if (tjDecompressHeader3(decompressor.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
                             &colour_space) != 0)
         return undecodable(source, std::string("JPEG: ") + tjGetErrorStr2(decompressor.get()));
-    // libjpeg-turbo turns no CMYK into RGB: its inks are turned here, as browsers turn them.
-    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) {
-        std::string failure;
-        auto picture = decode_jpeg_covering({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                            {std::uint32_t(width), std::uint32_t(height)},
-                                            budgets::limit(budgets::picture_pixels) * 4, failure);
-        if (!picture) return undecodable(source, failure);
-        return turned_upright(*picture, facts.turn);
-    }
     // The stored sides are the upright ones, swapped or not: within the limits already checked.
     if (std::uint32_t(width) * std::uint64_t(height) != std::uint64_t(facts.width) * facts.height)
         return undecodable(source, "JPEG: the frame header and the decoder disagree on the size");
-    rgb_picture stored;
-    stored.width = std::uint32_t(width);
-    stored.height = std::uint32_t(height);
-    stored.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
-    if (tjDecompress2(decompressor.get(), bytes.data(), bytes.size(), stored.pixels.data(), width, 0, height,
-                      TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING) != 0)
-        return undecodable(source, std::string("JPEG does not decode: ") + tjGetErrorStr2(decompressor.get()));
-    return turned_upright(stored, facts.turn);
+    // What must be covered, as stored; a picture made smaller is decoded at the scale that still covers it.
+    picture_size stored{std::uint32_t(width), std::uint32_t(height)};
+    if (covering) stored = swaps_sides(facts.turn) ? picture_size{covering->height, covering->width} : *covering;
+    std::string failure;
+    auto picture = decode_jpeg_covering({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, stored,
+                                        budgets::limit(budgets::picture_pixels) * 4, failure);
+    if (!picture) return undecodable(source, failure);
+    return turned_upright(*picture, facts.turn);
 }
 
 base::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
@@ -71,13 +62,14 @@ base::result<rgb_picture> decode_png(const byte_source& source, const std::vecto
 
 }  // namespace
 
-base::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts) {
+base::result<rgb_picture> decode_picture(const byte_source& source, const picture_facts& facts,
+                                         std::optional<picture_size> covering) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
     std::vector<std::uint8_t> bytes(std::size_t(source.size));
     if (auto failed = source.read_exactly(0, bytes.data(), bytes.size())) return *failed;
     switch (facts.format) {
-        case picture_format::jpeg: return decode_jpeg(source, bytes, facts);
+        case picture_format::jpeg: return decode_jpeg(source, bytes, facts, covering);
         case picture_format::png: return decode_png(source, bytes, facts);
         default: return decode_other_format(bytes, source.path);
     }

@@ -4,7 +4,7 @@ const assert = require('node:assert');
 require('./movie_file.js');
 require('./object_record.js');
 const { read_movie, read_object_grid, movie_error } = globalThis.gyrolume;
-const b = require('./movie_test_builder.js');
+const b = require('../tests/support/movie_test_builder.js');
 
 function samples_of(bytes) {
   return read_movie(bytes).samples.map((s) => [s.offset, s.size, bytes[s.offset]]);

@@ -9,9 +9,9 @@
     return grid.columns > 1 && Math.abs(grid.end_pan - grid.start_pan) === 360;
   }
 
-  function pan_step(grid) {
+  function pan_step(grid, wraps = pan_wraps(grid)) {
     if (grid.columns <= 1) return 0;
-    return (grid.end_pan - grid.start_pan) / (pan_wraps(grid) ? grid.columns : grid.columns - 1);
+    return (grid.end_pan - grid.start_pan) / (wraps ? grid.columns : grid.columns - 1);
   }
 
   function tilt_step(grid) {
@@ -49,21 +49,14 @@
       this.row = this.fit_row(initial.row);
     }
 
-    pan_step() { return this.grid.columns <= 1 ? 0 : (this.grid.end_pan - this.grid.start_pan) / (this.wraps ? this.grid.columns : this.grid.columns - 1); }
+    pan_step() { return pan_step(this.grid, this.wraps); }
     tilt_step() { return tilt_step(this.grid); }
 
     pan_of(column) { return this.grid.start_pan + this.pan_step() * column; }
     tilt_of(row) { return this.grid.start_tilt - this.tilt_step() * row; }
 
-    fit_column(column) {
-      const { columns } = this.grid;
-      if (this.wraps) return ((column % columns) + columns) % columns;
-      return Math.min(Math.max(column, 0), columns - 1);
-    }
-
-    fit_row(row) {
-      return Math.min(Math.max(row, 0), this.grid.rows - 1);
-    }
+    fit_column(column) { return within(column, this.grid.columns, this.wraps); }
+    fit_row(row) { return within(row, this.grid.rows, false); }
 
     // Moves by whole columns and rows from the current view.
     step(columns, rows) {

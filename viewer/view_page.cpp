@@ -157,19 +157,28 @@ std::optional<std::size_t> initial_frame(const view_movie& movie) {
     return movie.first_frames[movie.nodes.initial] + view;
 }
 
+// ` width="W" height="H"`: the box a page keeps for the movie before anything of it has loaded, so
+// that nothing below moves when it comes; empty when the size is not known.
+std::string size_attributes(const view_movie& movie) {
+    if (movie.width == 0 || movie.height == 0) return "";
+    return " width=\"" + std::to_string(movie.width) + "\" height=\"" + std::to_string(movie.height) + "\"";
+}
+
 // The initial view as an image the browser paints while it parses the rest; the player then
 // takes its place, starting from the picture already decoded. `source` is the image's address.
-std::string first_view_image(std::size_t frame, const std::string& source) {
+std::string first_view_image(const view_movie& movie, std::size_t frame, const std::string& source) {
     return "<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" alt=\"\" "
-           "draggable=\"false\" data-frame=\"" + std::to_string(frame) + "\" src=\"" + source + "\">";
+           "draggable=\"false\"" + size_attributes(movie) + " data-frame=\"" + std::to_string(frame) + "\" src=\"" +
+           source + "\">";
 }
 
 // The lines another page includes to show the folder's movie, the folder at `site_folder` beside it.
 std::string embed_snippet(const view_movie& movie, std::optional<std::size_t> first, std::string_view site_folder) {
     const std::string at = html_escape(site_folder) + "/";
     std::string snippet = "<link rel=\"stylesheet\" href=\"" + at + "player.css\">\n<script src=\"" + at +
-                          "player.js\" defer></script>\n<gyrolume-player src=\"" + at + "movie.json\">";
-    if (first) snippet += first_view_image(*first, at + frame_file(movie, *first));
+                          "player.js\" defer></script>\n<gyrolume-player src=\"" + at + "movie.json\"" +
+                          size_attributes(movie) + ">";
+    if (first) snippet += first_view_image(movie, *first, at + frame_file(movie, *first));
     return snippet + "</gyrolume-player>\n";
 }
 
@@ -250,6 +259,10 @@ base::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes)
         }
         out.first_frames.push_back(first);
     }
+    if (const quicktime::track* shown = nodes->nodes.empty() ? nullptr : nodes->nodes[nodes->initial].images) {
+        out.width = std::uint32_t(shown->width) >> 16;
+        out.height = std::uint32_t(shown->height) >> 16;
+    }
     // The nodes point into the tracks of `movie`, which ends here: only what the page needs is kept.
     for (qtvr::view_node& node : nodes->nodes) node.images = nullptr;
     out.nodes = std::move(*nodes);
@@ -268,7 +281,7 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
                     {"@style@", [&](const page_writer& p) { return p(assets::player_style); }},
                     {"@first@",
                      [&](const page_writer& p) {
-                         return !first || p(first_view_image(*first, std::string("data:") + movie.frames[*first].type +
+                         return !first || p(first_view_image(movie, *first, std::string("data:") + movie.frames[*first].type +
                                                                             ";base64," +
                                                                             base64_encode(movie.frames[*first].bytes)));
                      }},
@@ -327,7 +340,7 @@ base::status write_web_folder(const view_movie& movie, std::string_view title, c
                   {
                           {"@title@", [&](const page_writer& p) { return p(escaped); }},
                           {"@first@",
-                           [&](const page_writer& p) { return !first || p(first_view_image(*first, frame_file(movie, *first))); }},
+                           [&](const page_writer& p) { return !first || p(first_view_image(movie, *first, frame_file(movie, *first))); }},
                           {"@movie@", [&](const page_writer& p) { return p(description); }},
                           {"@snippet@", [&](const page_writer& p) { return p(html_escape(embed_snippet(movie, first, site_folder))); }},
                   },

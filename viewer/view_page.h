@@ -33,6 +33,9 @@ struct view_movie {
     std::vector<std::vector<page_frame>> sized_frames;
     // The decoded frames the page's player keeps, the limit in force when the page is made.
     std::uint64_t player_cache_bytes = 0;
+    // The initial node's frames as its track shows them, which the page reserves before they load;
+    // 0 when it has none.
+    std::uint32_t width = 0, height = 0;
 };
 
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The

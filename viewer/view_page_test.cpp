@@ -87,7 +87,8 @@ TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {
 TEST(view_page, carries_the_initial_view_ahead_of_the_frames) {
     const std::string page = page_of(three_frames(), "ball.mov");
     const size_t first = page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                                   "alt=\"\" draggable=\"false\" data-frame=\"0\" src=\"data:image/jpeg;base64," +
+                                   "alt=\"\" draggable=\"false\" width=\"320\" height=\"240\" data-frame=\"0\" "
+                                   "src=\"data:image/jpeg;base64," +
                                    base64_encode(std::string(10, '\xa1')) + "\">");
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(first, page.find("id=\"gyrolume-movie\""));
@@ -125,7 +126,8 @@ TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     const auto page_bytes = quicktime_testing::read_bytes(folder / "index.html");
     const std::string page(page_bytes.begin(), page_bytes.end());
     EXPECT_NE(page.find("<img class=\"gyrolume-view gyrolume-first-view\" elementtiming=\"gyrolume-first-view\" "
-                        "alt=\"\" draggable=\"false\" data-frame=\"0\" src=\"frames/000000.jpg\">"),
+                        "alt=\"\" draggable=\"false\" width=\"320\" height=\"240\" data-frame=\"0\" "
+                        "src=\"frames/000000.jpg\">"),
               std::string::npos);
     EXPECT_NE(page.find(R"({"type": "image/jpeg", "file": "frames/000002.jpg"})"), std::string::npos);
     EXPECT_NE(page.find("<script src=\"player.js\"></script>"), std::string::npos);
@@ -138,7 +140,8 @@ TEST(web_folder, holds_the_page_the_player_and_one_file_per_frame) {
     // The description the page holds is also a file of its own, for players embedded elsewhere.
     const auto description = quicktime_testing::read_bytes(folder / "movie.json");
     EXPECT_NE(page.find(std::string(description.begin(), description.end())), std::string::npos);
-    EXPECT_NE(page.find("&lt;gyrolume-player src=&quot;ball/movie.json&quot;&gt;&lt;img "), std::string::npos);
+    EXPECT_NE(page.find("&lt;gyrolume-player src=&quot;ball/movie.json&quot; width=&quot;320&quot; "
+                        "height=&quot;240&quot;&gt;&lt;img "), std::string::npos);
     EXPECT_NE(page.find("&lt;script src=&quot;ball/player.js&quot; defer&gt;"), std::string::npos);
 }
 

@@ -1,0 +1,126 @@
+// The player's drawing: the canvas at the stage's size and the screen's pixel density, the view
+// the controller is at painted on it (a stand-in while its frame is on its way), and a blank with
+// a sentence where a view cannot be shown.
+'use strict';
+(function (gyrolume) {
+  const crisp_pixels = 1.5;  // device pixels a frame pixel, zoomed in, from which pixels show unsmoothed
+
+  gyrolume.player.add_part(class {
+    // The canvas fills the stage at the frame's aspect, its backing store at the screen's pixel density.
+    layout() {
+      if (!this.frame_width) return;
+      // A stage of its own height (a window's page, fullscreen) fits the picture into it; any other
+      // takes the frame's aspect at the width it is given.
+      const fills = this.root.classList.contains('gyrolume-page') || document.fullscreenElement === this.root;
+      this.stage.style.aspectRatio = fills ? '' : `${this.frame_width} / ${this.frame_height}`;
+      const height = fills ? this.stage.clientHeight : this.stage.clientWidth * this.frame_height / this.frame_width;
+      const box = gyrolume.fit(this.stage.clientWidth, height, this.frame_width, this.frame_height);
+      if (box.width <= 0) return;
+      const ratio = window.devicePixelRatio || 1;
+      this.canvas.style.width = `${box.width}px`;
+      this.canvas.style.height = `${box.height}px`;
+      const backing_width = Math.max(1, Math.round(box.width * ratio));
+      const backing_height = Math.max(1, Math.round(box.height * ratio));
+      if (this.canvas.width !== backing_width || this.canvas.height !== backing_height) {
+        this.canvas.width = backing_width;
+        this.canvas.height = backing_height;
+      }
+      this.max_zoom = gyrolume.max_zoom(box.width, this.frame_width);
+      this.redraw();
+    }
+
+    // The view the controller is at, on the canvas and in the status line.
+    show() {
+      const { column, row } = this.controller;
+      const frame = this.controller.frame_of(column, row);
+      this.wanted = frame;
+      this.root.dataset.column = column;
+      this.root.dataset.row = row;
+      this.root.dataset.frame = frame;
+      this.status.textContent = this.describe_view();
+      this.announce_later();
+      this.emit('view-change', { row, column, frame,
+        pan: this.linear ? null : this.controller.pan_of(column), tilt: this.linear ? null : this.controller.tilt_of(row) });
+      if (frame >= this.node.frame_count) {
+        this.draw_blank('This view is not in the movie');
+      } else {
+        const ready = this.cache.get(frame);
+        if (ready) {
+          this.draw(frame, ready);
+        } else {
+          this.stand_in(frame);
+          this.cache.request(frame).then(
+            (bitmap) => { if (this.wanted === frame) this.draw(frame, bitmap); },
+            (error) => {
+              this.message.textContent = `A view cannot be shown: ${gyrolume.reason_of(error)}.`;
+              this.message.hidden = false;
+              if (this.wanted === frame) this.draw_blank('This view cannot be decoded');
+            });
+        }
+      }
+      this.cache.prefetch(this.controller.views_to_hold(this.cache.capacity)
+        .map((v) => this.controller.frame_of(v.column, v.row)));
+    }
+
+    // While a view is still on its way, the nearest one at hand stands in for it, marked as such.
+    stand_in(frame) {
+      const { columns, loop_size } = this.grid;
+      const view = Math.floor(frame / loop_size);
+      let best = null;
+      let best_distance = Infinity;
+      for (const [other, bitmap] of this.cache.decoded) {
+        const other_view = Math.floor(other / loop_size);
+        let across = Math.abs((other_view % columns) - (view % columns));
+        if (this.controller.wraps) across = Math.min(across, columns - across);
+        const distance = across + 2 * Math.abs(Math.floor(other_view / columns) - Math.floor(view / columns));
+        if (distance < best_distance) {
+          best = [other, bitmap];
+          best_distance = distance;
+        }
+      }
+      if (best) this.paint(best[1]);
+      this.pending.hidden = false;
+      this.root.dataset.standIn = best ? best[0] : 'none';
+    }
+
+    draw(frame, bitmap) {
+      this.paint(bitmap);
+      this.pending.hidden = true;
+      delete this.root.dataset.standIn;
+      this.root.dataset.shownFrame = frame;
+    }
+
+    paint(bitmap) {
+      this.drop_placeholder();
+      this.painted = bitmap;
+      const context = this.canvas.getContext('2d');
+      const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
+      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as
+      // pixels. While the view moves a quicker filter keeps up with it; the view, once still, is
+      // drawn again at the best.
+      context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
+      context.imageSmoothingQuality = this.moving ? 'low' : 'high';
+      context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
+    }
+
+    redraw() {
+      // A stand-in the cache has let go of since (closed, so of no width) waits for the view's own frame.
+      if (this.painted && this.painted.width && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
+    }
+
+    draw_blank(text) {
+      this.drop_placeholder();
+      this.painted = null;
+      this.pending.hidden = true;
+      const context = this.canvas.getContext('2d');
+      const ratio = window.devicePixelRatio || 1;
+      context.fillStyle = '#333';
+      context.fillRect(0, 0, this.canvas.width, this.canvas.height);
+      context.fillStyle = '#ddd';
+      context.font = `${14 * ratio}px sans-serif`;
+      context.textAlign = 'center';
+      context.fillText(text, this.canvas.width / 2, this.canvas.height / 2, this.canvas.width - 16 * ratio);
+      this.root.dataset.shownFrame = 'none';
+    }
+  });
+})(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -1,0 +1,110 @@
+// The player's view: which view it shows and how it gets there (steps, drags, the glide after a
+// fast drag), its zoom, and the words that tell a listener where it is.
+'use strict';
+(function (gyrolume) {
+  const settled_ms = 500;  // the live region speaks only of a view held this long
+  const still_ms = 120;  // a view held this long is drawn again with the best filter
+  const glide_tau_ms = 325;
+  const glide_min_speed = 0.3;  // pixels a millisecond
+
+  function degrees(value) {
+    return `${(Math.round(value * 10) / 10).toFixed(1)}\u00b0`;
+  }
+
+  gyrolume.player.add_part(class {
+    describe_view() {
+      const { column, row } = this.controller;
+      if (this.linear) return `frame ${column + 1} of ${this.grid.columns}`;
+      return `pan ${degrees(this.controller.pan_of(column))}, tilt ${degrees(this.controller.tilt_of(row))}, ` +
+        `row ${row + 1} of ${this.grid.rows}, column ${column + 1} of ${this.grid.columns}`;
+    }
+
+    announce_later() {
+      clearTimeout(this.announce_timer);
+      this.announce_timer = setTimeout(() => { this.live.textContent = this.describe_view(); }, settled_ms);
+    }
+
+    set_zoom(zoom) {
+      const before = this.zoom.scale;
+      this.zoom = gyrolume.clamp_zoom(zoom, this.max_zoom || 1);
+      this.root.dataset.zoom = this.zoom.scale.toFixed(3);
+      this.root.classList.toggle('gyrolume-zoomed', this.zoom.scale > 1);
+      this.redraw();
+      if (this.zoom.scale !== before) this.emit('zoom-change', { scale: this.zoom.scale });
+    }
+
+    // Zooms by `factor` about a point of the canvas in CSS pixels (its centre without one).
+    zoom_by(factor, client_x, client_y) {
+      const box = this.canvas.getBoundingClientRect();
+      const px = client_x === undefined || !box.width ? 0.5 : (client_x - box.left) / box.width;
+      const py = client_y === undefined || !box.height ? 0.5 : (client_y - box.top) / box.height;
+      this.set_zoom(gyrolume.zoom_about(this.zoom, factor, px, py, this.max_zoom || 1));
+    }
+
+    zoom_to(scale) {
+      this.set_zoom({ ...this.zoom, scale: Number(scale) || 1 });
+    }
+
+    toggle_zoom(client_x, client_y) {
+      this.touch();
+      if (this.zoom.scale > 1) this.zoom_to(1);
+      else this.zoom_by(Math.min(2.5, this.max_zoom || 1), client_x, client_y);
+    }
+
+    go_to(row, column) {
+      if (!this.controller) return;
+      this.stop_glide();
+      this.turn(() => {
+        this.controller.row = this.controller.fit_row(Math.trunc(row));
+        this.controller.column = this.controller.fit_column(Math.trunc(column));
+      });
+    }
+
+    turn(move) {
+      const before = this.controller.view_index();
+      move();
+      if (this.controller.view_index() === before) return;
+      this.moving = true;
+      clearTimeout(this.still_timer);
+      this.still_timer = setTimeout(() => {
+        this.moving = false;
+        this.redraw();
+      }, still_ms);
+      this.show();
+    }
+
+    // Places the view a drag of (dx, dy) CSS pixels from `start` reaches.
+    turn_from(start, dx, dy) {
+      const box = this.canvas.getBoundingClientRect();
+      const steps = gyrolume.drag_steps(dx, dy, box.width, box.height, this.grid);
+      this.turn(() => this.controller.step_from(start, steps.columns, steps.rows));
+    }
+
+    // After a fast drag the object turns on, slowing as if by friction, from where the drag let go.
+    glide(drag, released_at) {
+      const last = drag.samples[drag.samples.length - 1];
+      if (!last) return;
+      // A pointer held still before it let go has no speed left.
+      const velocity = gyrolume.drag_velocity([...drag.samples, { ...last, t: released_at }]);
+      if (Math.hypot(velocity.x, velocity.y) < glide_min_speed) return;
+      const began = performance.now();
+      const sign = this.options.reverse ? -1 : 1;
+      this.root.dataset.gliding = 'true';
+      const step = () => {
+        const elapsed = performance.now() - began;
+        const dx = last.x + gyrolume.glide_distance(velocity.x, elapsed, glide_tau_ms);
+        const dy = last.y + gyrolume.glide_distance(velocity.y, elapsed, glide_tau_ms);
+        this.turn_from(drag.start, dx * sign, dy * sign);
+        if (elapsed < 4 * glide_tau_ms) this.glide_frame = requestAnimationFrame(step);
+        else this.stop_glide();
+      };
+      this.glide_frame = requestAnimationFrame(step);
+    }
+
+    stop_glide() {
+      if (this.glide_frame) cancelAnimationFrame(this.glide_frame);
+      this.glide_frame = null;
+      if (this.root.dataset.gliding) this.root.dataset.gliding = 'false';
+    }
+  });
+})(globalThis.gyrolume = globalThis.gyrolume || {});
