@@ -242,7 +242,9 @@ test('a page under a strict content security policy, no inline script and no eva
 // nothing the element lacks.
 test('docs/player.md names every attribute the element reads and every method and property it has', async () => {
   const guide = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'player.md'), 'utf8');
-  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| \`([^\`(]+)`, 'gm'))].map((m) => m[1]).sort();
+  // The names in a row's second cell ("`width`, `height`"), a method's without its arguments.
+  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| ([^|]+) \\|`, 'gm'))]
+    .flatMap((row) => [...row[1].matchAll(/`([^`(]+)[^`]*`/g)].map((name) => name[1])).sort();
   const { server, origin } = await served_site('reference_site', { 'reference.html': embedding_page('Reference') });
   try {
     const page = await context.browser.newPage();
