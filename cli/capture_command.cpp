@@ -34,6 +34,7 @@
 #include "cli/output_claim.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "host/movie_output/codecs.h"
 #include "host/render/ambient_occlusion.h"
 #include "host/render/lighting_refinement.h"
 #include "host/render/model_light.h"
@@ -102,7 +103,7 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     if (checked.light) setup.towards_light = *checked.light;
     setup.image_size = checked.size;
     host::movie_output_settings movie;
-    movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    movie.encoding.codec = host::codec_named(options.codec)->codec;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
     movie.opening_frame = std::uint32_t(checked.opening_frame);
@@ -244,7 +245,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     // a killed capture left there goes first.
     remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
-    const std::string answer = std::filesystem::absolute(claim.path()).string();
+    const std::string answer = std::filesystem::absolute(claim.writing_path()).string();
     const std::string views = std::filesystem::absolute(claim.views_folder()).string();
     // Both paths the module writes: the object movie, and its temporary movie in the claim's views.
     const std::string temporary = views + answer.substr(answer.rfind('/'));
@@ -366,6 +367,8 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
+    // The files of the claim by its path, not by its open folder.
+    failure = output_claim::named_as_claimed(failure);
     // Each message names the model, also in a log of one capture.
     if (!job.model.empty() && failure.rfind(job.model, 0) != 0 && failure.rfind(job.movie, 0) != 0)
         failure = job.model + ": " + failure;

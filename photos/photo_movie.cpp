@@ -6,6 +6,7 @@
 #include <map>
 
 #include "budgets/budgets.h"
+#include "host/movie_output/codecs.h"
 #include "host/render/worker_pool.h"
 #include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
@@ -15,6 +16,7 @@
 #include "photos/web_frames.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/free_file.h"
+#include "quicktime/held_files.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_toolbox.h"
 #include "quicktime/sample_table.h"
@@ -121,6 +123,9 @@ private:
     std::map<std::string, std::size_t> file_indices_;
     std::vector<sample_place> samples_;
     std::optional<scratch_file> encoded_;
+    // The files whose bytes the movie copies, held open from when they were checked until the
+    // copy: the flatten reads these, never whatever their names lead to by then.
+    std::vector<quicktime::held_file> held_;
     photo_movie_summary summary_;
 };
 
@@ -219,8 +224,10 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
                                     (facts->kept == passthrough::png && codec_ == host::frame_codec::png));
     if (kept) {
         std::size_t file = 0;
-        if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
+        const std::string absolute = fs::absolute(path).string();
+        if (auto failed = file_index(absolute, file)) return failed;
         samples_.push_back({file, 0, *bytes});
+        held_.emplace_back(absolute, std::move(*opened));
         ++summary_.kept;
         return std::nullopt;
     }
@@ -257,14 +264,19 @@ base::status photo_run::write() {
     if (auto failed = finish_decoding()) return failed;
     summary_.views = samples_.size();
     summary_.size = *size_;
-    if (encoded_)
+    if (encoded_) {
         if (auto failed = encoded_->out.close()) return failed;
+        auto frames = quicktime::file::open_for_reading(encoded_->path);
+        if (!frames) return frames.failure();
+        held_.emplace_back(fs::absolute(encoded_->path).string(), std::move(*frames));
+    }
     quicktime::linear_movie_format format;
-    format.codec = codec_ == host::frame_codec::png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
+    const host::codec_record& codec = host::record_of(codec_);
+    format.codec = codec.quicktime_code;
     format.width = std::uint16_t(size_->width);
     format.height = std::uint16_t(size_->height);
     format.time_scale = time_scale;
-    format.compressor_name = codec_ == host::frame_codec::png ? "PNG" : "Photo - JPEG";
+    format.compressor_name = codec.compressor_name;
 
     quicktime::movie description;
     description.time_scale = time_scale;
@@ -301,11 +313,12 @@ base::status photo_run::write() {
     description.tracks.push_back(std::move(video));
 
     const qtvr::object_view_ranges& ranges = options_.ranges;
-    const auto [row, column] = options_.initial
-                                   ? nearest_view(ranges, options_.rows, options_.columns, options_.initial->first,
-                                                  options_.initial->second)
-                                   : nearest_view(ranges, options_.rows, options_.columns, ranges.start_pan, 0.0f);
-    description.current_time = std::uint32_t(row * options_.columns + column) * frame_duration;
+    // The view asked for, or the first column at eye level.
+    const qtvr::grid_angles grid = qtvr::grid_over(ranges, options_.rows, options_.columns);
+    const qtvr::grid_view view = qtvr::nearest_view(grid, options_.initial ? options_.initial->first : ranges.start_pan,
+                                                    options_.initial ? options_.initial->second : 0.0f)
+                                         .value_or(qtvr::grid_view{});
+    description.current_time = std::uint32_t(qtvr::time_of_view(view, options_.columns, 1, frame_duration));
 
     auto linear = scratch_file::create(output_ + ".pictures.mov", output_);
     if (!linear) return linear.failure();
@@ -326,26 +339,6 @@ base::status photo_run::write() {
 }
 
 }  // namespace
-
-std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
-                                 float tilt) {
-    int row = 0, column = 0;
-    if (rows > 1) {
-        const double step = (double(ranges.start_tilt) - ranges.end_tilt) / (rows - 1);
-        row = step == 0 ? 0 : int(std::lround((ranges.start_tilt - tilt) / step));
-        row = std::clamp(row, 0, rows - 1);
-    }
-    if (columns > 1) {
-        const double range = double(ranges.end_pan) - ranges.start_pan;
-        const bool full_turn = std::fabs(range) == 360.0;
-        const double step = full_turn ? range / columns : range / (columns - 1);
-        double offset = pan - ranges.start_pan;
-        if (full_turn) offset = std::fmod(std::fmod(offset, 360.0) + 360.0, 360.0) * (range < 0 ? -1 : 1);
-        column = step == 0 ? 0 : int(std::lround(offset / step));
-        column = full_turn ? column % columns : std::clamp(column, 0, columns - 1);
-    }
-    return {row, column};
-}
 
 base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks) {

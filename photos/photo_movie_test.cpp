@@ -97,6 +97,26 @@ TEST_F(photo_movie, keeps_baseline_jpeg_files_byte_for_byte_and_leaves_nothing_e
     EXPECT_TRUE(warnings.empty());
 }
 
+// Whoever may write the photos' folder swaps a checked photo for a link to a private file, and
+// another for a different picture, once every photo has been read: the movie keeps the bytes
+// that were checked.
+TEST_F(photo_movie, copies_each_photo_as_it_was_checked_whatever_its_name_leads_to_later) {
+    const std::vector<bytes> files = {baseline_jpeg(64, 48, 1), baseline_jpeg(64, 48, 2)};
+    const std::vector<std::string> paths = pictures(files);
+    const std::string secret = folder / "secret.jpg";
+    write_bytes(secret, baseline_jpeg(64, 48, 9));
+    photos::photo_movie_callbacks callbacks;
+    callbacks.progress = [&](std::size_t done, std::size_t total) {
+        if (done != total) return;
+        std::filesystem::remove(paths[0]);
+        std::filesystem::create_symlink(secret, paths[0]);
+        std::filesystem::remove(paths[1]);
+        write_bytes(paths[1], baseline_jpeg(64, 48, 8));
+    };
+    ASSERT_FALSE(photos::write_photo_movie(paths, output, grid(1, 2), callbacks));
+    EXPECT_EQ(samples(), files);
+}
+
 TEST_F(photo_movie, records_a_one_row_spin_at_eye_level) {
     ASSERT_FALSE(write(pictures({baseline_jpeg(16, 16, 0), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2),
                                  baseline_jpeg(16, 16, 3)}),
@@ -131,13 +151,21 @@ TEST_F(photo_movie, takes_the_ranges_and_the_nearest_view_to_the_initial_one) {
     EXPECT_EQ(m->current_time, 5u * std::uint32_t(r.frame_duration));
 }
 
-TEST(nearest_view, wraps_a_full_turn_and_clamps_a_part_of_one) {
-    const qtvr::object_view_ranges full{0, 360, 0, 0}, part{-90, 90, 60, 0};
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, 355, 0), std::make_pair(0, 0));
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, -10, 0), std::make_pair(0, 35));
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, 725, 0), std::make_pair(0, 1));
-    EXPECT_EQ(photos::nearest_view(part, 3, 5, 200, -40), std::make_pair(2, 4));
-    EXPECT_EQ(photos::nearest_view(part, 3, 5, -46, 31), std::make_pair(1, 1));
+TEST_F(photo_movie, a_full_turn_backwards_opens_at_the_view_asked_and_records_its_pan) {
+    struct turn { float start_pan, end_pan, initial_pan; int column; };
+    for (const turn t : {turn{0, -360, -90, 2}, turn{360, 0, 90, 6}, turn{360, 0, 225, 3}}) {
+        SCOPED_TRACE(std::to_string(t.start_pan) + " to " + std::to_string(t.end_pan) + " at " + std::to_string(t.initial_pan));
+        std::vector<bytes> files;
+        for (int i = 0; i < 8; ++i) files.push_back(baseline_jpeg(16, 16, i));
+        photos::photo_movie_options options = grid(1, 8);
+        options.ranges = {t.start_pan, t.end_pan, 0.0f, 0.0f};
+        options.initial = std::make_pair(t.initial_pan, 0.0f);
+        ASSERT_FALSE(write(pictures(files), options));
+        const qtvr::navg_record r = record();
+        EXPECT_EQ(qtvr::degrees_of(r.initial_pan), t.initial_pan);
+        auto m = quicktime::read_movie_file(output);
+        EXPECT_EQ(m->current_time, std::uint32_t(t.column) * std::uint32_t(r.frame_duration));
+    }
 }
 
 TEST_F(photo_movie, turns_a_rotated_photo_upright_and_encodes_only_it) {

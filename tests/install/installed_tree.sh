@@ -8,6 +8,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in "${installed_files[@]}"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
+# The guides, installed as the README links them: every link of theirs resolves there too.
+bash "$(dirname "$0")/../docs/links_resolve.sh" "$prefix/$DOCDIR" >/dev/null ||
+  fail "a link of the installed guides leads nowhere"
 # man finds the page by its name in the installed tree.
 # Each output is read whole before it is searched: grep -q leaving early would end the writer by
 # SIGPIPE, which pipefail counts as a failure.
@@ -20,6 +23,9 @@ unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+
 [[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
 [[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*) != *"$build"* ]] ||
   fail "an installed binary still looks in the build tree"
+for file in "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*; do
+  ! runpath_has_current_folder "$file" || fail "$file: a RUNPATH entry for the current folder"
+done
 
 # Another user when the test can be one (as root), in a folder of its own far from the build.
 chmod 755 "$scratch"
