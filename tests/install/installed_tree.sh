@@ -8,6 +8,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in "${installed_files[@]}"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
+# The guides, installed as the README links them: every link of theirs resolves there too.
+bash "$(dirname "$0")/../docs/links_resolve.sh" "$prefix/$DOCDIR" >/dev/null ||
+  fail "a link of the installed guides leads nowhere"
 # man finds the page by its name in the installed tree.
 # Each output is read whole before it is searched: grep -q leaving early would end the writer by
 # SIGPIPE, which pipefail counts as a failure.
@@ -36,9 +39,10 @@ fi
 gyrolume=$prefix/$BINDIR/gyrolume
 run() { (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "${as_user[@]}" "$gyrolume" "$@"); }
 
+# The release's version, and the module's own, which stays 2.0.0.0.
 version=$(run --version)
 module=$(realpath "$prefix/$MODULEDIR/Gyrolume10.so")
-[[ $version == "gyrolume $VERSION"$'\n'"module $module $VERSION.0" ]] || fail "gyrolume --version said: $version"
+[[ $version == "gyrolume $VERSION"$'\n'"module $module 2.0.0.0" ]] || fail "gyrolume --version said: $version"
 libraries=$(ldd "$gyrolume")
 grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" <<<"$libraries" ||
   fail "gyrolume does not find its own libgyrolume_win32.so: $libraries"
