@@ -23,6 +23,7 @@
 #include "cli/batch_report.h"
 #include "cli/capture_batch.h"
 #include "cli/existing_movie.h"
+#include "cli/kept_views.h"
 #include "cli/model_list.h"
 #include "cli/capture_options.h"
 #include "cli/capture_report.h"
@@ -105,6 +106,10 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
     movie.opening_frame = std::uint32_t(checked.opening_frame);
+    if (std::shared_ptr<const kept_views> kept = outcome.kept) {
+        movie.kept_sample = [kept](int index, std::vector<std::uint8_t>& sample) { return kept->sample(index, sample); };
+        setup.frame_kept = [kept](int frame) { return frame < kept->count(); };
+    }
     if (!options.sheet.empty()) {
         outcome.sheet = std::make_unique<host::contact_sheet>(checked.captured_rows(), options.columns,
                                                               checked.frame_width(), checked.size.height);
@@ -193,6 +198,29 @@ std::string file_to_read(const std::string& model) {
     return *real;
 }
 
+// The views a stopped run of this very capture kept beside its movie, taken into this run's claim.
+void take_up_kept_views(const checked_capture& checked, const capture_job& job, output_claim& claim,
+                        capture_outcome& outcome) {
+    outcome.settings = capture_settings(checked, job);
+    if (outcome.settings.empty()) return;
+    const std::string name = job.movie.substr(base::folder_part(job.movie).size());
+    const std::string kept = claim.views_folder() + "/" + kept_views_file;
+    const std::string from = take_kept_views(base::folder_of(job.movie), name, outcome.settings, kept);
+    if (from.empty()) return;
+    const int views = checked.captured_rows() * checked.options.columns;
+    auto opened = kept_views::open(kept, checked.frame_width(), checked.size.height, views);
+    if (!opened) {
+        std::fprintf(stderr, "gyrolume capture: %s held no views to take up, and is removed\n",
+                     base::terminal_safe(from).c_str());
+        return;
+    }
+    outcome.kept = std::make_shared<const kept_views>(std::move(*opened));
+    // Views that showed nothing are never kept.
+    outcome.any_view_shown = true;
+    std::fprintf(stderr, "gyrolume capture: taking up the %d views kept in %s; %d left to render\n",
+                 outcome.kept->count(), base::terminal_safe(from).c_str(), views - outcome.kept->count());
+}
+
 // A file at the movie's name that is the whole movie this capture would make.
 bool already_captured(const checked_capture& checked, const capture_job& job, std::string& refusal) {
     refusal = whole_movie_refusal(job.movie, {checked.captured_rows(), checked.options.columns, checked.frame_width(),
@@ -217,10 +245,15 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
     const std::string answer = std::filesystem::absolute(claim.path()).string();
-    if (answer.size() >= path_buffer_size)
-        throw std::runtime_error(job.movie + ": the path the module writes would be " + std::to_string(answer.size()) +
-                                 " bytes, and the module takes at most " + std::to_string(path_buffer_size - 1) +
-                                 ", as Windows does; capture into a folder nearer the root");
+    const std::string views = std::filesystem::absolute(claim.views_folder()).string();
+    // Both paths the module writes: the object movie, and its temporary movie in the claim's views.
+    const std::string temporary = views + answer.substr(answer.rfind('/'));
+    for (const std::string& written : {answer, temporary})
+        if (written.size() >= path_buffer_size)
+            throw std::runtime_error(job.movie + ": the path the module writes would be " +
+                                     std::to_string(written.size()) + " bytes, and the module takes at most " +
+                                     std::to_string(path_buffer_size - 1) +
+                                     ", as Windows does; capture into a folder nearer the root");
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
@@ -242,6 +275,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     if (options.verbose) say_refused_workers();
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
+    take_up_kept_views(checked, job, claim, outcome);
     {
         // Once for all views: the model does not change while the camera turns round it.
         const auto start = std::chrono::steady_clock::now();
@@ -259,7 +293,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
         throw stopped_by_signal{signal};
     }
     {
-        capture_session session(answer);
+        capture_session session(answer, views);
         host::stand_in_host host(setup);
         host.add_mesh(job.model.empty() ? "default scene" : job.model, model);
         auto start = std::chrono::steady_clock::now();
@@ -268,8 +302,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
             module.run_command(host.scene());
         } catch (const host::aborted&) {
             result.views = host.statistics().frames;
-            claim.discard();
-            report_abort(stop_signal(), host.statistics().frames, outcome.temporary_movie, session, checked, job);
+            report_abort(stop_signal(), host.statistics().frames, outcome, claim, checked, job);
         }
         outcome.run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.model_light_seconds = host::model_light_seconds() - model_light_before;

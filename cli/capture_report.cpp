@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/claim_owner.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "cli/kept_views.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -28,21 +30,29 @@ std::string shell_word(const std::string& path) {
 
 }  // namespace
 
-void report_abort(int signal, int frames, const std::string& temporary_movie, const capture_session& session,
+void report_abort(int signal, int frames, const capture_outcome& outcome, output_claim& claim,
                   const checked_capture& checked, const capture_job& job) {
-    if (checked.options.discard_on_abort || temporary_movie.empty()) {
-        if (!temporary_movie.empty()) quicktime::remove_file(temporary_movie);
-        session.remove_folder_if_empty();
+    const std::string& temporary_movie = outcome.temporary_movie;
+    // Views that show nothing are not worth keeping: the capture would fail for them.
+    if (checked.options.discard_on_abort || temporary_movie.empty() || frames == 0 || !outcome.any_view_shown) {
+        claim.discard();
         std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
                      signal_name(signal).c_str(), frames);
     } else {
+        claim.keep_views();
+        // The views taken up are in the temporary movie too, now.
+        quicktime::remove_file(claim.views_folder() + "/" + kept_views_file);
+        if (!outcome.settings.empty()) write_kept_settings(claim.views_folder(), outcome.settings);
         std::fprintf(stderr,
                      "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
                      "playable, in %s\n",
                      signal_name(signal).c_str(), frames, temporary_movie.c_str());
+        if (!outcome.settings.empty())
+            std::fprintf(stderr, "gyrolume capture: the same command into the same folder takes them up and renders "
+                                 "only the views still missing\n");
         std::fprintf(stderr, "gyrolume capture: this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
-                     shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(), checked.captured_rows(),
-                     checked.options.columns);
+                     shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(),
+                     checked.captured_rows(), checked.options.columns);
     }
     throw stopped_by_signal{signal};
 }
@@ -69,6 +79,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         // the temporary movie (as the object movie is), shows the system's cause.
         if (std::string refusal = output_write_refusal(job.movie, file_size(outcome.temporary_movie) + (1 << 16)); !refusal.empty())
             std::fprintf(stderr, "gyrolume capture: %s\n", refusal.c_str());
+        // Kept for the next run of the same capture too, which converts them without rendering.
+        claim.keep_views();
+        quicktime::remove_file(claim.views_folder() + "/" + kept_views_file);
+        if (!outcome.settings.empty()) write_kept_settings(claim.views_folder(), outcome.settings);
         throw std::runtime_error(job.movie + ": the object movie could not be written; the " +
                                  std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
     }

@@ -6,7 +6,7 @@
 
 #include "cli/capture_batch.h"
 #include "cli/capture_options.h"
-#include "cli/capture_session.h"
+#include "cli/kept_views.h"
 #include "cli/output_claim.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/stand_in_host.h"
@@ -24,6 +24,8 @@ struct capture_outcome {
     double run_seconds = 0;
     double occlusion_seconds = 0;  // the model's ambient occlusion, made once before the views
     double model_light_seconds = 0;  // of the rendering: the light from the model, made on the first view
+    std::string settings;  // of the capture, for a later run to take up its views; "": none can
+    std::shared_ptr<const kept_views> kept;  // the views taken up from a stopped run, if any
 };
 
 // Says how the capture of job ended, once the object movie the module wrote into the claim is
@@ -34,9 +36,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                    output_claim& claim, bool replace, model_outcome& result);
 
 // SIGTERM, SIGHUP or a second Ctrl-C: the host has completed the temporary movie and nothing
-// was converted. Says where the views are and the command that makes the object movie of them
-// (or removes them, with --discard-on-abort), then throws stopped_by_signal.
-[[noreturn]] void report_abort(int signal, int frames, const std::string& temporary_movie,
-                               const capture_session& session, const checked_capture& checked, const capture_job& job);
+// was converted. Keeps the views in the claim for the next run of the same capture to take up
+// and says where they are and the command that makes the object movie of them (or removes them,
+// with --discard-on-abort), then throws stopped_by_signal.
+[[noreturn]] void report_abort(int signal, int frames, const capture_outcome& outcome, output_claim& claim,
+                               const checked_capture& checked, const capture_job& job);
 
 }  // namespace gyrolume_cli

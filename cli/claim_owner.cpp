@@ -106,6 +106,21 @@ const std::optional<owner>& this_process() {
     return self;
 }
 
+constexpr const char* views_folder = "views";
+constexpr const char* settings_file = "settings";
+
+// The folder `name` in the claim open as `claim`, open itself, when it is a folder of this user
+// of the claim's own mode, never through a link; otherwise -1.
+int open_claim_part(int claim, const char* name) {
+    const int part = ::openat(claim, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (part >= 0 && (::fstat(part, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700)) {
+        ::close(part);
+        return -1;
+    }
+    return part;
+}
+
 // Whether a folder's name is one mkdtemp makes of ".gXXXXXX".
 bool claim_named(const char* name) {
     const std::string text = name;
@@ -166,17 +181,29 @@ int open_claim(int parent, const char* name) {
     return claim;
 }
 
-// Removes the files in the claim open as `claim` (which it closes), then the claim.
-bool remove_claim(int parent, const char* name, int claim) {
-    DIR* inside = ::fdopendir(claim);
+// Removes the files in the folder open as `inside` (which it closes); whether it could read it.
+bool remove_files(int inside_fd) {
+    DIR* inside = ::fdopendir(inside_fd);
     if (!inside) {
-        ::close(claim);
+        ::close(inside_fd);
         return false;
     }
     while (const dirent* entry = ::readdir(inside))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             ::unlinkat(::dirfd(inside), entry->d_name, 0);  // a folder is refused, and keeps the claim
     ::closedir(inside);
+    return true;
+}
+
+// Removes the files in the claim open as `claim` (which it closes), and in its folder "views",
+// then the claim.
+bool remove_claim(int parent, const char* name, int claim) {
+    const int views = open_claim_part(claim, views_folder);
+    if (views >= 0) {
+        remove_files(views);
+        ::unlinkat(claim, views_folder, AT_REMOVEDIR);
+    }
+    if (!remove_files(claim)) return false;
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
@@ -219,6 +246,56 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder, 
     }
     ::closedir(listing);
     return removed;
+}
+
+std::string take_kept_views(const std::string& folder, const std::string& movie_name, const std::string& settings,
+                            const std::string& to) {
+    const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return {};
+    DIR* listing = ::fdopendir(parent);
+    if (!listing) {
+        ::close(parent);
+        return {};
+    }
+    std::string taken;
+    while (const dirent* entry = taken.empty() ? ::readdir(listing) : nullptr) {
+        const int claim = open_claim(::dirfd(listing), entry->d_name);
+        if (claim < 0) continue;
+        // Kept for a later run: no owner, whose views are of this very capture.
+        const int owner = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int views = owner < 0 ? open_claim_part(claim, views_folder) : -1;
+        if (owner >= 0) ::close(owner);
+        std::string said;
+        if (views >= 0) {
+            const int in = ::openat(views, settings_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat status;
+            if (in >= 0 && ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) && status.st_size < (1 << 16)) {
+                said.resize(std::size_t(status.st_size));
+                if (::read(in, said.data(), said.size()) != ssize_t(said.size())) said.clear();
+            }
+            if (in >= 0) ::close(in);
+        }
+        struct stat movie;
+        if (views >= 0 && said == settings && ::fstatat(views, movie_name.c_str(), &movie, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(movie.st_mode) && ::renameat(views, movie_name.c_str(), AT_FDCWD, to.c_str()) == 0) {
+            taken = (folder == "/" ? "" : folder) + "/" + entry->d_name;
+            ::close(views);
+            remove_claim(::dirfd(listing), entry->d_name, claim);
+            continue;
+        }
+        if (views >= 0) ::close(views);
+        ::close(claim);
+    }
+    ::closedir(listing);
+    return taken;
+}
+
+void write_kept_settings(const std::string& views, const std::string& settings) {
+    const std::string path = views + "/" + settings_file;
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    const bool whole = ::write(out, settings.data(), settings.size()) == ssize_t(settings.size());
+    if (::close(out) != 0 || !whole) ::unlink(path.c_str());
 }
 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {

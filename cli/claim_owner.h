@@ -29,6 +29,16 @@ struct abandoned_claim {
 std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder,
                                                      std::vector<std::string>* unjudged = nullptr);
 
+// A capture stopped by a signal keeps its claim without an owner, its temporary movie and a
+// file "settings" in the claim's folder "views", so that the next run of the same capture into
+// the same folder renders only the views still missing. This takes such a movie named
+// `movie_name` whose settings are `settings` out of its claim to `to`, and removes that claim;
+// answers the claim's path, or "" when there is none.
+std::string take_kept_views(const std::string& folder, const std::string& movie_name, const std::string& settings,
+                            const std::string& to);
+// Writes the settings of the capture whose views the folder keeps.
+void write_kept_settings(const std::string& views, const std::string& settings);
+
 // The same, saying on the standard error of `subcommand` what it removed, and once in a run
 // each claim it cannot judge, which would otherwise stay unseen for ever.
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand);

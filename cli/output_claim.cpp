@@ -45,21 +45,44 @@ output_claim::output_claim(const std::string& output) : output_(output) {
         throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(failed));
     }
     ::close(fd);
+    if (::mkdir(views_folder().c_str(), 0700) != 0) {
+        const int failed = errno;
+        clean();
+        throw std::runtime_error(output + ": cannot write in " + folder + ": " + std::strerror(failed));
+    }
 }
 
 output_claim::~output_claim() { clean(); }
 
-void output_claim::clean() {
-    if (DIR* folder = ::opendir(folder_.c_str())) {
+namespace {
+
+// Removes the files in a folder, never following a link, and answers whether it is empty.
+void remove_files_in(const std::string& path, const std::string& kept) {
+    if (DIR* folder = ::opendir(path.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
-            const std::string file = folder_ + "/" + entry->d_name;
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && !(keep_ && file == path_))
-                ::unlink(file.c_str());
+            const std::string file = path + "/" + entry->d_name;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && file != kept &&
+                std::strcmp(entry->d_name, "views") != 0)
+                ::unlinkat(::dirfd(folder), entry->d_name, 0);
         }
         ::closedir(folder);
     }
+}
+
+}  // namespace
+
+void output_claim::clean() {
+    if (keep_views_) return;
+    remove_files_in(views_folder(), "");
+    ::rmdir(views_folder().c_str());
+    remove_files_in(folder_, keep_ ? path_ : "");
     // Unless the file is kept; its owner's file went with the rest, so that no later run removes it.
     ::rmdir(folder_.c_str());
+}
+
+void output_claim::keep_views() {
+    remove_files_in(folder_, "");
+    keep_views_ = true;
 }
 
 bool output_claim::written() const {

@@ -29,6 +29,8 @@ public:
 
     // The file of this run, to be written (replaced) in the output's stead.
     const std::string& path() const { return path_; }
+    // The folder "views" in the claim, for the run's other files (a capture's temporary movie).
+    std::string views_folder() const { return folder_ + "/views"; }
     // Whether the work has written it: it is no longer empty.
     bool written() const;
     // Moves the written file to the output's name; replace: even over a file there. Throws
@@ -38,6 +40,9 @@ public:
     // Removes the file of this run, written or not, and its folder (also before the process ends
     // by a signal, when no destructor runs).
     void discard();
+    // Keeps the claim's folder with the views folder in it for a later run to take up, without
+    // its owner's file, so that no run takes it for abandoned (cli/kept_views.h); the rest goes.
+    void keep_views();
 
 private:
     // Removes the folder and what the work left in it, but for a file kept.
@@ -45,6 +50,7 @@ private:
 
     std::string output_, folder_, path_;
     bool keep_ = false;  // the written file, which could not be put in place
+    bool keep_views_ = false;
 };
 
 }  // namespace gyrolume_cli

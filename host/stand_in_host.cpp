@@ -172,6 +172,10 @@ struct stand_in_host::state {
 
     // A new current image of the image size, with the rows given rendered and the rest blank.
     void render_rows(int first_row, int row_count) {
+        // The movie output writes the kept frame in this one's stead: any image of the size will do.
+        if (setup.frame_kept && setup.frame_kept(statistics.frames) && current_image &&
+            current_image->image.width == image_size.width && current_image->image.height == image_size.height)
+            return;
         auto start = clock_type::now();
         const camera_view view = camera_at(selected());
         // Given up first, so that it can come straight back when no one else holds it.

@@ -74,6 +74,9 @@ struct host_setup {
     dialog_responder answer_dialog;  // none: every dialog is declined
     movie_sink_factory open_movie;   // none: open_movie_output fails
     std::function<void(const image_buffer&)> on_frame;  // sees every frame added to a movie
+    // Whether the movie's frame of this index (from 0) is kept from an earlier run of the same
+    // capture, which the movie output writes as it was: its views are not rendered.
+    std::function<bool(int frame)> frame_kept;
     std::function<std::unique_ptr<progress_display>()> make_progress_display;  // none: shows nothing
     std::function<bool()> cancel_requested;  // polled at every progress step
     // Polled at every progress step, which then cancels, and when the movie output closes,

@@ -101,10 +101,19 @@ private:
         guard.unlock();
         std::vector<std::uint8_t> sample;
         std::string failed;
+        bool kept = false;
         try {
+            kept = settings_.kept_sample && settings_.kept_sample(index, sample);
+        } catch (const std::exception& error) {
+            failed = error.what();
+        }
+        try {
+            if (kept || !failed.empty()) {
+            } else {
             rgb.resize(pixels->pixels.size() * 3);
             to_rgb8(pixels->pixels.data(), pixels->pixels.size(), rgb.data());
             if (settings_.on_frame) settings_.on_frame(index, *pixels);
+            }
         } catch (const std::exception& error) {
             failed = error.what();
         }
@@ -114,7 +123,7 @@ private:
         changed_.notify_all();
         guard.unlock();
         try {
-            if (failed.empty()) sample = encode_rgb8(rgb.data(), width_, height_, settings_.encoding);
+            if (failed.empty() && !kept) sample = encode_rgb8(rgb.data(), width_, height_, settings_.encoding);
         } catch (const std::exception& error) {
             failed = error.what();
         }

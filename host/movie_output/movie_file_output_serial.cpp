@@ -17,7 +17,14 @@ public:
     void add_frame(std::shared_ptr<const image_buffer> frame) override {
         if (!frame || frame->width != width_ || frame->height != height_)
             throw host_error("frame size differs from the movie's");
-        if (settings_.on_frame) settings_.on_frame(next_index_++, *frame);
+        const int index = next_index_++;
+        std::vector<std::uint8_t> sample;
+        if (settings_.kept_sample && settings_.kept_sample(index, sample)) {
+            if (base::status status = writer_.append_sample(sample.data(), sample.size(), settings_.frame_duration))
+                throw host_error(base::describe(*status));
+            return;
+        }
+        if (settings_.on_frame) settings_.on_frame(index, *frame);
         write_frame(writer_, *frame, settings_);
     }
     void finish() override { finish_movie_file(writer_, settings_); }

@@ -2,6 +2,7 @@
 // How the host's movie output encodes and times its frames, and who sees them.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "host/movie_output/frame_encoding.h"
 #include "host/render/image_buffer.h"
@@ -20,6 +21,9 @@ struct movie_output_settings {
     // Sees every frame, with its index from 0, on the encoders' threads: several frames at
     // once. A failure there is the frame's.
     std::function<void(int index, const image_buffer& frame)> on_frame;
+    // A frame kept from an earlier run of the same capture: true, with its encoded sample, for a
+    // frame whose sample is written as it is, its pixels neither encoded nor shown to on_frame.
+    std::function<bool(int index, std::vector<std::uint8_t>& sample)> kept_sample;
 };
 
 }  // namespace host

@@ -223,5 +223,41 @@ TEST(catalogue, a_failure_names_the_model_in_a_capture_of_one) {
             << run.err;
 }
 
+// A scheduler's time limit or scancel (SIGTERM), or a kill outright (SIGKILL): the same command
+// again makes the movie an uninterrupted capture makes, byte for byte, and leaves nothing else.
+TEST(catalogue, a_stopped_capture_is_taken_up_by_the_same_command_and_a_killed_one_is_cleared) {
+    scratch_folder folder;
+    mkdir(folder.file("tmp").c_str(), 0700);
+    const std::vector<std::string> grid = {"--columns", "24", "--rows", "13", "--size", "400x300", "--encoders", "1"};
+    auto capture_into = [&](const std::string& movie) {
+        std::vector<std::string> args = {"capture", "-o", movie};
+        args.insert(args.end(), grid.begin(), grid.end());
+        return args;
+    };
+    const std::vector<std::string> environment = {"TMPDIR=" + folder.file("tmp")};
+    process_result whole = run_gyrolume(capture_into(folder.file("whole.mov")), environment);
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        mkdir(folder.file("out").c_str(), 0700);
+        const std::string movie = folder.file("out/whole.mov");
+        process_result stopped = run_gyrolume_signalled(capture_into(movie), {signal}, "/312", environment);
+        EXPECT_EQ(stopped.signal, signal) << stopped.err;
+        EXPECT_FALSE(file_exists(movie));
+        // At most the one claim beside the movie.
+        EXPECT_EQ(std::filesystem::directory_iterator(folder.file("out")) == std::filesystem::directory_iterator(), false);
+        process_result again = run_gyrolume(capture_into(movie), environment);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        if (signal == SIGTERM)
+            EXPECT_NE(again.err.find("gyrolume capture: taking up the "), std::string::npos) << again.err;
+        else
+            EXPECT_NE(again.err.find(", which has ended\n"), std::string::npos) << again.err;
+        EXPECT_TRUE(read_bytes(movie) == read_bytes(folder.file("whole.mov")));
+        EXPECT_EQ(visible_files(folder.file("out")), std::vector<std::string>{"whole.mov"});
+        std::filesystem::remove_all(folder.file("out"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("tmp")));
+}
+
 }  // namespace
 }  // namespace capture_test

@@ -201,24 +201,20 @@ TEST(capture_command, names_the_path_limit_for_a_folder_too_deep) {
                            "does; capture into a folder nearer the root\n");
 }
 
-TEST(capture_command, names_the_cause_when_the_temporary_folder_cannot_be_had) {
+// The temporary movie goes into the run's claim beside the movie, never into TMPDIR, where
+// nothing would ever remove what a killed run left.
+TEST(capture_command, needs_no_temporary_folder_and_writes_nothing_there) {
     scratch_folder folder;
     write_text(folder.file("file"), "");
-    const std::pair<std::string, std::string> cases[] = {
-        {folder.file("missing"), "No such file or directory"},
-        {folder.file("file"), "Not a directory"},
-    };
-    for (const auto& [temporary, cause] : cases) {
+    mkdir(folder.file("tmp").c_str(), 0700);
+    for (const std::string& temporary : {folder.file("missing"), folder.file("file"), folder.file("tmp")}) {
         process_result run = run_gyrolume(capture_args(folder.file("out.mov"), {"--columns", "2", "--rows", "2",
-                                                                               "--size", "16x12"}),
+                                                                               "--size", "16x12", "--force"}),
                                           {"TMPDIR=" + temporary});
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_NE(run.err.find("gyrolume capture: TMPDIR=" + temporary +
-                               ": cannot make a temporary folder in it for the module's temporary movie: " + cause + "\n"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_FALSE(file_exists(folder.file("out.mov")));
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(read_with_libquicktime(folder.file("out.mov")).frames, 4);
     }
+    EXPECT_EQ(rmdir(folder.file("tmp").c_str()), 0) << "something left in TMPDIR";
 }
 
 TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_written) {
@@ -240,9 +236,16 @@ TEST(capture_command, keeps_the_rendered_views_when_the_object_movie_cannot_be_w
     libquicktime_view lqt = read_with_libquicktime(kept);
     EXPECT_TRUE(lqt.opened) << kept;
     EXPECT_EQ(lqt.frames, 6);
-    std::remove(kept.c_str());
-    rmdir(kept.substr(0, kept.rfind('/')).c_str());
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"free.mov"});  // nothing else left beside it
+    // In the claim beside the movie, which the same command takes up once there is room.
+    EXPECT_EQ(kept.rfind(folder.path() + "/.g", 0), 0u) << kept;
+    EXPECT_EQ(kept.substr(kept.size() - 15), "/views/full.mov") << kept;
+    process_result again = run_gyrolume(capture_args(movie, grid));
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_NE(again.err.find("gyrolume capture: taking up the 6 views kept in "), std::string::npos) << again.err;
+    EXPECT_EQ(read_bytes(movie), read_bytes(folder.file("free.mov")));
+    std::vector<std::string> left = folder.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"free.mov", "full.mov"}));  // nothing else left beside them
 }
 
 // Two runs into one name (the catalogue guide's parallel recipe with two models of one name): the one
@@ -313,7 +316,7 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
                                                 "/312", {"TMPDIR=" + temporary});
     EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"tmp"});  // nothing of the run beside the movie
+    EXPECT_EQ(rmdir(temporary.c_str()), 0) << "something left in TMPDIR";
     const std::string said = std::string("gyrolume capture: stopped by SIG") + sigabbrev_np(GetParam().signals.back()) +
                              "; nothing was converted; the ";
     std::size_t at = run.err.find(said);
@@ -324,7 +327,9 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     ASSERT_NE(place, std::string::npos) << run.err;
     std::string kept = run.err.substr(place + kept_at.size());
     kept = kept.substr(0, kept.find('\n'));
-    EXPECT_EQ(kept.rfind(temporary + "/gyrolume-", 0), 0u) << kept;
+    // Beside the movie, in the run's claim, which the same command takes up.
+    EXPECT_EQ(kept.rfind(folder.path() + "/.g", 0), 0u) << kept;
+    EXPECT_EQ(kept.substr(kept.size() - 18), "/views/stopped.mov") << kept;
     libquicktime_view lqt = read_with_libquicktime(kept);
     EXPECT_TRUE(lqt.opened) << kept;
     EXPECT_GE(views, 1);
@@ -351,9 +356,12 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     EXPECT_EQ(object.rows, 13);
     EXPECT_EQ(object.frames, views);
     std::remove(movie.c_str());
+    const std::string kept_folder = kept.substr(0, kept.rfind('/'));
     std::remove(kept.c_str());
-    rmdir(kept.substr(0, kept.rfind('/')).c_str());
-    EXPECT_EQ(rmdir(temporary.c_str()), 0);
+    std::remove((kept_folder + "/settings").c_str());
+    EXPECT_EQ(rmdir(kept_folder.c_str()), 0);
+    EXPECT_EQ(rmdir(kept_folder.substr(0, kept_folder.rfind('/')).c_str()), 0);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});  // nothing else of the run beside the movie
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, capture_stopped,
@@ -436,12 +444,13 @@ TEST(capture_command, a_full_disk_ends_the_capture_with_the_same_message_whateve
         EXPECT_EQ(run.exit_code, 1) << run.err;
         EXPECT_FALSE(file_exists(folder.file("full.mov")));
         EXPECT_EQ(rmdir(temporary.c_str()), 0) << "left behind in " << temporary;
-        // The temporary movie's folder has a name of its own each run.
-        const std::string start = "gyrolume capture: " + temporary + "/gyrolume-";
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{}) << run.err;
+        // The temporary movie is in the run's claim, a folder of a name of its own each run.
+        const std::string start = "gyrolume capture: " + folder.path() + "/.g";
         std::size_t at = run.err.find(start);
         ASSERT_NE(at, std::string::npos) << run.err;
         std::string message = run.err.substr(at + start.size() + 6);
-        EXPECT_EQ(message, "/full.mov: cannot write: " + std::string(std::strerror(EFBIG)) + "\n");
+        EXPECT_EQ(message, "/views/full.mov: cannot write: " + std::string(std::strerror(EFBIG)) + "\n");
         messages.push_back(message);
     }
     EXPECT_EQ(messages.front(), messages.back());
