@@ -75,8 +75,7 @@
       this.canvas.tabIndex = 0;
       this.canvas.setAttribute('aria-label',
         'Object movie: drag, swipe or use the arrow keys to turn it; the wheel, a pinch or + and - zoom');
-      this.loading = this.stage.querySelector('.gyrolume-loading') || element('div', 'gyrolume-loading');
-      this.loading.setAttribute('role', 'progressbar');
+      this.loading = this.stage.querySelector('.gyrolume-loading') || element('progress', 'gyrolume-loading');
       this.loading.setAttribute('aria-label', 'Loading the movie');
       this.pending = element('div', 'gyrolume-pending');
       this.pending.title = 'Loading this view';

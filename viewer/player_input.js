@@ -6,7 +6,8 @@
   const zoom_step = 1.5;
 
   // Every action: the keys that run it and its button ([class, text, label]), if it has them. The
-  // buttons stand in the table's order.
+  // buttons stand in the table's order. A label (the button's name and tooltip) holds the text the
+  // button shows, so that speech input reaches it by what it shows.
   const actions = {
     spin: {
       keys: [' '], button: ['gyrolume-spin', 'Auto-spin', 'Auto-spin (Space)'],
@@ -25,7 +26,7 @@
       run(player) { player.touch(); player.zoom_by(zoom_step); },
     },
     zoom_reset: {
-      keys: ['0'], button: ['gyrolume-zoom-reset', '1:1', 'Reset the zoom (0)'],
+      keys: ['0'], button: ['gyrolume-zoom-reset', '1:1', '1:1, the whole picture (0)'],
       run(player) { player.touch(); player.zoom_to(1); },
     },
     fullscreen: {
