@@ -301,11 +301,12 @@ base::status photo_run::write() {
     description.tracks.push_back(std::move(video));
 
     const qtvr::object_view_ranges& ranges = options_.ranges;
-    const auto [row, column] = options_.initial
-                                   ? nearest_view(ranges, options_.rows, options_.columns, options_.initial->first,
-                                                  options_.initial->second)
-                                   : nearest_view(ranges, options_.rows, options_.columns, ranges.start_pan, 0.0f);
-    description.current_time = std::uint32_t(row * options_.columns + column) * frame_duration;
+    // The view asked for, or the first column at eye level.
+    const qtvr::grid_angles grid = qtvr::grid_over(ranges, options_.rows, options_.columns);
+    const qtvr::grid_view view = qtvr::nearest_view(grid, options_.initial ? options_.initial->first : ranges.start_pan,
+                                                    options_.initial ? options_.initial->second : 0.0f)
+                                         .value_or(qtvr::grid_view{});
+    description.current_time = std::uint32_t(qtvr::time_of_view(view, options_.columns, 1, frame_duration));
 
     auto linear = scratch_file::create(output_ + ".pictures.mov", output_);
     if (!linear) return linear.failure();
@@ -326,26 +327,6 @@ base::status photo_run::write() {
 }
 
 }  // namespace
-
-std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
-                                 float tilt) {
-    int row = 0, column = 0;
-    if (rows > 1) {
-        const double step = (double(ranges.start_tilt) - ranges.end_tilt) / (rows - 1);
-        row = step == 0 ? 0 : int(std::lround((ranges.start_tilt - tilt) / step));
-        row = std::clamp(row, 0, rows - 1);
-    }
-    if (columns > 1) {
-        const double range = double(ranges.end_pan) - ranges.start_pan;
-        const bool full_turn = std::fabs(range) == 360.0;
-        const double step = full_turn ? range / columns : range / (columns - 1);
-        double offset = pan - ranges.start_pan;
-        if (full_turn) offset = std::fmod(std::fmod(offset, 360.0) + 360.0, 360.0) * (range < 0 ? -1 : 1);
-        column = step == 0 ? 0 : int(std::lround(offset / step));
-        column = full_turn ? column % columns : std::clamp(column, 0, columns - 1);
-    }
-    return {row, column};
-}
 
 base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,
                                     const photo_movie_options& options, const photo_movie_callbacks& callbacks) {

@@ -46,10 +46,6 @@ struct photo_movie_callbacks {
     std::function<void(const photo_movie_summary&)> finished = [](const photo_movie_summary&) {};
 };
 
-// The view (row, column) nearest pan and tilt on the grid the ranges span.
-std::pair<int, int> nearest_view(const qtvr::object_view_ranges& ranges, std::int16_t rows, std::int16_t columns, float pan,
-                                 float tilt);
-
 // Writes the object movie at output, whole or not at all, or answers why not; the error names
 // the picture at fault. No file of its own is left behind.
 base::status write_photo_movie(const std::vector<std::string>& pictures, const std::string& output,

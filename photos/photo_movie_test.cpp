@@ -131,13 +131,21 @@ TEST_F(photo_movie, takes_the_ranges_and_the_nearest_view_to_the_initial_one) {
     EXPECT_EQ(m->current_time, 5u * std::uint32_t(r.frame_duration));
 }
 
-TEST(nearest_view, wraps_a_full_turn_and_clamps_a_part_of_one) {
-    const qtvr::object_view_ranges full{0, 360, 0, 0}, part{-90, 90, 60, 0};
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, 355, 0), std::make_pair(0, 0));
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, -10, 0), std::make_pair(0, 35));
-    EXPECT_EQ(photos::nearest_view(full, 1, 36, 725, 0), std::make_pair(0, 1));
-    EXPECT_EQ(photos::nearest_view(part, 3, 5, 200, -40), std::make_pair(2, 4));
-    EXPECT_EQ(photos::nearest_view(part, 3, 5, -46, 31), std::make_pair(1, 1));
+TEST_F(photo_movie, a_full_turn_backwards_opens_at_the_view_asked_and_records_its_pan) {
+    struct turn { float start_pan, end_pan, initial_pan; int column; };
+    for (const turn t : {turn{0, -360, -90, 2}, turn{360, 0, 90, 6}, turn{360, 0, 225, 3}}) {
+        SCOPED_TRACE(std::to_string(t.start_pan) + " to " + std::to_string(t.end_pan) + " at " + std::to_string(t.initial_pan));
+        std::vector<bytes> files;
+        for (int i = 0; i < 8; ++i) files.push_back(baseline_jpeg(16, 16, i));
+        photos::photo_movie_options options = grid(1, 8);
+        options.ranges = {t.start_pan, t.end_pan, 0.0f, 0.0f};
+        options.initial = std::make_pair(t.initial_pan, 0.0f);
+        ASSERT_FALSE(write(pictures(files), options));
+        const qtvr::navg_record r = record();
+        EXPECT_EQ(qtvr::degrees_of(r.initial_pan), t.initial_pan);
+        auto m = quicktime::read_movie_file(output);
+        EXPECT_EQ(m->current_time, std::uint32_t(t.column) * std::uint32_t(r.frame_duration));
+    }
 }
 
 TEST_F(photo_movie, turns_a_rotated_photo_upright_and_encodes_only_it) {

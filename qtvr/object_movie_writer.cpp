@@ -58,6 +58,17 @@ navg_record object_movie_record(object_grid grid, TimeValue frame_duration, floa
     return record;
 }
 
+grid_angles grid_over(const object_view_ranges& ranges, int rows, int columns) {
+    grid_angles grid;
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.start_pan = ranges.start_pan;
+    grid.end_pan = ranges.end_pan;
+    grid.start_tilt = ranges.start_tilt;
+    grid.end_tilt = ranges.end_tilt;
+    return grid;
+}
+
 void intermediate_name(FSSpec& spec) {
     if (spec.name[0] == 0) return;
     unsigned char& last = spec.name[spec.name[0]];
@@ -67,21 +78,12 @@ void intermediate_name(FSSpec& spec) {
 OSErr view_angles(TimeValue time, TimeValue frame_duration, std::int16_t columns, std::int16_t rows,
                   std::int16_t loop_size_, float start_pan_, float end_pan_, float start_tilt_, float end_tilt_,
                   float* pan, float* tilt) {
-    // Without a frame duration or a column the view index cannot be split: view 0.
-    std::int32_t q = 0;
-    if (frame_duration != 0 && loop_size_ != 0 && columns != 0) q = (time / frame_duration) / loop_size_;
-    std::int16_t column = columns != 0 ? std::int16_t(q % columns) : 0;
-    std::int16_t row = columns != 0 ? std::int16_t(q / columns) : 0;
-    double pan_range = double(end_pan_) - double(start_pan_);
-    double pan_value;
-    if (columns == 1 || columns == 0) pan_value = start_pan_;
-    else if (pan_range == 360.0) pan_value = start_pan_ + pan_range / columns * column;
-    else pan_value = start_pan_ + pan_range / (columns - 1) * column;
-    double tilt_value;
-    if (rows == 1) tilt_value = start_tilt_;
-    else tilt_value = start_tilt_ - (double(start_tilt_) - double(end_tilt_)) / (rows - 1) * row;
-    *pan = float(pan_value);
-    *tilt = float(tilt_value);
+    const grid_angles grid = grid_over({start_pan_, end_pan_, start_tilt_, end_tilt_}, rows, columns);
+    // Without a frame duration or a column the view index cannot be split: view 0. The column and
+    // the row are 16-bit values.
+    const grid_view view = view_at_time(time, frame_duration, loop_size_, columns);
+    *pan = float(pan_of(grid, std::int16_t(view.column)));
+    *tilt = float(tilt_of(grid, std::int16_t(view.row)));
     return noErr;
 }
 

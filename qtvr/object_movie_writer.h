@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "qtvr/object_view.h"
 #include "quicktime/movie_toolbox_types.h"
 
 namespace qtvr {
@@ -28,6 +29,8 @@ struct object_view_ranges {
 };
 // The ranges of the module's own orbit: a full turn, from above down to a little below.
 constexpr object_view_ranges orbit_view_ranges{};
+// The grid of rows by columns views the ranges span, to which object_view.h's rule applies.
+grid_angles grid_over(const object_view_ranges& ranges, int rows, int columns);
 
 // Builds the object movie at output_path from the frames of the movie at temporary_path, a
 // grid of rows by columns views, and sounds the system's default beep in every case. Both

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qtvr/object_movie_steps.h"
+
 namespace qtvr {
 namespace {
 
@@ -18,6 +20,9 @@ struct view_case {
     grid_angles grid;
     bool wraps = false;
     std::optional<grid_view> opens_at;
+    // What the writer gives the view it opens at.
+    long frame_duration = 0, time = 0;
+    double pan = 0, tilt = 0;
 };
 
 void PrintTo(const view_case& c, std::ostream* out) { *out << c.name; }
@@ -40,6 +45,13 @@ std::vector<view_case> table() {
         v.grid.initial_tilt = g.at("initial_tilt");
         v.wraps = c.at("wraps");
         if (!c.at("opens_at").is_null()) v.opens_at = grid_view{c.at("opens_at").at("row"), c.at("opens_at").at("column")};
+        if (!c.at("writes").is_null()) {
+            const nlohmann::json& w = c.at("writes");
+            v.frame_duration = w.at("frame_duration");
+            v.time = w.at("time");
+            v.pan = w.at("pan");
+            v.tilt = w.at("tilt");
+        }
         out.push_back(v);
     }
     return out;
@@ -58,6 +70,39 @@ TEST_P(object_view_case, opens_and_wraps_as_the_table_says) {
     }
 }
 
+// The cases of grids with views, where the writer has a view to give its time and angles.
+std::vector<view_case> cases_with_views() {
+    std::vector<view_case> out;
+    for (const view_case& c : table())
+        if (c.opens_at) out.push_back(c);
+    return out;
+}
+
+class object_view_writing : public testing::TestWithParam<view_case> {};
+
+TEST_P(object_view_writing, writes_the_time_and_angles_the_table_says) {
+    const view_case& c = GetParam();
+    EXPECT_EQ(time_of_view(*c.opens_at, c.grid.columns, 1, c.frame_duration), c.time);
+    float pan = 0, tilt = 0;
+    view_angles(TimeValue(c.time), TimeValue(c.frame_duration), std::int16_t(c.grid.columns), std::int16_t(c.grid.rows), 1,
+                float(c.grid.start_pan), float(c.grid.end_pan), float(c.grid.start_tilt), float(c.grid.end_tilt), &pan,
+                &tilt);
+    EXPECT_EQ(pan, c.pan);
+    EXPECT_EQ(tilt, c.tilt);
+}
+
+// View to time to angles and back to the view.
+TEST_P(object_view_writing, comes_back_to_its_view_from_its_time_and_angles) {
+    const view_case& c = GetParam();
+    const std::int64_t time = time_of_view(*c.opens_at, c.grid.columns, 1, c.frame_duration);
+    const grid_view at_time = view_at_time(time, c.frame_duration, 1, c.grid.columns);
+    EXPECT_EQ(at_time, *c.opens_at);
+    const std::optional<grid_view> back =
+            nearest_view(c.grid, float(pan_of(c.grid, at_time.column)), float(tilt_of(c.grid, at_time.row)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *c.opens_at);
+}
+
 std::string case_name(const testing::TestParamInfo<view_case>& info) {
     std::string name;
     for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -65,6 +110,7 @@ std::string case_name(const testing::TestParamInfo<view_case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(table, object_view_case, testing::ValuesIn(table()), case_name);
+INSTANTIATE_TEST_SUITE_P(table, object_view_writing, testing::ValuesIn(cases_with_views()), case_name);
 
 TEST(object_view, steps_divide_a_full_turn_by_the_columns_and_a_part_by_the_gaps) {
     grid_angles grid;

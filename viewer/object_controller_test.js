@@ -32,6 +32,15 @@ for (const c of view_cases) {
     if (c.opens_at) {
       const controller = new object_controller({ ...c.grid, loop_size: 1 });
       assert.deepStrictEqual([controller.row, controller.column, controller.wraps], [c.opens_at.row, c.opens_at.column, c.wraps]);
+      // The writing side, as the writer stores it (32-bit floats), and back to the view.
+      const { row, column } = c.opens_at;
+      const pan = Math.fround(controller.pan_of(column));
+      const tilt = Math.fround(controller.tilt_of(row));
+      assert.deepStrictEqual([controller.frame_of(column, row) * c.writes.frame_duration, pan, tilt],
+        [c.writes.time, c.writes.pan, c.writes.tilt]);
+      assert.deepStrictEqual(initial_view({ ...c.grid, initial_pan: pan, initial_tilt: tilt }), c.opens_at);
+    } else {
+      assert.strictEqual(c.writes, null);
     }
   });
 }

@@ -1,15 +1,16 @@
 // The pages as the checkers that web teams run in their own CI see them, in Debian's chromium:
 // axe-core's WCAG 2.0 and 2.1 A and AA rules on the single page, a web folder's index, a page of
-// two players, a player zoomed and one in fullscreen (best practices reported, not failed);
-// html-validate's recommended rules on every kind of page the builder writes; and a page under a
-// strict content security policy (no inline script, no eval) whose players play.
+// two players, a player zoomed and one in fullscreen, and viewer/index.html (best practices
+// reported, those of landmarks held to); html-validate's recommended rules on every kind of page
+// the builder writes and on viewer/index.html; and a page under a strict content security policy
+// (no inline script, no eval) whose players play.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  context, work, gyrolume, nodes_writer, run, movie_path, ffmpeg_movie, open, state, shown, serve,
+  context, work, gyrolume, nodes_writer, run, movie_path, ffmpeg_movie, open, open_picked, state, shown, serve,
 } = require('./chromium_support.js');
 
 // The checkers come with playwright-core from the lock file; a tree installed before them is
@@ -127,6 +128,14 @@ test('axe-core finds no violation of the A and AA rules on a web folder\'s index
   }
 });
 
+test('axe-core finds no violation of the A and AA rules on viewer/index.html playing a file chosen there', async () => {
+  const { page, errors } = await open_picked(capture());
+  await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'ready');
+  assert.deepStrictEqual(await axe_violations(page, 'viewer/index.html'), []);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 // A hostile name (markup, quotes, an ampersand, a comment's start) for the movie whose name the
 // page takes for its title.
 const hostile_name = '<!-- <b>Tom & "Jerry\'s" <script>';
@@ -165,6 +174,9 @@ test('html-validate\'s recommended rules pass every kind of page the builder wri
   fs.copyFileSync(capture(), hostile);
   single(hostile, 'valid_hostile');
   web([hostile], 'valid_hostile_site');
+
+  // And the page that plays a file chosen in it, which ships beside the player's scripts.
+  pages.push(path.join(__dirname, '..', '..', 'viewer', 'index.html'));
 
   const validator = new HtmlValidate({ extends: ['html-validate:recommended'] });
   const faults = [];
