@@ -244,7 +244,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     // a killed capture left there goes first.
     remove_abandoned_claims_saying(base::folder_of(job.movie), "capture");
     output_claim claim(job.movie);
-    const std::string answer = std::filesystem::absolute(claim.path()).string();
+    const std::string answer = std::filesystem::absolute(claim.writing_path()).string();
     const std::string views = std::filesystem::absolute(claim.views_folder()).string();
     // Both paths the module writes: the object movie, and its temporary movie in the claim's views.
     const std::string temporary = views + answer.substr(answer.rfind('/'));
@@ -366,6 +366,8 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
     } catch (const char* error) {  // the module's own kind of exception
         failure = std::string("the module failed: ") + error;
     }
+    // The files of the claim by its path, not by its open folder.
+    failure = output_claim::named_as_claimed(failure);
     // Each message names the model, also in a log of one capture.
     if (!job.model.empty() && failure.rfind(job.model, 0) != 0 && failure.rfind(job.movie, 0) != 0)
         failure = job.model + ": " + failure;

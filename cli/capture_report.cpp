@@ -10,6 +10,7 @@
 #include "cli/signals.h"
 #include "cli/subcommand.h"
 #include "cli/kept_views.h"
+#include "base/outside_text.h"
 #include "quicktime/file.h"
 
 namespace gyrolume_cli {
@@ -46,12 +47,12 @@ void report_abort(int signal, int frames, const capture_outcome& outcome, output
         std::fprintf(stderr,
                      "gyrolume capture: stopped by %s; nothing was converted; the %d views rendered are kept, "
                      "playable, in %s\n",
-                     signal_name(signal).c_str(), frames, temporary_movie.c_str());
+                     signal_name(signal).c_str(), frames, base::terminal_safe(claim.shown(temporary_movie)).c_str());
         if (!outcome.settings.empty())
             std::fprintf(stderr, "gyrolume capture: the same command into the same folder takes them up and renders "
                                  "only the views still missing\n");
         std::fprintf(stderr, "gyrolume capture: this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
-                     shell_word(temporary_movie).c_str(), shell_word(job.movie).c_str(),
+                     shell_word(claim.shown(temporary_movie)).c_str(), shell_word(job.movie).c_str(),
                      checked.captured_rows(), checked.options.columns);
     }
     throw stopped_by_signal{signal};
@@ -84,7 +85,7 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         quicktime::remove_file(claim.views_folder() + "/" + kept_views_file);
         if (!outcome.settings.empty()) write_kept_settings(claim.views_folder(), outcome.settings);
         throw std::runtime_error(job.movie + ": the object movie could not be written; the " +
-                                 std::to_string(frames) + " rendered views are kept in " + outcome.temporary_movie);
+                                 std::to_string(frames) + " rendered views are kept in " + claim.shown(outcome.temporary_movie));
     }
     if (frames > 0 && !outcome.any_view_shown) {
         claim.discard();
@@ -96,18 +97,20 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
         std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
-                     signal_name(signal).c_str(), job.movie.c_str());
+                     signal_name(signal).c_str(), base::terminal_safe(job.movie).c_str());
         throw stopped_by_signal{signal};
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);
     const int rows = checked.captured_rows();
+    // Names as the user gave them, but shown so that they cannot command the terminal.
+    const std::string movie = base::terminal_safe(job.movie);
     if (cancel_requested())
-        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", job.movie.c_str(), frames, rows,
+        std::printf("cancelled: %s holds the %d views rendered of %d x %d\n", movie.c_str(), frames, rows,
                     options.columns);
     else
-        std::printf("%s: %d rows x %d columns of %dx%d%s\n", job.movie.c_str(), rows, options.columns,
+        std::printf("%s: %d rows x %d columns of %dx%d%s\n", movie.c_str(), rows, options.columns,
                     checked.frame_width(), checked.size.height, checked.stereo() ? " stereo pairs" : "");
-    if (outcome.sheet) std::printf("%s: contact sheet\n", job.sheet.c_str());
+    if (outcome.sheet) std::printf("%s: contact sheet\n", base::terminal_safe(job.sheet).c_str());
     if (options.timing) {
         // What is neither rendering nor movie output is the module's own work, with the
         // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).

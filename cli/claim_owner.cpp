@@ -1,6 +1,7 @@
 #include "cli/claim_owner.h"
 
 #include <dirent.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,13 @@ constexpr const char* owner_file = "owner";
 
 struct owner {
     std::string process, start, name_space, boot, host;
+    // Whether the owner holds a lock on the file while it runs (a file without the line is of an
+    // earlier version, whose process can only be looked up by its id and start time).
+    bool locks = true;
 };
+
+// The last line of an owner that holds its lock.
+constexpr const char* lock_line = "lock flock\n";
 
 std::string first_line(const char* path) {
     std::ifstream in(path);
@@ -129,18 +136,14 @@ bool claim_named(const char* name) {
 
 std::string owner_text(const owner& who) {
     return "process " + who.process + "\nstart " + who.start + "\nnamespace " + who.name_space + "\nboot " + who.boot +
-           "\nhost " + who.host + "\n";
+           "\nhost " + who.host + "\n" + (who.locks ? lock_line : "");
 }
 
-// The owner that the claim open as `claim` names, or none when its file is missing or is not one
-// this program writes.
-std::optional<owner> owner_of(int claim) {
-    const int in = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return std::nullopt;
+// The owner that the owner's file open as `in` names, or none when it is not one this program writes.
+std::optional<owner> owner_of(int in) {
     struct stat status;
     char text[1024];
-    const ssize_t got = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) ? ::read(in, text, sizeof text) : -1;
-    ::close(in);
+    const ssize_t got = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode) ? ::pread(in, text, sizeof text, 0) : -1;
     if (got <= 0 || std::size_t(got) == sizeof text) return std::nullopt;
     std::istringstream lines(std::string(text, std::size_t(got)));
     owner who;
@@ -149,6 +152,7 @@ std::optional<owner> owner_of(int claim) {
         if (!(lines >> key >> value)) return std::nullopt;
         *field = value;
     }
+    who.locks = lines >> key >> value && key + " " + value + "\n" == lock_line;
     // A process id as this program writes it, and one that the system's could be.
     if (!all_of(who.process, std::isdigit) || who.process[0] == '0' || who.process.size() > 9 ||
         !all_of(who.start, std::isdigit) || !all_of(who.name_space, std::isdigit) || who.boot.size() != 32 ||
@@ -157,9 +161,12 @@ std::optional<owner> owner_of(int claim) {
     return who;
 }
 
-// Whether the claim's process has ended: no process of that id, a zombie, or another process
-// under the id since. What cannot be read counts as running.
-bool has_ended(const owner& claim) {
+// Whether the claim's process has ended. An owner holds a lock on its file for as long as it
+// runs, which every process namespace and time namespace sees alike: free, it has ended (the
+// lock is then this run's while it removes the claim). Of an earlier version's owner: no process
+// of that id, a zombie, or another process under the id since. What cannot be read counts as running.
+bool has_ended(const owner& claim, int owner_descriptor) {
+    if (claim.locks) return ::flock(owner_descriptor, LOCK_EX | LOCK_NB) == 0;
     int error = 0;
     const auto status = status_of(claim.process, error);
     if (!status) return error == ENOENT || error == ESRCH;
@@ -209,14 +216,22 @@ bool remove_claim(int parent, const char* name, int claim) {
 
 }  // namespace
 
-void write_claim_owner(const std::string& claim_folder) {
+int write_claim_owner(int claim_folder) {
     const auto& me = this_process();
-    if (!me) return;
-    const std::string path = claim_folder + "/" + owner_file, text = owner_text(*me);
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) return;
-    const bool whole = ::write(out, text.data(), text.size()) == ssize_t(text.size());
-    if (::close(out) != 0 || !whole) ::unlink(path.c_str());
+    if (!me) return -1;
+    const std::string text = owner_text(*me);
+    // Locked and written under a name of its own, then named: a run that looks meanwhile finds
+    // either no owner, and leaves the claim, or the whole owner, locked.
+    static constexpr const char* being_written = "owner.new";
+    const int out = ::openat(claim_folder, being_written, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return -1;
+    if (::flock(out, LOCK_EX) != 0 || ::write(out, text.data(), text.size()) != ssize_t(text.size()) ||
+        ::renameat(claim_folder, being_written, claim_folder, owner_file) != 0) {
+        ::unlinkat(claim_folder, being_written, 0);
+        ::close(out);
+        return -1;
+    }
+    return out;
 }
 
 std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder, std::vector<std::string>* unjudged) {
@@ -233,15 +248,22 @@ std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder, 
     while (const dirent* entry = ::readdir(listing)) {
         const int claim = open_claim(::dirfd(listing), entry->d_name);
         if (claim < 0) continue;
-        const auto who = owner_of(claim);
-        const bool judged = who && who->host == me->host && who->boot == me->boot && who->name_space == me->name_space;
+        const int owner_file_in = ::openat(claim, owner_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const auto who = owner_file_in < 0 ? std::nullopt : owner_of(owner_file_in);
+        // Another machine's lock on a shared folder may not show here; the namespace matters only
+        // to an earlier version's owner, looked up by its process id.
+        const bool judged = who && who->host == me->host && who->boot == me->boot &&
+                            (who->locks || who->name_space == me->name_space);
         // A claim kept with its movie has no owner, and is named by the run that kept it.
         if (!judged && who && unjudged) unjudged->push_back((folder == "/" ? "" : folder) + "/" + entry->d_name);
-        if (!judged || who->process == me->process || !has_ended(*who)) {
+        if (!judged || (!who->locks && who->process == me->process) || !has_ended(*who, owner_file_in)) {
+            if (owner_file_in >= 0) ::close(owner_file_in);
             ::close(claim);
             continue;
         }
-        if (remove_claim(::dirfd(listing), entry->d_name, claim))
+        const bool gone = remove_claim(::dirfd(listing), entry->d_name, claim);
+        ::close(owner_file_in);
+        if (gone)
             removed.push_back({(folder == "/" ? "" : folder) + "/" + entry->d_name, std::stol(who->process)});
     }
     ::closedir(listing);

@@ -2,19 +2,23 @@
 // Who made an output's claim, in a file "owner" in the claim's folder (an output's name always
 // has a dot, so none is ever called that), so that a later run into the same folder can tell a
 // claim its process left behind (killed by SIGKILL, which no handler sees, or by a power cut)
-// from one of a run still going. The host's name, the boot of its kernel, the process
-// namespace, the process id and the process's start time name one process for ever; a claim is
-// removed only when the first three are this process's own and that process is gone, so that
-// another machine's claim on a shared folder, another container's or another boot's is never
-// judged from here.
+// from one of a run still going. The owner holds a lock (flock) on that file for as long as it
+// runs, which every process and time namespace of the machine sees alike; the file names the
+// host and the boot of its kernel besides, and a claim is removed only when those are this
+// process's own and the lock is free, so that another machine's claim on a shared folder, whose
+// lock may not show here, or one of a machine of the same name, is never judged from here. (An
+// earlier version's owner, without the lock, is judged by its process id, start time and process
+// namespace, as that version did.)
 #include <string>
 #include <vector>
 
 namespace gyrolume_cli {
 
-// Writes the owner of the claim folder just made: this process. Where the system does not tell
-// who this process is, or the file cannot be written, the claim has no owner and no run removes it.
-void write_claim_owner(const std::string& claim_folder);
+// Writes the owner of the claim folder just made, open as claim_folder: this process, holding
+// the lock on the file whose descriptor it answers, to be closed when the claim goes. Where the
+// system does not tell who this process is, or the file cannot be written, the claim has no
+// owner and no run removes it: -1.
+int write_claim_owner(int claim_folder);
 
 struct abandoned_claim {
     std::string path;
@@ -22,8 +26,8 @@ struct abandoned_claim {
 };
 
 // Removes from `folder` the claims whose process has ended: folders ".gXXXXXX" of this user, of
-// mkdtemp's mode, whose owner is of this host, boot and namespace, with the files in them (a
-// folder inside keeps the claim). Answers those removed.
+// mode 0700, whose owner is of this host and boot, with the files in them (a folder inside keeps
+// the claim). Answers those removed.
 // The claims left because no run here can tell whether their process is gone (another
 // machine's, boot's or namespace's, or one whose owner cannot be read) go into `unjudged`.
 std::vector<abandoned_claim> remove_abandoned_claims(const std::string& folder,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,7 +111,8 @@ std::string read_text(const fs::path& path) {
 }
 
 // Only a folder of this user named as mkdtemp names a claim, of its mode, whose owner is of this
-// host, boot and process namespace and has ended, is ever removed: every other stays.
+// host and boot and has ended (its lock free, or of an earlier version's owner, of this process
+// namespace and gone), is ever removed: every other stays.
 TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     scratch_folder folder;
     claiming_child killed(folder / "a.mov"), live(folder / "b.mov");
@@ -127,6 +129,8 @@ TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
         return text.substr(at, text.find('\n', at) - at);
     };
     const std::string process = value_of(owner, "process");
+    // As an earlier version wrote it: no lock, the process looked up by its id and start time.
+    auto unlocked = [](const std::string& text) { return text.substr(0, text.find("lock flock\n")); };
     const struct {
         const char* name;
         std::string owner;  // empty: none
@@ -134,9 +138,14 @@ TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     } cases[] = {
         {".gAbandn", owner, true},
         // A live process's id, of another that started at another time and has ended.
-        {".gReused", changed(live_owner, "start", std::to_string(std::stoull(value_of(live_owner, "start")) + 1)), true},
-        {".gLiving", live_owner, false},
-        {".gNSpace", changed(owner, "namespace", "1"), false},  // another container's
+        {".gReused", changed(unlocked(live_owner), "start", std::to_string(std::stoull(value_of(live_owner, "start")) + 1)), true},
+        // Whose lock is free, whatever process it names: of another process or time namespace of
+        // this machine, or a copy of a live one's.
+        {".gTimeNs", changed(owner, "namespace", "1"), true},
+        {".gCopied", live_owner, true},
+        {".gOldEnd", unlocked(owner), true},
+        {".gLiving", unlocked(live_owner), false},
+        {".gNSpace", unlocked(changed(owner, "namespace", "1")), false},  // another container's
         {".gBootId", changed(owner, "boot", std::string(32, 'a')), false},  // another boot, or a machine of the same name
         {".gHostNm", changed(owner, "host", "another-host"), false},  // another machine's, on a shared folder
         {".gZeroes", changed(owner, "process", "0" + process), false},  // no process id this program writes
@@ -177,6 +186,32 @@ TEST(claim_owner, leaves_everything_but_an_abandoned_claim_of_this_machine) {
     EXPECT_EQ(entries(folder), left);
     EXPECT_EQ(read_text(fs::path(folder / "target") / "owner"), owner);
     EXPECT_TRUE(fs::exists(fs::path(folder / ".gNoOwnr") / "a.mov"));
+}
+
+// A process in another time namespace sees every process's start time shifted; the lock it
+// cannot take shows it that the claim's owner runs.
+TEST(claim_owner, a_live_claim_stays_when_judged_from_another_time_namespace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a time namespace needs root";
+    scratch_folder folder;
+    claiming_child live(folder / "b.mov");
+    ASSERT_FALSE(live.claim_folder.empty());
+    const pid_t judge = ::fork();
+    if (judge == 0) {
+        // The namespace is its children's; their boot time is a day later.
+        if (::unshare(CLONE_NEWTIME) != 0) ::_exit(77);
+        std::ofstream("/proc/self/timens_offsets") << "boottime 86400 0\n";
+        const pid_t inside = ::fork();
+        if (inside == 0) ::_exit(int(remove_abandoned_claims(folder.path()).size()));
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(judge, &status, 0), judge);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no time namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(fs::path(live.claim_folder) / "b.mov"));
 }
 
 // A claim whose movie could not be put in place is kept, and no later run takes it for abandoned.

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "base/paths.h"
 #include "cli/claim_owner.h"
+#include "cli/output_claim.h"
 #include "cli/output_checks.h"
 #include "cli/picture_input.h"
 #include "cli/signals.h"
@@ -34,6 +37,26 @@ struct convert_arguments {
 int fail(const std::string& what) {
     std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
     return exit_failure;
+}
+
+// The claim of the output's name in its folder, or the exit code of a refusal.
+int claimed(const std::string& output, std::optional<output_claim>& claim) {
+    try {
+        claim.emplace(output, "conversion");
+    } catch (const std::runtime_error& refused) {
+        return fail(refused.what());
+    }
+    return exit_success;
+}
+
+// The written movie moved to its name; replace: over a file there.
+int placed(output_claim& claim, bool replace) {
+    try {
+        claim.place(replace);
+    } catch (const std::runtime_error& refused) {
+        return fail(refused.what());
+    }
+    return exit_success;
 }
 
 // How the movie's frames fit the grid. Fewer frames than views are what a stopped capture keeps:
@@ -73,20 +96,24 @@ int run_convert(const convert_arguments& a) {
     if (!fit.warning.empty())
         std::fprintf(stderr, "gyrolume convert: warning: %s\n", base::terminal_safe(fit.warning).c_str());
     remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
+    signal_watch signals(first_interrupt::stops);
+    std::optional<output_claim> claim;
+    if (int code = claimed(a.output, claim); code != exit_success) return code;
     // The module ends every conversion with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     quicktime::allow_outside_references(a.allow_outside_references);
-    signal_watch signals(first_interrupt::stops);
     stop_on_signal stopping;
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const qtvr::conversion_outcome outcome =
-        qtvr::write_object_movie(a.temporary.c_str(), a.output.c_str(), a.rows, a.columns);
+        qtvr::write_object_movie(a.temporary.c_str(), claim->writing_path().c_str(), a.rows, a.columns);
     quicktime::use_system_layer(previous);
-    // The writer has removed its partial files by now.
-    if (int signal = stop_signal()) end_by_signal(signal);
-    if (outcome.written()) return exit_success;
+    if (int signal = stop_signal()) {
+        claim->discard();
+        end_by_signal(signal);
+    }
+    if (outcome.written()) return placed(*claim, true);
     return fail(a.output + " from " + a.temporary + ": " + outcome.failed_step + " failed with QuickTime result " +
-                std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + outcome.cause));
+                std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + claim->shown(outcome.cause)));
 }
 
 int usage(const std::string& what) {
@@ -102,13 +129,21 @@ int run(convert_arguments& a) {
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
         if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
             return fail(a.output + ": exists; give --force to replace it");
+        if (std::string refusal = output_folder_refusal(a.output); !refusal.empty()) return fail(refusal);
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
+        std::optional<output_claim> claim;
+        if (int code = claimed(a.output, claim); code != exit_success) return code;
         photos::photo_movie_summary summary;
-        const int code =
-                make_picture_movie("convert", a.inputs, a.output, a.rows == 0 ? 1 : a.rows, a.columns, a.pictures, &summary);
-        // The partial files are gone by now.
-        if (int signal = stop_signal()) end_by_signal(signal);
+        int code = make_picture_movie("convert", a.inputs, a.output, *claim,
+                                      a.output.substr(base::folder_part(a.output).size()), a.rows == 0 ? 1 : a.rows,
+                                      a.columns, a.pictures, &summary);
+        if (int signal = stop_signal()) {
+            claim->discard();
+            end_by_signal(signal);
+        }
+        // Another run's movie that appeared meanwhile is replaced only with --force.
+        if (code == exit_success) code = placed(*claim, a.force);
         if (code == exit_success) std::printf("%s\n", closing_line(a.output, summary).c_str());
         return code;
     }

@@ -208,13 +208,56 @@ TEST(gyrolume, version_names_the_program_and_the_module_it_finds) {
     }
     scratch_folder folder;
     const std::string alone = folder / "gyrolume";
-    ASSERT_EQ(run_command("cp " + shell_quoted(GYROLUME_BINARY) + " " + shell_quoted(alone)).exit_code, 0);
+    // With the one library it links of ours, found beside it as in the build tree.
+    const std::string stand_in = (std::filesystem::path(GYROLUME_BINARY).parent_path() / "libgyrolume_win32.so").string();
+    ASSERT_EQ(run_command("cp " + shell_quoted(GYROLUME_BINARY) + " " + shell_quoted(stand_in) + " " +
+                          shell_quoted(folder.path().string()))
+                      .exit_code,
+              0);
     auto run = run_command(shell_quoted(alone) + " --version 2>&1");
     EXPECT_EQ(run.exit_code, 0);
     const std::string said = "gyrolume " GYROLUME_VERSION "\n" + folder / "../lib/gyrolume/Gyrolume10.so: cannot load the module: ";
     EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
 }
 
+
+// Where the running program's path cannot be read (a sandbox or a chroot without /proc), nothing
+// is taken from the current folder, where anyone may have put a program or a library of ours.
+TEST(gyrolume, without_proc_runs_no_program_and_loads_no_library_from_the_current_folder) {
+    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs a mount namespace, which needs root";
+    scratch_folder folder;
+    const std::string planted = "#!/bin/sh\ntouch " + folder / "ran" + "\n";
+    for (const char* name : {"gyrolume-model-reader", "libgyrolume_decoding.so"}) {
+        quicktime_testing::write_bytes(folder / name, std::vector<std::uint8_t>(planted.begin(), planted.end()));
+        chmod((folder / name).c_str(), 0755);
+    }
+    // A BMP of one red pixel, which only the decoding library reads.
+    const std::vector<std::uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                           1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+    quicktime_testing::write_bytes(folder / "p.bmp", bmp);
+    quicktime_testing::write_bytes(folder / "m.obj", {'v', ' ', '0', ' ', '0', ' ', '0', '\n', 'v', ' ', '1', ' ', '0',
+                                                     ' ', '0', '\n', 'v', ' ', '0', ' ', '1', ' ', '0', '\n', 'f', ' ',
+                                                     '1', ' ', '2', ' ', '3', '\n'});
+    const std::string build = std::filesystem::path(GYROLUME_BINARY).parent_path();
+    // The loader itself finds the program's own folder through /proc: here it is told instead.
+    auto run = run_command("unshare --mount --propagation private sh -c " +
+                           shell_quoted("mount -t tmpfs none /proc && cd " + shell_quoted(folder.path().string()) +
+                                        " && export LD_LIBRARY_PATH=" + shell_quoted(build) +
+                                        " && unset GYROLUME_LIBRARY_DIR && " + gyrolume("convert p.bmp -o p.mov --columns 1") +
+                                        "; " + gyrolume("capture m.obj -o m.mov --columns 1 --module " +
+                                                        shell_quoted(GYROLUME_MODULE)) +
+                                        "; " + gyrolume("--version")));
+    if (run.output.rfind("unshare: ", 0) == 0 || run.output.rfind("mount: ", 0) == 0)
+        GTEST_SKIP() << "no mount namespace here: " << run.output;
+    const std::string unknown = "the folder of gyrolume's own libraries and programs cannot be known here: /proc/self/exe, "
+                                "the running program's path, cannot be read; set GYROLUME_LIBRARY_DIR to that folder\n";
+    EXPECT_EQ(run.output, "gyrolume convert: p.bmp: 0: libgyrolume_decoding.so is not loaded: " + unknown +
+                              "gyrolume capture: m.obj: reading a model file needs gyrolume-model-reader, and " + unknown +
+                              "gyrolume " GYROLUME_VERSION "\nthe module's folder cannot be known here: /proc/self/exe, the "
+                              "running program's path, cannot be read; give the module's path with --module\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "ran"));
+}
 
 std::string convert(const std::string& temporary, const std::string& output, const std::string& more = "") {
     return gyrolume("convert " + shell_quoted(temporary) + " " + shell_quoted(output) + " --rows 2 --columns 2 " + more);
@@ -379,9 +422,7 @@ TEST(gyrolume_convert, names_the_real_cause_when_the_output_folder_takes_no_file
     make_linear_movie(folder / "linear.mov", 4, 0);
     auto run = run_command(convert(folder / "linear.mov", "/proc/ball.mov"));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.output, "gyrolume convert: /proc/ball.mov from " + folder / "linear.mov" +
-                              ": CreateMovieFile failed with QuickTime result -43: /proc/ball.mot: cannot create: No "
-                              "such file or directory\n");
+    EXPECT_EQ(run.output, "gyrolume convert: /proc/ball.mov: cannot write in /proc: No such file or directory\n");
 }
 
 struct special_file {
@@ -487,7 +528,8 @@ std::string make_large_movie(const scratch_folder& folder) {
 }
 
 // Runs gyrolume with the arguments and sends it the signal once a file whose name starts with
-// `partial` appears in the folder (a folder holding `inside`, when given); answers how it ended.
+// `partial` appears in the folder (a folder holding a file whose name starts with `inside`, when
+// given); answers how it ended.
 int status_after_signal_midway(std::vector<std::string> arguments, const scratch_folder& folder,
                                const std::string& partial, int signal, const std::string& inside = "") {
     arguments.insert(arguments.begin(), GYROLUME_BINARY);
@@ -499,9 +541,15 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
     auto started = std::chrono::steady_clock::now();
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        const auto holds = [&](const std::filesystem::path& claim) {
+            std::error_code gone;
+            for (const auto& file : std::filesystem::directory_iterator(claim, gone))
+                if (file.path().filename().string().rfind(inside, 0) == 0) return true;
+            return false;
+        };
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             writing = writing || (entry.path().filename().string().rfind(partial, 0) == 0 &&
-                                  (inside.empty() || std::filesystem::exists(entry.path() / inside)));
+                                  (inside.empty() || holds(entry.path())));
         if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_TRUE(writing) << "no " << partial << " appeared";
@@ -556,8 +604,9 @@ class gyrolume_signalled : public ::testing::TestWithParam<int> {};
 TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_movie(folder);
+    // Its files are in its claim, a hidden folder beside the output.
     int status = status_after_signal_midway({"convert", movie, folder / "ball.mov", "--rows", "8", "--columns", "8"},
-                                            folder, "ball.mov.partial-", GetParam());
+                                            folder, ".g", GetParam(), "ball.mov.partial-");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
@@ -583,7 +632,7 @@ std::string make_large_page_movie(const scratch_folder& folder) {
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
-    int status = status_after_signal_midway({"view", movie}, folder, "large.html.partial-", GetParam());
+    int status = status_after_signal_midway({"view", movie}, folder, ".g", GetParam(), "large.html");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
@@ -607,7 +656,7 @@ TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by
     for (int i = 0; i < 400; ++i) quicktime_testing::write_bytes(folder / ("shoot/" + std::to_string(i) + ".png"), png);
     int status = status_after_signal_midway(
             {"convert", folder / "shoot", "-o", folder / "spin.mov", "--columns", "400", "--codec", "jpeg"}, folder,
-            "spin.mov.frames", GetParam());
+            ".g", GetParam(), "spin.mov.frames");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});

@@ -4,11 +4,13 @@
 
 namespace gyrolume_cli {
 
-void allow_open_files(std::size_t count) {
+std::size_t allow_open_files(std::size_t count) {
     struct rlimit limit;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= count) return;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return count;
+    if (limit.rlim_cur >= count) return std::size_t(limit.rlim_cur);
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > count ? rlim_t(count) : limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 && ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return std::size_t(limit.rlim_cur);
 }
 
 }  // namespace gyrolume_cli

@@ -69,7 +69,15 @@ std::string output_folder_refusal(const std::string& path) {
     return "";
 }
 
+std::string output_name_refusal(const std::string& path) {
+    const std::size_t name = path.size() - base::folder_part(path).size();
+    if (name <= output_name_bytes) return "";
+    return path + ": a file name of " + std::to_string(name) + " bytes; an output's name has at most " +
+           std::to_string(output_name_bytes) + " (the files made beside it while it is written add to it)";
+}
+
 std::string output_refusal(const std::string& path) {
+    if (std::string refusal = output_name_refusal(path); !refusal.empty()) return refusal;
     const std::string what = quicktime::not_regular_file(path);
     if (what.empty()) return "";
     return path + ": " + what + "; an output must be a regular file, written anew and renamed into place";

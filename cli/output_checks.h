@@ -1,5 +1,7 @@
 #pragma once
 // What every subcommand checks of the files it will write, before it writes anything.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,16 @@ std::string output_write_refusal(const std::string& path, std::uint64_t bytes = 
 // Why no output can go to path because of its folder ("the folder F does not exist"), or empty.
 std::string output_folder_refusal(const std::string& path);
 
-// Why path cannot be an output, or empty when it can: an output goes to a new file that is
-// renamed into place, so an existing FIFO, device, socket or folder there is refused rather
-// than replaced (or, for a FIFO, waited on).
+// The longest file name an output may have: file systems take 255 bytes, and the files made
+// beside an output while it is written (".NAME.movie-…", "NAME.pictures.mov-…", "….partial-…")
+// add up to 55 to its name.
+constexpr std::size_t output_name_bytes = 200;
+
+// Why path's file name is too long for an output (longer than output_name_bytes), or empty.
+std::string output_name_refusal(const std::string& path);
+
+// Why path cannot be an output, or empty when it can: its name is too long, or an output goes to a new file that is renamed into place, so an existing
+// FIFO, device, socket or folder there is refused rather than replaced (or, for a FIFO, waited on).
 std::string output_refusal(const std::string& path);
 
 // The first output that is another output or one of the inputs of the same run, compared as

@@ -202,6 +202,13 @@ TEST_F(picture_commands, wrong_command_lines_exit_with_2) {
          "gyrolume convert: --size 20y: give WIDTHxHEIGHT in pixels, each 1 to 65535, or one of them (1600x, x1067) "
          "to keep the pictures' aspect\n"},
         {"convert " + a + " -o x.mov --columns 1 --initial 5", "gyrolume convert: --initial 5: give PAN,TILT in degrees\n"},
+        // Not numbers of degrees, though the float parser reads them.
+        {"convert " + a + " -o x.mov --columns 1 --pan 0:nan",
+         "gyrolume convert: --pan 0:nan: give START:END in degrees, at most a full turn apart\n"},
+        {"convert " + a + " -o x.mov --columns 1 --tilt nan:0",
+         "gyrolume convert: --tilt nan:0: give START:END in degrees, each from -90 to 90\n"},
+        {"convert " + a + " -o x.mov --columns 1 --initial inf,0",
+         "gyrolume convert: --initial inf,0: give PAN,TILT in degrees\n"},
         {"convert a.mov b.mov --rows 1 --columns 1 --pan 0:90",
          "gyrolume convert: --codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, "
          "not a movie\n"},
@@ -224,6 +231,34 @@ TEST_F(picture_commands, view_writes_the_page_of_a_folder_and_keeps_no_movie) {
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot", "shoot.html"}));
     const bytes page = read_bytes(shoot + ".html");
     EXPECT_NE(std::string(page.begin(), page.end()).find("<title>shoot"), std::string::npos);
+}
+
+TEST_F(picture_commands, view_takes_a_web_folder_named_with_a_slash_and_prints_its_page_as_text) {
+    picture("IMG_1.jpg", baseline_jpeg(32, 24));
+    const std::string site = (folder.path() / "site\x1b]0;owned\x07").string();
+    auto run = run_command(gyrolume("view " + shell_quoted(shoot) + " --columns 1 --web " + shell_quoted(site + "/")));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(messages(run.output), folder.path().string() + "/site\\x1b]0;owned\\x07/index.html\n");
+    EXPECT_TRUE(std::filesystem::exists(site + "/frames/000000.jpg"));
+}
+
+TEST_F(picture_commands, output_names_too_long_for_the_files_beside_them_are_refused_by_name) {
+    const std::string a = shell_quoted(picture("a.jpg", baseline_jpeg(32, 24)));
+    const std::string name = std::string(197, 'm') + ".mov";
+    auto run = run_command("cd " + shell_quoted(folder.path().string()) + " && " +
+                           gyrolume("convert " + a + " -o " + name + " --columns 1"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: " + name +
+                              ": a file name of 201 bytes; an output's name has at most 200 (the files made beside it "
+                              "while it is written add to it)\n");
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot"}));
+    // The longest name taken leaves room for every file made beside it.
+    const std::string longest = std::string(196, 'v') + ".mov";
+    run = run_command("cd " + shell_quoted(folder.path().string()) + " && " +
+                      gyrolume("view " + a + " --columns 1 -o " + std::string(195, 'p') + ".html && " +
+                               gyrolume("convert " + a + " -o " + longest + " --columns 1")));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(samples_of(folder / longest).size(), 1u);
 }
 
 // A camera's views go to the web at the widths the player picks from, the largest 2048 wide, and

@@ -36,7 +36,7 @@ void say(const char* command, const std::string& text) {
     std::fprintf(stderr, "gyrolume %s: %s\n", command, base::terminal_safe(text).c_str());
 }
 
-// "A:B" or "A,B" as two numbers.
+// "A:B" or "A,B" as two finite numbers (stof reads "nan" and "inf" too, which no angle is).
 std::optional<std::pair<float, float>> number_pair(const std::string& text, char separator) {
     const std::size_t at = text.find(separator);
     if (at == std::string::npos) return std::nullopt;
@@ -44,7 +44,8 @@ std::optional<std::pair<float, float>> number_pair(const std::string& text, char
         std::size_t used_first = 0, used_second = 0;
         const float first = std::stof(text.substr(0, at), &used_first);
         const float second = std::stof(text.substr(at + 1), &used_second);
-        if (used_first != at || used_second != text.size() - at - 1) return std::nullopt;
+        if (used_first != at || used_second != text.size() - at - 1 || !std::isfinite(first) || !std::isfinite(second))
+            return std::nullopt;
         return std::make_pair(first, second);
     } catch (const std::exception&) {
         return std::nullopt;
@@ -242,7 +243,8 @@ bool are_pictures(const std::vector<std::string>& inputs) {
 }
 
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
-                       int rows, int columns, const picture_arguments& arguments, photos::photo_movie_summary* summary) {
+                       const output_claim& claim, const std::string& name, int rows, int columns,
+                       const picture_arguments& arguments, photos::photo_movie_summary* summary) {
     auto options = movie_options(rows, columns, arguments);
     if (auto* problem = std::get_if<usage_problem>(&options)) {
         say(command, problem->text);
@@ -257,13 +259,20 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     if (!files) return exit_failure;
     std::vector<named_file> named_inputs;
     for (const std::string& file : *files) named_inputs.push_back({"picture", file});
-    if (std::string clash = clashing_files({{"output", output}}, named_inputs); !clash.empty()) {
+    if (std::string clash = output.empty() ? "" : clashing_files({{"output", output}}, named_inputs); !clash.empty()) {
         say(command, clash);
         return exit_failure;
     }
 
-    // Each picture, the movies and the standard streams.
-    allow_open_files(files->size() + 64);
+    // Each picture, the movies and the standard streams, found before any picture is read.
+    const std::size_t needed = files->size() + 64;
+    if (const std::size_t allowed = allow_open_files(needed); allowed < needed) {
+        say(command, std::to_string(files->size()) + " pictures need " + std::to_string(needed) +
+                         " files open at once (each picture stays open until it is copied into the movie), and this "
+                         "process may open " + std::to_string(allowed) + " (ulimit -n): raise the limit, or make "
+                         "the movie of fewer pictures");
+        return exit_failure;
+    }
     // The writer ends with the system's beep; a terminal needs none.
     win32_stand_in::set_beep_handler([](unsigned) {});
     host::terminal_progress progress(stderr, host::detect_terminal_style(STDERR_FILENO));
@@ -292,7 +301,7 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
         }
     };
     callbacks.keep_going = [] { return stop_signal() == 0; };
-    const std::string title = "Writing " + std::filesystem::path(output).filename().string();
+    const std::string title = "Writing " + std::filesystem::path(output.empty() ? name : output).filename().string();
     callbacks.finished = [&](const photos::photo_movie_summary& done) {
         if (summary) *summary = done;
     };
@@ -304,12 +313,12 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     });
     quicktime::system_layer* previous = quicktime::use_system_layer(&stopping);
     const base::status failed =
-            photos::write_photo_movie(*files, output, std::get<photos::photo_movie_options>(options), callbacks);
+            photos::write_photo_movie(*files, claim.writing_path_of(name), std::get<photos::photo_movie_options>(options), callbacks);
     quicktime::use_system_layer(previous);
     if (copying) progress.finish();
     if (!failed) return exit_success;
     if (stop_signal() != 0) return exit_failure;
-    say(command, base::describe(*failed));
+    say(command, claim.shown(base::describe(*failed)));
     return exit_failure;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/output_claim.h"
+
 #include "photos/photo_movie.h"
 
 namespace CLI {
@@ -35,13 +37,15 @@ bool are_pictures(const std::vector<std::string>& inputs);
 // Whether any picture option was given, for the subcommands that refuse them for a movie.
 bool picture_options_given(const picture_arguments& arguments);
 
-// Makes the object movie at output from the inputs (one folder or picture files), whole or not
-// at all; a refusal, a warning and every fault go to stderr after "gyrolume COMMAND: ". Runs
+// Makes the object movie from the inputs (one folder or picture files) as the file `name` in the
+// claim, with its own scratch files beside it there, whole or not at all; a refusal, a warning
+// and every fault go to stderr after "gyrolume COMMAND: ", the claim's files named as the
+// output's. An input that is `output` (unless empty), the file the movie is for, is refused. Runs
 // under the caller's signal_watch: after a signal it returns exit_failure with its own partial
 // files gone, and the caller ends by that signal. Returns an exit code.
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
-                       int rows, int columns, const picture_arguments& arguments,
-                       photos::photo_movie_summary* summary = nullptr);
+                       const output_claim& claim, const std::string& name, int rows, int columns,
+                       const picture_arguments& arguments, photos::photo_movie_summary* summary = nullptr);
 
 // "spin.mov: 36 views of 6000x4000, 34 kept as they were, 2 turned upright, 261 MB": what a run made.
 std::string closing_line(const std::string& output, const photos::photo_movie_summary& summary);

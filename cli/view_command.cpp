@@ -17,6 +17,7 @@
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
+#include "cli/output_claim.h"
 #include "photos/jpeg_privacy.h"
 #include "photos/web_frames.h"
 #include "cli/open_in_browser.h"
@@ -38,19 +39,25 @@ int fail(const std::string& path, const std::string& what) {
     return exit_failure;
 }
 
-// Writes the page under an unpredictable partial name beside it, then renames it into place.
-int write_page(const viewer::view_movie& view, const std::string& title, const fs::path& page) {
-    auto created = quicktime::partial_file::create(page.string());
-    if (!created) return fail(page.string(), created.failure().reason);
-    quicktime::partial_file partial = std::move(*created);
+// Writes the page as the claim's file, which is then moved to the page's name.
+int write_page(const viewer::view_movie& view, const std::string& title, const fs::path& page, output_claim& claim) {
+    auto created = quicktime::file::create(claim.writing_path(), false);
+    if (!created) return fail(page.string(), claim.shown(created.failure().reason));
     std::optional<base::error> write_failure;
     viewer::write_view_page(view, title, [&](std::string_view piece) {
         if (stop_signal() != 0) return false;
-        write_failure = partial.out().write(piece.data(), piece.size());
+        write_failure = created->write(piece.data(), piece.size());
         return !write_failure;
     });
-    if (!write_failure && stop_signal() == 0) write_failure = partial.commit();
-    if (write_failure) return fail(page.string(), write_failure->reason);
+    if (!write_failure) write_failure = created->close();
+    if (write_failure) return fail(page.string(), claim.shown(write_failure->reason));
+    if (stop_signal() != 0) return exit_failure;
+    try {
+        claim.place(true);
+    } catch (const std::runtime_error& refused) {
+        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        return exit_failure;
+    }
     return exit_success;
 }
 
@@ -88,17 +95,33 @@ namespace {
 
 // The page, or the web folder, that options name.
 fs::path output_of(const view_options& options, const fs::path& default_page) {
-    if (!options.web.empty()) return options.web;
+    if (!options.web.empty()) {
+        // "site/", as a shell completes a folder's name, names the folder site.
+        std::string folder = options.web;
+        while (folder.size() > 1 && base::is_path_separator(folder.back())) folder.pop_back();
+        return folder;
+    }
     return options.page.empty() ? default_page : fs::path(options.page);
 }
 
 // Why the page cannot be written over what is there, or empty.
 std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs) {
-    if (!options.web.empty()) return "";
+    if (!options.web.empty()) return output_name_refusal(output.string());
     if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
     if (!clashing_files({{"page", output.string()}}, inputs).empty())
         return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
     return "";
+}
+
+// The claim of the page's (or the web folder's) name in its folder, or the exit code of a refusal.
+int claimed(const fs::path& output, const view_options& options, std::optional<output_claim>& claim) {
+    try {
+        claim.emplace(output.string(), "view", options.web.empty() ? "page" : "web folder");
+    } catch (const std::runtime_error& refused) {
+        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        return exit_failure;
+    }
+    return exit_success;
 }
 
 // Exactly the bytes that were measured, however the file grows meanwhile; nothing after a
@@ -177,10 +200,10 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
     return exit_success;
 }
 
-// Writes the page or the folder of the movie's bytes, under the caller's signal watch; faults of
-// the movie name `movie_name`.
+// Writes the page (through the claim) or the folder of the movie's bytes, under the caller's
+// signal watch; faults of the movie name `movie_name`.
 int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_name, const std::string& title,
-               const view_options& options, const fs::path& output) {
+               const view_options& options, const fs::path& output, output_claim& claim) {
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
         base::error failure = view.failure();
@@ -190,11 +213,14 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     }
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
-    if (const int code = web ? write_web(*view, title, output) : write_page(*view, title, output); code != exit_success)
-        return code;
-    // The partial page or folder is gone by now.
-    if (int signal = stop_signal()) end_by_signal(signal);
-    std::printf("%s\n", (web ? output / "index.html" : output).string().c_str());
+    const int code = web ? write_web(*view, title, output) : write_page(*view, title, output, claim);
+    // The partial folder is gone by now.
+    if (int signal = stop_signal()) {
+        claim.discard();
+        end_by_signal(signal);
+    }
+    if (code != exit_success) return code;
+    std::printf("%s\n", base::terminal_safe((web ? output / "index.html" : output).string()).c_str());
     if (options.open) {
         if (const std::string failure = open_in_browser(output.string()); !failure.empty())
             return fail(output.string(), failure);
@@ -214,7 +240,9 @@ int run_view(const view_options& options) {
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
-    return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output);
+    std::optional<output_claim> claim;
+    if (int code = claimed(output, options, claim); code != exit_success) return code;
+    return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output, *claim);
 }
 
 int run_view_pictures(const view_options& options, const view_pictures& pictures) {
@@ -235,24 +263,25 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
-    // The object movie goes to a file of its own beside the page, gone again before the page is written.
-    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    auto reserved = quicktime::create_free_file((parent / ("." + output.filename().string() + ".movie")).string(),
-                                                output.string());
-    if (!reserved) return fail(output.string(), "cannot create the movie beside it: " + reserved.failure().reason);
-    const std::string movie = reserved->path();
-    reserved->close();
     signal_watch signals(first_interrupt::stops);
-    int code = make_picture_movie("view", pictures.inputs, movie, pictures.rows, pictures.columns, pictures.pictures);
+    std::optional<output_claim> claim;
+    if (int code = claimed(output, options, claim); code != exit_success) return code;
+    // The object movie goes to a file of its own in the claim, gone again before the page is written.
+    const std::string movie_name = "." + output.filename().string() + ".movie";
+    int code = make_picture_movie("view", pictures.inputs, "", *claim, movie_name, pictures.rows, pictures.columns,
+                                  pictures.pictures);
     std::optional<std::vector<std::uint8_t>> bytes;
     if (code == exit_success) {
-        bytes = read_movie_bytes(movie, output.string());
+        bytes = read_movie_bytes(claim->writing_path_of(movie_name), output.string());
         if (!bytes) code = exit_failure;
     }
-    quicktime::remove_file(movie);
-    if (int signal = stop_signal()) end_by_signal(signal);
+    quicktime::remove_file(claim->writing_path_of(movie_name));
+    if (int signal = stop_signal()) {
+        claim->discard();
+        end_by_signal(signal);
+    }
     if (code != exit_success) return code;
-    return show_movie(*bytes, output.string(), base.filename().string(), options, output);
+    return show_movie(*bytes, output.string(), base.filename().string(), options, output, *claim);
 }
 
 handler attach_view(CLI::App& app) {

@@ -72,7 +72,10 @@ __attribute__((no_sanitize("vptr"))) void plugin_module::run_command(host_scene*
 std::string default_module_path() {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "Gyrolume10.so";
+    // A bare name would have the loader search its paths, the current folder among them.
+    if (length <= 0)
+        throw module_error("the module's folder cannot be known here: /proc/self/exe, the running program's path, "
+                           "cannot be read; give the module's path with --module");
     std::string path(self, std::size_t(length));
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     const std::string beside = folder + "Gyrolume10.so";

@@ -41,7 +41,8 @@ private:
 };
 
 // The module that belongs with the running executable: Gyrolume10.so beside it, as the build
-// leaves them, or where the install puts it relative to the executable.
+// leaves them, or where the install puts it relative to the executable. Throws module_error
+// where the executable's path cannot be known (no /proc).
 std::string default_module_path();
 
 }  // namespace host

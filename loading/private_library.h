@@ -16,8 +16,13 @@ struct private_library {
 
 // The folder of gyrolume's private libraries: $GYROLUME_LIBRARY_DIR when set (the build's own
 // tests); otherwise beside the running executable when the module is there, as the build leaves
-// them; otherwise where the install puts them relative to the executable.
+// them; otherwise where the install puts them relative to the executable. Empty where the
+// executable's own path cannot be known (no /proc, as in some sandboxes and chroots): nothing is
+// then taken from any folder, least of all the current one, where anyone may have put a program.
 std::string private_library_folder();
+
+// Why private_library_folder() is empty, in words that say what to do.
+extern const char* const unknown_library_folder;
 
 // Loads the library once per process and calls its entry, `const void* entry()`, which returns
 // the address of what it serves; null, with `failure` naming the file, the reason and the

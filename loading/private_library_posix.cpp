@@ -20,11 +20,15 @@ struct loaded {
 
 }  // namespace
 
+const char* const unknown_library_folder =
+    "the folder of gyrolume's own libraries and programs cannot be known here: /proc/self/exe, the running "
+    "program's path, cannot be read; set GYROLUME_LIBRARY_DIR to that folder";
+
 std::string private_library_folder() {
     if (const char* chosen = std::getenv("GYROLUME_LIBRARY_DIR"); chosen && *chosen) return chosen;
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return ".";
+    if (length <= 0) return "";
     const std::string path(self, std::size_t(length));
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     if (access((folder + "Gyrolume10.so").c_str(), F_OK) == 0) return folder.substr(0, folder.size() - 1);
@@ -40,10 +44,13 @@ const void* load_private_library(const private_library& library, std::string& fa
     auto found = done.find(library.file);
     if (found == done.end()) {
         loaded outcome;
-        const std::string path = private_library_folder() + "/" + library.file;
+        const std::string folder = private_library_folder();
+        const std::string path = folder + "/" + library.file;
         struct stat status;
         // dlopen would wait forever on a FIFO.
-        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (folder.empty()) {
+            outcome.failure = std::string(library.file) + " is not loaded: " + unknown_library_folder;
+        } else if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             outcome.failure = path + " is missing: it comes with gyrolume and needs the Debian packages " + library.packages;
         } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             using entry_function = const void* (*)();

@@ -46,6 +46,8 @@ inline byte_source file_source(const quicktime::file& opened, std::uint64_t size
     shared->size = size;
     return byte_source{opened.path(), size, [shared](std::uint64_t offset, void* buffer, std::size_t count) {
                            window& w = *shared;
+                           // Nothing to copy, and no bytes to copy from (memcpy forbids a null pointer even then).
+                           if (count == 0) return base::status{};
                            constexpr std::size_t window_size = 64 << 10;
                            if (count > window_size) return w.from->read_at(offset, buffer, count);
                            if (offset < w.start || offset + count > w.start + w.bytes.size()) {

@@ -15,6 +15,7 @@
 #include "photos/web_frames.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/free_file.h"
+#include "quicktime/held_files.h"
 #include "quicktime/linear_movie_writer.h"
 #include "quicktime/movie_toolbox.h"
 #include "quicktime/sample_table.h"
@@ -121,6 +122,9 @@ private:
     std::map<std::string, std::size_t> file_indices_;
     std::vector<sample_place> samples_;
     std::optional<scratch_file> encoded_;
+    // The files whose bytes the movie copies, held open from when they were checked until the
+    // copy: the flatten reads these, never whatever their names lead to by then.
+    std::vector<quicktime::held_file> held_;
     photo_movie_summary summary_;
 };
 
@@ -219,8 +223,10 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
                                     (facts->kept == passthrough::png && codec_ == host::frame_codec::png));
     if (kept) {
         std::size_t file = 0;
-        if (auto failed = file_index(fs::absolute(path).string(), file)) return failed;
+        const std::string absolute = fs::absolute(path).string();
+        if (auto failed = file_index(absolute, file)) return failed;
         samples_.push_back({file, 0, *bytes});
+        held_.emplace_back(absolute, std::move(*opened));
         ++summary_.kept;
         return std::nullopt;
     }
@@ -257,8 +263,12 @@ base::status photo_run::write() {
     if (auto failed = finish_decoding()) return failed;
     summary_.views = samples_.size();
     summary_.size = *size_;
-    if (encoded_)
+    if (encoded_) {
         if (auto failed = encoded_->out.close()) return failed;
+        auto frames = quicktime::file::open_for_reading(encoded_->path);
+        if (!frames) return frames.failure();
+        held_.emplace_back(fs::absolute(encoded_->path).string(), std::move(*frames));
+    }
     quicktime::linear_movie_format format;
     format.codec = codec_ == host::frame_codec::png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
     format.width = std::uint16_t(size_->width);

@@ -97,6 +97,26 @@ TEST_F(photo_movie, keeps_baseline_jpeg_files_byte_for_byte_and_leaves_nothing_e
     EXPECT_TRUE(warnings.empty());
 }
 
+// Whoever may write the photos' folder swaps a checked photo for a link to a private file, and
+// another for a different picture, once every photo has been read: the movie keeps the bytes
+// that were checked.
+TEST_F(photo_movie, copies_each_photo_as_it_was_checked_whatever_its_name_leads_to_later) {
+    const std::vector<bytes> files = {baseline_jpeg(64, 48, 1), baseline_jpeg(64, 48, 2)};
+    const std::vector<std::string> paths = pictures(files);
+    const std::string secret = folder / "secret.jpg";
+    write_bytes(secret, baseline_jpeg(64, 48, 9));
+    photos::photo_movie_callbacks callbacks;
+    callbacks.progress = [&](std::size_t done, std::size_t total) {
+        if (done != total) return;
+        std::filesystem::remove(paths[0]);
+        std::filesystem::create_symlink(secret, paths[0]);
+        std::filesystem::remove(paths[1]);
+        write_bytes(paths[1], baseline_jpeg(64, 48, 8));
+    };
+    ASSERT_FALSE(photos::write_photo_movie(paths, output, grid(1, 2), callbacks));
+    EXPECT_EQ(samples(), files);
+}
+
 TEST_F(photo_movie, records_a_one_row_spin_at_eye_level) {
     ASSERT_FALSE(write(pictures({baseline_jpeg(16, 16, 0), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2),
                                  baseline_jpeg(16, 16, 3)}),

@@ -35,7 +35,7 @@ public:
     ~file();
 
     // Opens a regular file without blocking; a FIFO, socket, device or folder is refused,
-    // named for what it is.
+    // named for what it is. A path the run holds (quicktime/held_files.h) gives the file held.
     static result<file> open_for_reading(const std::string& path);
     // Creates path; fails when it exists and exclusive is set (so never through a link),
     // otherwise truncates it, on POSIX never through a link (Windows follows one here). An existing file that is not a regular file is refused.
@@ -57,6 +57,7 @@ public:
 
 private:
     friend class system_layer;
+    friend class held_file;
     // An open system handle and the path it was opened by.
     file(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     // The platform's own calls, which the system layer makes.
@@ -102,7 +103,8 @@ bool file_exists(const std::string& path);
 status remove_file(const std::string& path);
 // Moves from over to, replacing a file at to in one step.
 status replace_file(const std::string& from, const std::string& to);
-// The absolute path of an existing file with every link and "..", "." resolved.
+// The absolute path of an existing file with every link and "..", "." resolved; a path the run
+// holds is its own.
 result<std::string> real_path(const std::string& path);
 // For an existing file that is not a regular file, what it is ("is a FIFO (named pipe)");
 // empty for a regular file or none.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "quicktime/file.h"
+#include "quicktime/held_files.h"
 
 #if defined(__linux__)
 #include <sys/sendfile.h>
@@ -59,6 +60,12 @@ status check_regular(int fd, const std::string& path) {
 void file::close_handle(std::intptr_t handle) noexcept { ::close(descriptor(handle)); }
 
 result<file> file::platform_open_for_reading(const std::string& path) {
+    // The file checked, never what the path names now.
+    if (const auto held = held_handle(path)) {
+        const int fd = ::fcntl(descriptor(*held), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return system_error(path, "cannot open");
+        return file(fd, path);
+    }
     // Without blocking: opening a FIFO for reading would wait for a writer forever.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return system_error(path, "cannot open");
@@ -170,6 +177,7 @@ status replace_file(const std::string& from, const std::string& to) {
 }
 
 result<std::string> real_path(const std::string& path) {
+    if (held_handle(path)) return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return system_error(path, "cannot resolve");
     std::string real = resolved;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quicktime/file.h"
+#include "quicktime/held_files.h"
 
 namespace quicktime {
 
@@ -62,6 +63,14 @@ status check_disk_file(HANDLE handle, const std::string& path) {
 void file::close_handle(std::intptr_t handle) noexcept { CloseHandle(native(handle)); }
 
 result<file> file::platform_open_for_reading(const std::string& path) {
+    // The file checked, never what the path names now.
+    if (const auto held = held_handle(path)) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), native(*held), GetCurrentProcess(), &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+            return system_error(path, "cannot open");
+        return file(reinterpret_cast<std::intptr_t>(copy), path);
+    }
     HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_error(path, "cannot open");
@@ -142,6 +151,7 @@ status replace_file(const std::string& from, const std::string& to) {
 }
 
 result<std::string> real_path(const std::string& path) {
+    if (held_handle(path)) return path;
     // The path of the file opened, as the system resolves it: links and junctions followed.
     HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -268,7 +268,11 @@ bool read_ready(descriptor& from, const std::function<void(const std::uint8_t*, 
 }  // namespace
 
 std::shared_ptr<triangle_mesh> read_model(const std::string& path, const model_load_options& options) {
-    const std::string program = loading::private_library_folder() + "/" + model_reader_file;
+    const std::string folder = loading::private_library_folder();
+    if (folder.empty())
+        throw model_error(path + ": reading a model file needs " + model_reader_file + ", and " +
+                          loading::unknown_library_folder);
+    const std::string program = folder + "/" + model_reader_file;
     struct stat status;
     if (stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw model_error(path + ": reading a model file needs " + program +

@@ -184,9 +184,11 @@ TEST(capture_command, refuses_a_folder_that_takes_no_files_before_rendering) {
     EXPECT_EQ(run.err, "gyrolume capture: " + movie + ": cannot write in /proc: No such file or directory\n");
 }
 
-// The module keeps Windows' limit of 259 bytes a path, its folder's included: a deep folder is
-// refused before rendering with that cause, not as a capture declined.
-TEST(capture_command, names_the_path_limit_for_a_folder_too_deep) {
+// The module keeps Windows' limit of 259 bytes a path, and writes through the claim's open folder
+// (/proc/self/fd/N/c.mov), whose path is short however deep the folder: a deep folder is captured.
+// (Only where /proc is missing does the module write by the claim's path, and a folder too deep
+// for it is refused before rendering.)
+TEST(capture_command, captures_into_a_folder_deeper_than_the_modules_path_limit) {
     scratch_folder folder;
     std::string deep = folder.path();
     while (deep.size() < 250) {
@@ -194,11 +196,8 @@ TEST(capture_command, names_the_path_limit_for_a_folder_too_deep) {
         mkdir(deep.c_str(), 0700);
     }
     process_result run = run_gyrolume(capture_args(deep + "/c.mov", {"--columns", "2", "--rows", "2", "--size", "16x12"}));
-    EXPECT_EQ(run.exit_code, 1);
-    // The module writes into a folder of the run beside the movie: "/.gXXXXXX/c.mov".
-    EXPECT_EQ(run.err, "gyrolume capture: " + deep + "/c.mov: the path the module writes would be " +
-                           std::to_string(deep.size() + 15) + " bytes, and the module takes at most 259, as Windows "
-                           "does; capture into a folder nearer the root\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_with_libquicktime(deep + "/c.mov").frames, 4);
 }
 
 // The temporary movie goes into the run's claim beside the movie, never into TMPDIR, where

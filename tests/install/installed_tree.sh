@@ -20,6 +20,9 @@ unreadable=$(find "$prefix" \( -type f ! -perm -o+r \) -o \( -type d ! -perm -o+
 [[ -x $prefix/$BINDIR/gyrolume && $(stat -c %A "$prefix/$BINDIR/gyrolume") == *x ]] || fail "gyrolume is not executable by everyone"
 [[ $(readelf -d "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*) != *"$build"* ]] ||
   fail "an installed binary still looks in the build tree"
+for file in "$prefix/$BINDIR/gyrolume" "$prefix/$MODULEDIR"/*; do
+  ! runpath_has_current_folder "$file" || fail "$file: a RUNPATH entry for the current folder"
+done
 
 # Another user when the test can be one (as root), in a folder of its own far from the build.
 chmod 755 "$scratch"

@@ -20,3 +20,11 @@ expect_in() {
   local what=$1 text=$2 expected=$3
   [[ $text == *"$expected"* ]] || fail "$what: expected \"$expected\" in:"$'\n'"$text"
 }
+
+# Whether the ELF file's RUNPATH has an empty entry or ".", which the loader reads as the current folder.
+runpath_has_current_folder() {
+  local runpath
+  runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+  [[ -n $runpath ]] || return 1
+  [[ :$runpath: == *::* || :$runpath: == *:.:* ]]
+}
