@@ -34,6 +34,7 @@
 #include "cli/output_claim.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "host/movie_output/codecs.h"
 #include "host/render/ambient_occlusion.h"
 #include "host/render/lighting_refinement.h"
 #include "host/render/model_light.h"
@@ -102,7 +103,7 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
     if (checked.light) setup.towards_light = *checked.light;
     setup.image_size = checked.size;
     host::movie_output_settings movie;
-    movie.encoding.codec = options.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    movie.encoding.codec = host::codec_named(options.codec)->codec;
     movie.encoding.jpeg_quality = options.quality;
     movie.encoders = options.encoders;
     movie.opening_frame = std::uint32_t(checked.opening_frame);

@@ -8,6 +8,7 @@
 
 #include "cli/output_checks.h"
 #include "host/dialog_answers.h"
+#include "host/movie_output/codecs.h"
 #include "qtvr/object_view.h"
 
 namespace gyrolume_cli {
@@ -182,7 +183,7 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_option("--module", options.module, "plug-in module to load (default: the Gyrolume10.so installed with gyrolume)")
         ->type_name("MODULE");
     app.add_option("--codec", options.codec, "frame encoding of the movie")
-        ->check(CLI::IsMember({"jpeg", "png"}))
+        ->check(CLI::IsMember(host::codec_options()))
         ->capture_default_str();
     app.add_option("--quality", options.quality, "JPEG quality, 1 to 100")->capture_default_str();
     app.add_option("--encoders", options.encoders, "frames encoded at once (0: one per usable processor but one)")

@@ -19,6 +19,7 @@
 #include "cli/signals.h"
 #include "cli/stop_on_signal.h"
 #include "cli/subcommand.h"
+#include "host/movie_output/codecs.h"
 #include "host/terminal_progress.h"
 #include "photos/photo_movie.h"
 #include "photos/picture_inspection.h"
@@ -83,7 +84,7 @@ std::variant<photos::photo_movie_options, usage_problem> movie_options(int rows,
     photos::photo_movie_options options;
     options.rows = std::int16_t(rows);
     options.columns = std::int16_t(columns);
-    if (!a.codec.empty()) options.codec = a.codec == "png" ? host::frame_codec::png : host::frame_codec::jpeg;
+    if (!a.codec.empty()) options.codec = host::codec_named(a.codec)->codec;
     options.quality = a.quality;
     options.fit = a.fit;
     if (!a.size.empty()) {
@@ -199,7 +200,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
     app.add_option("--codec", a.codec,
                    "codec of the pictures encoded here, and of every frame when given (default: png when the first "
                    "picture is a PNG, jpeg otherwise)")
-        ->check(CLI::IsMember({"jpeg", "png"}))
+        ->check(CLI::IsMember(host::codec_options()))
         ->type_name("CODEC");
     app.add_option("--quality", a.quality, "quality of the JPEG frames encoded here, 1 to 100")
         ->check(CLI::Range(1, 100))

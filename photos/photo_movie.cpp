@@ -6,6 +6,7 @@
 #include <map>
 
 #include "budgets/budgets.h"
+#include "host/movie_output/codecs.h"
 #include "host/render/worker_pool.h"
 #include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
@@ -270,11 +271,12 @@ base::status photo_run::write() {
         held_.emplace_back(fs::absolute(encoded_->path).string(), std::move(*frames));
     }
     quicktime::linear_movie_format format;
-    format.codec = codec_ == host::frame_codec::png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
+    const host::codec_record& codec = host::record_of(codec_);
+    format.codec = codec.quicktime_code;
     format.width = std::uint16_t(size_->width);
     format.height = std::uint16_t(size_->height);
     format.time_scale = time_scale;
-    format.compressor_name = codec_ == host::frame_codec::png ? "PNG" : "Photo - JPEG";
+    format.compressor_name = codec.compressor_name;
 
     quicktime::movie description;
     description.time_scale = time_scale;

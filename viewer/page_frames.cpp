@@ -9,6 +9,7 @@
 
 #include "budgets/budgets.h"
 #include "decoding/decoding_loader.h"
+#include "host/movie_output/codecs.h"
 #include "quicktime/atom_reader.h"
 #include "quicktime/big_endian.h"
 #include "quicktime/sample_places.h"
@@ -26,12 +27,11 @@ constexpr int jpeg_quality = 92;
 // The sample description's fixed part: format, data reference, versions, sizes, name, depth, color table ID.
 constexpr std::size_t video_description_size = 86;
 
-// The decoders of the two codecs whose frames go into a page as they are, named as libavcodec
-// names them without loading it: `gyrolume info` of such a movie needs no decoding library.
+// The decoders of the codecs whose frames go into a page as they are, named as libavcodec names
+// them without loading it: `gyrolume info` of such a movie needs no decoding library.
 std::string kept_codec_decoder(four_char_code codec) {
-    if (codec == make_code("jpeg")) return "mjpeg (MJPEG (Motion JPEG))";
-    if (codec == make_code("png ")) return "png (PNG (Portable Network Graphics) image)";
-    return {};
+    const host::codec_record* written = host::codec_with_code(codec);
+    return written && written->browsers_decode ? written->libavcodec_decoder : "";
 }
 
 std::string codec_label(four_char_code codec, const decoding::codec_about& about) {
@@ -278,7 +278,7 @@ base::result<page_frames> transcode(const quicktime::track& track, const std::ve
     out.transcoded = true;
     for (encoded_frame& e : encoded) {
         auto bytes = std::make_shared<const std::string>(std::move(e.bytes));
-        out.frames.push_back({as_png ? "image/png" : "image/jpeg", *bytes, bytes});
+        out.frames.push_back({host::record_of(as_png ? host::frame_codec::png : host::frame_codec::jpeg).mime_type, *bytes, bytes});
     }
     return out;
 }
@@ -309,9 +309,10 @@ base::result<page_frames> read_page_frames(const quicktime::track& track, const 
             return base::unsupported(0, "track " + std::to_string(track.id) +
                                                      " mixes frames of several codecs");
     }
-    // Photo-JPEG and PNG as they have always been shown; the other JPEG-based codecs when every
-    // frame is a picture that browsers decode.
-    const char* browser_type = codec == make_code("jpeg") ? "image/jpeg" : codec == make_code("png ") ? "image/png" : nullptr;
+    // The codecs written here that browsers decode as they have always been shown; the other
+    // JPEG-based codecs when every frame is a picture that browsers decode.
+    const host::codec_record* written = host::codec_with_code(codec);
+    const char* browser_type = written && written->browsers_decode ? written->mime_type : nullptr;
     if (!browser_type && jpeg_based(codec) && format.size() >= 36) {
         const int width = int(quicktime::read_big_endian(format.data() + 32, 2));
         const int height = int(quicktime::read_big_endian(format.data() + 34, 2));
@@ -319,7 +320,7 @@ base::result<page_frames> read_page_frames(const quicktime::track& track, const 
             return browser_decodes_jpeg({reinterpret_cast<const char*>(file.data()) + place.offset, place.size}, width,
                                         height);
         });
-        if (whole) browser_type = "image/jpeg";
+        if (whole) browser_type = host::record_of(host::frame_codec::jpeg).mime_type;
     }
     if (browser_type) {
         page_frames out;

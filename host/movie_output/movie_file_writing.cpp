@@ -1,5 +1,6 @@
 #include "host/movie_output/movie_file_writing.h"
 #include "host/host_error.h"
+#include "host/movie_output/codecs.h"
 
 #include <vector>
 
@@ -10,9 +11,9 @@ quicktime::linear_movie_writer open_movie_file(const std::string& path, std::int
     if (width < 1 || height < 1 || width > 0xffff || height > 0xffff)
         throw host_error(path + ": a movie cannot be " + std::to_string(width) + "x" + std::to_string(height));
     quicktime::linear_movie_format format;
-    bool png = settings.encoding.codec == frame_codec::png;
-    format.codec = png ? quicktime::make_code("png ") : quicktime::make_code("jpeg");
-    format.compressor_name = png ? "PNG" : "Photo - JPEG";
+    const codec_record& codec = record_of(settings.encoding.codec);
+    format.codec = codec.quicktime_code;
+    format.compressor_name = codec.compressor_name;
     format.width = std::uint16_t(width);
     format.height = std::uint16_t(height);
     format.time_scale = settings.time_scale;

@@ -13,10 +13,10 @@ inline float signed_area(const float x[3], const float y[3]) {
 // The edge function of the edge from (ax, ay) to (bx, by) at (sx, sy): twice the signed area
 // of the triangle the edge makes with the point. For the edge opposite a corner, as the
 // winding runs it, it is that corner's barycentric weight times signed_area.
-// X is float, or a vector of floats for several points of a row at once (each lane computed
+// X (and Y) is float, or a vector of floats for several points at once (each lane computed
 // exactly as a float would be).
-template <class X>
-inline X edge_function(float ax, float ay, float bx, float by, X sx, float sy) {
+template <class X, class Y = float>
+inline X edge_function(float ax, float ay, float bx, float by, X sx, Y sy) {
     return (ax - sx) * (by - sy) - (ay - sy) * (bx - sx);
 }
 

@@ -113,7 +113,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     const int s = std::max(1, settings.supersampling);
     const view_basis view = look_at(camera);
     const raster_target raster{init_projection(camera, image.width * s, image.height * s), image.width * s,
-                               image.height * s};
+                               image.height * s, sample_pattern{s}};
     const vec3 light = unit(towards_light);
     const int threads = settings.threads > 0 ? settings.threads : usable_processor_count();
     const bool shadows = settings.shadows && length(light) > 0;
@@ -143,11 +143,17 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     shadow_map& light_map = store.light_map;
     shadow_source& map_source = store.light_map_source;
     const bool draw_map = shadows && !map_source.matches(drawn, light, map_size);
+    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
+    for (const placed_mesh& m : drawn)
+        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
     if (draw_map) {
         map_source = {};  // until it is drawn
-        std::vector<float> storage = std::move(light_map.depth);
+        shadow_map storage = std::move(light_map);
         light_map = shadow_axes(light);
-        light_map.depth = std::move(storage);
+        light_map.depth = std::move(storage.depth);
+        light_map.translucent_depth = std::move(storage.translucent_depth);
+        light_map.transmittance = std::move(storage.transmittance);
+        light_map.translucent = transparent;  // and they dim the light behind them
     }
 
     const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
@@ -158,9 +164,6 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     reuse(chunks, plan.triangle_slices.size(), plan.bands);
     reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
     const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings, &store.models};
-    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
-    for (const placed_mesh& m : drawn)
-        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
 
     step_plan steps;
     const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {
@@ -198,7 +201,7 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
             const int row_end = std::min(last_row, row_begin + plan.band_rows);
             thread_local sample_band samples;  // kept from band to band
             samples.reset(raster.width, row_begin * s, row_end * s);
-            rasterize_visibility(chunks, band, samples);
+            rasterize_visibility(chunks, band, raster.samples, samples);
             overlap.wait_for(map_drawn);
             resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
             if (transparent) composite_transparent_band(chunks, band, samples, s, frame, image, row_begin, row_end);

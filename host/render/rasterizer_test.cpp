@@ -94,6 +94,43 @@ TEST(rasterizer, anti_aliasing_blends_edges) {
     EXPECT_GT(partial, 10);
 }
 
+// How far the coverage of an edge strays from a straight line: the white rows (or columns) of
+// each column (or row) across the edge, summed, less the line fitted to those sums; the most.
+float stair_steps(const image_buffer& image, bool across_columns, int along_begin, int along_end, int depth_begin,
+                  int depth_end) {
+    std::vector<double> sums;
+    for (int a = along_begin; a < along_end; ++a) {
+        double sum = 0;
+        for (int d = depth_begin; d < depth_end; ++d) sum += across_columns ? image.at(a, d).r : image.at(d, a).r;
+        sums.push_back(sum);
+    }
+    const double n = double(sums.size());
+    double mean_x = 0, mean_y = 0, sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < sums.size(); ++i) mean_x += double(i) / n, mean_y += sums[i] / n;
+    for (std::size_t i = 0; i < sums.size(); ++i) sxy += (double(i) - mean_x) * (sums[i] - mean_y), sxx += (double(i) - mean_x) * (double(i) - mean_x);
+    const double slope = sxy / sxx;
+    double worst = 0;
+    for (std::size_t i = 0; i < sums.size(); ++i) worst = std::max(worst, std::fabs(sums[i] - (mean_y + slope * (double(i) - mean_x))));
+    return float(worst);
+}
+
+TEST(rasterizer, nearly_level_and_upright_edges_show_no_stair_steps_at_320_by_240) {
+    // A white square turned by 2°: its top edge nearly level, its left edge nearly upright.
+    auto mesh = square(1.5f, 0, {1, 1, 1});
+    const float a = 2 * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+    mat4 turned = identity();
+    turned.m[0][0] = c, turned.m[0][1] = s, turned.m[1][0] = -s, turned.m[1][1] = c;
+    render_settings settings = plain();
+    settings.supersampling = 2;
+    settings.background = {0, 0, 0};
+    const image_buffer image = render({{mesh, turned}}, front, {0, 0, 1}, settings, 320, 240);
+    ASSERT_EQ(image.at(160, 120).r, 1.0f);
+    // Each step of an edge's coverage is a quarter of a pixel or less, not half of one.
+    // The square spans about 108 to 212 across and 68 to 172 down.
+    EXPECT_LT(stair_steps(image, true, 118, 202, 40, 100), 0.15f);  // the top edge
+    EXPECT_LT(stair_steps(image, false, 78, 162, 80, 140), 0.15f);  // the left edge
+}
+
 TEST(rasterizer, threads_give_the_same_image) {
     auto mesh = square(2, 0, {0.3f, 0.6f, 0.9f});
     image_buffer one = render({{mesh, identity()}}, front, {0, 1, 1}, plain(1), 100, 77);

@@ -7,6 +7,7 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
                   image_buffer& image, int row_begin, int row_end) {
     const vec3 background_colour{background.r, background.g, background.b};
     const float weight = 1.0f / float(s * s);
+    const sample_pattern pattern{s};
     for (int y = row_begin; y < row_end; ++y)
         for (int x = 0; x < image.width; ++x) {
             const int sx0 = x * s, sy0 = y * s;
@@ -21,7 +22,8 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
                 for (int j = 0; j < s; ++j)
                     for (int i = 0; i < s; ++i) {
                         const surface_triangle* here = band.visible(sx0 + i, sy0 + j);
-                        sum = sum + (here ? shade_surface(*here, sx0 + i + 0.5f, sy0 + j + 0.5f, 1, frame)
+                        const int sx = sx0 + i, sy = sy0 + j;
+                        sum = sum + (here ? shade_surface(*here, pattern.x(sx, sy), pattern.y(sx, sy), 1, frame)
                                           : background_colour);
                     }
                 sum = sum * weight;

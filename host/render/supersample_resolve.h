@@ -1,7 +1,8 @@
 #pragma once
-// The supersample resolve: each output pixel is the mean of its s × s samples. Where they all
-// show one triangle, that triangle is shaded once at the pixel's centre with the pixel's
-// footprint (as multisampling does); at an edge each sample is shaded on its own.
+// The supersample resolve: each output pixel is the mean of its s × s samples (placed by the
+// sample pattern of s cells). Where they all show one triangle, that triangle is shaded once at
+// the pixel's centre with the pixel's footprint (as multisampling does); at an edge each
+// sample is shaded on its own, where it lies.
 #include "host/render/image_buffer.h"
 #include "host/render/surface_sampling.h"
 #include "host/render/visibility.h"

@@ -119,9 +119,9 @@ rgba sample_footprint(const texture& t, texture_coordinate at, const texture_foo
     const float ratio = minor > 0 ? major / minor : float(most_anisotropy);
     const float stretch = std::min(ratio, float(most_anisotropy));
     if (major < 2 || stretch < 1.25f) return sample_trilinear(t, at, std::log2(major), wrap_u, wrap_v);
-    // Each tap as wide as the footprint, its neighbours closer than its width (half of it
-    // apart), so that the taps' sum is smooth along the length as a box over it would be.
-    const int taps = int(std::ceil(2 * stretch));
+    // Each tap as wide as the footprint, one more of them than its length holds, so that
+    // neighbours overlap a little and the taps' sum is smooth along the length.
+    const int taps = int(std::ceil(stretch)) + 1;
     const float lod = std::log2(major / stretch);
     const float step_u = across >= down ? f.du_dx : f.du_dy, step_v = across >= down ? f.dv_dx : f.dv_dy;
     rgba sum{0, 0, 0, 0};

@@ -50,7 +50,7 @@ struct texture_footprint {
 constexpr int most_anisotropy = 16;
 
 // The texture over a footprint (anisotropic filtering): trilinear taps along its longer axis at
-// the level of its width, half that width apart, for a footprint up to most_anisotropy
+// the level of its width, a little closer than that width, for a footprint up to most_anisotropy
 // times longer than wide (a longer one is blurred along its length to that ratio).
 // A round footprint is one trilinear tap at the level of its size.
 rgba sample_footprint(const texture& t, texture_coordinate at, const texture_footprint& footprint, texture_wrap wrap_u,

@@ -69,13 +69,12 @@ void clip_and_project(const assembled_triangle& triangle, const raster_target& r
             fan.x[corner] = s.x, fan.y[corner] = s.y, fan.depth[corner] = s.depth, fan.q[corner] = s.q;
             fan.corner[corner] = blended[picks[corner]];
         }
-        add_if_covering(out, fan, raster.width, raster.height);
+        add_if_covering(out, fan, raster.width, raster.height, raster.samples);
     }
 }
 
 void set_up_shadow_triangle(const assembled_triangle& triangle, const shadow_map& light,
                             triangle_chunk<shadow_triangle>& out) {
-    if (triangle.surface->alpha_blend) return;  // a surface that lets light through casts no shadow
     const surface_corner* c = triangle.corner;
     const vec3 world[3] = {c[0].world, c[1].world, c[2].world};
     const texture_coordinate uv[3] = {c[0].uv, c[1].uv, c[2].uv};

@@ -27,6 +27,7 @@ bool assemble_triangle(const frame_mesh& mesh, std::size_t t, assembled_triangle
 struct raster_target {
     projection p;
     int width, height;
+    sample_pattern samples;
 };
 
 // Clips the triangle at the near plane and adds the pieces, projected onto the raster, to the
@@ -35,7 +36,8 @@ struct raster_target {
 void clip_and_project(const assembled_triangle& triangle, const raster_target& raster,
                       triangle_chunk<surface_triangle>& out);
 
-// Adds the triangle as the light sees it to the shadow map's chunk, unless it lets light through.
+// Adds the triangle as the light sees it to the shadow map's chunk (one that lets light through
+// only to a map that keeps such surfaces).
 void set_up_shadow_triangle(const assembled_triangle& triangle, const shadow_map& light,
                             triangle_chunk<shadow_triangle>& out);
 

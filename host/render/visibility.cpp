@@ -17,15 +17,16 @@ void sample_band::reset(int raster_width, int first_row, int end_row) {
     if (nearest.size() < samples) nearest.resize(samples);
 }
 
-void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index, sample_band& band) {
+void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index,
+                          const sample_pattern& pattern, sample_band& band) {
     for_each_in_band(chunks, band_index, [&](const surface_triangle& t) {
             if (t.surface->alpha_blend) return;  // laid over the opaque surfaces afterwards
             const bool cut_out = t.surface->alpha_mask;
-            rasterize_triangle(t.x, t.y, band.width, band.y0, band.y1, [&](int x, int y, const float w[3]) {
+            rasterize_triangle(t.x, t.y, band.width, band.y0, band.y1, pattern, [&](int x, int y, const float w[3]) {
                 std::size_t at = std::size_t(y - band.y0) * band.width + x;
                 float z = blend(w, t.depth[0], t.depth[1], t.depth[2]);
                 if (z <= band.depth[at]) return;
-                if (cut_out && !surface_present(t, x + 0.5f, y + 0.5f)) return;
+                if (cut_out && !surface_present(t, pattern.x(x, y), pattern.y(x, y))) return;
                 band.depth[at] = z;
                 band.nearest[at] = &t;
             });

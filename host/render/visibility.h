@@ -23,7 +23,8 @@ struct sample_band {
 };
 
 // The triangles of every chunk that reach into the band (its index in the chunks' layout), in
-// order; at equal depth the earlier one stays.
-void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index, sample_band& band);
+// order, at the samples' places by the pattern; at equal depth the earlier one stays.
+void rasterize_visibility(const std::vector<triangle_chunk<surface_triangle>>& chunks, int band_index,
+                          const sample_pattern& pattern, sample_band& band);
 
 }  // namespace host

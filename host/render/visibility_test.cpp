@@ -27,7 +27,7 @@ TEST(visibility, each_sample_keeps_its_nearest_surface_and_the_first_at_equal_de
     add_if_covering(chunks[1], covering(2, m), 8, 8);
     sample_band band;
     band.reset(8, 0, 8);
-    rasterize_visibility(chunks, 0, band);
+    rasterize_visibility(chunks, 0, sample_pattern{}, band);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(band.visible(x, y), &chunks[0].triangles[1]) << x << "," << y;
 }
@@ -42,12 +42,12 @@ TEST(visibility, nothing_drawn_shows_the_background_and_a_cut_out_surface_lets_t
     chunks[0].start({0, 8, 1});
     sample_band band;
     band.reset(8, 0, 8);
-    rasterize_visibility(chunks, 0, band);
+    rasterize_visibility(chunks, 0, sample_pattern{}, band);
     EXPECT_EQ(band.visible(3, 3), nullptr);
     add_if_covering(chunks[0], covering(5, masked), 8, 8);
     add_if_covering(chunks[0], covering(1, m), 8, 8);
     band.reset(8, 0, 8);
-    rasterize_visibility(chunks, 0, band);
+    rasterize_visibility(chunks, 0, sample_pattern{}, band);
     EXPECT_EQ(band.visible(3, 3), &chunks[0].triangles[1]);
 }
 
