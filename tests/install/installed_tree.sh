@@ -8,6 +8,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in "${installed_files[@]}"; do
   [[ -f $prefix/$file ]] || fail "cmake --install wrote no $file"
 done
+# The guides, installed as the README links them: every link of theirs resolves there too.
+bash "$(dirname "$0")/../docs/links_resolve.sh" "$prefix/$DOCDIR" >/dev/null ||
+  fail "a link of the installed guides leads nowhere"
 # man finds the page by its name in the installed tree.
 # Each output is read whole before it is searched: grep -q leaving early would end the writer by
 # SIGPIPE, which pipefail counts as a failure.
