@@ -191,7 +191,7 @@ void declare_capture_options(CLI::App& app, capture_options& options) {
     app.add_flag("--verbose", options.verbose,
                  "say what the capture runs with when it is less than asked (worker threads the system refused)");
     app.add_flag("--timing", options.timing,
-                 "say where the time went: rendering, the module, the movie output, and the ambient occlusion made before");
+                 "say where the time went: rendering, the module, the movie output, and the light the model makes for itself");
     app.add_flag("--allow-outside-references", options.allow_outside_references,
                  "read files the model names outside its own folder (only for a model you trust)");
     app.add_flag("--discard-on-abort", options.discard_on_abort,

@@ -35,8 +35,12 @@ float turn_of(std::uint32_t v) {
 std::size_t add_ambient_occlusion(triangle_mesh& mesh, const occlusion_budget& budget, int threads) {
     const std::size_t vertex_count = mesh.positions.size();
     mesh.occlusion.assign(vertex_count, 1.0f);
+    mesh.occlusion_hits.clear();
+    mesh.occlusion_hit_starts.clear();
+    mesh.occlusion_rays = 0;
+    mesh.occlusion_bvh.reset();
     if (vertex_count == 0 || mesh.triangles.empty()) return 0;
-    const int per_vertex = int(std::min<std::size_t>(std::size_t(std::max(0, budget.most_per_vertex)), budget.rays / vertex_count));
+    const int per_vertex = int(std::min<std::size_t>(std::size_t(std::clamp(budget.most_per_vertex, 0, 1024)), budget.rays / vertex_count));
     if (per_vertex < std::max(1, budget.fewest_per_vertex)) return 0;
 
     vec3 low = mesh.positions[0], high = low;
@@ -51,7 +55,8 @@ std::size_t add_ambient_occlusion(triangle_mesh& mesh, const occlusion_budget& b
 
     const std::vector<vec3> own = mesh.normals.size() == vertex_count ? std::vector<vec3>{} : face_mean_normals(mesh);
     const std::vector<vec3>& normals = own.empty() ? mesh.normals : own;
-    const triangle_bvh bvh = build_bvh(mesh.positions, mesh.triangles, normals);
+    const auto kept = std::make_shared<const triangle_bvh>(build_bvh(mesh.positions, mesh.triangles, normals));
+    const triangle_bvh& bvh = *kept;
     // Directions over the hemisphere about +Z, spread as the cosine: a golden-angle spiral of
     // equal areas of the unit disc, lifted onto the hemisphere.
     std::vector<vec3> pattern(static_cast<std::size_t>(per_vertex));
@@ -60,6 +65,9 @@ std::size_t add_ambient_occlusion(triangle_mesh& mesh, const occlusion_budget& b
         pattern[std::size_t(k)] = {r * std::cos(phi), r * std::sin(phi), std::sqrt(std::max(0.0f, 1 - r * r))};
     }
 
+    // Each vertex's hits in slots of its own, gathered in order after.
+    std::vector<triangle_mesh::occlusion_hit> slots(vertex_count * std::size_t(per_vertex));
+    std::vector<std::uint16_t> met(vertex_count, 0);
     constexpr std::size_t slice = 256;
     const int tasks = int((vertex_count + slice - 1) / slice);
     worker_pool::shared().run(tasks, threads > 0 ? threads : usable_processor_count(), [&](int task) {
@@ -73,16 +81,38 @@ std::size_t add_ambient_occlusion(triangle_mesh& mesh, const occlusion_budget& b
             const float turn = turn_of(std::uint32_t(v)), c = std::cos(turn), s = std::sin(turn);
             const vec3 origin = p + n * lift;
             int open = 0;
+            triangle_mesh::occlusion_hit* slot = &slots[v * std::size_t(per_vertex)];
             for (const vec3& d : pattern) {
                 const float x = d.x * c - d.y * s, y = d.x * s + d.y * c;
                 // The origin is lifted off its own surface by `lift`, so that its own plane lies
                 // at least that far behind; a surface the vertex touches (a neighbour's wall at
                 // a joint) lies at about 0, and stops the rays that head into it.
-                open += !ray_hits(bvh, origin, unit(t1 * x + t2 * y + n * d.z), 0.5f * lift, reach);
+                ray_hit hit;
+                if (!first_hit(bvh, origin, unit(t1 * x + t2 * y + n * d.z), 0.5f * lift, reach, hit)) {
+                    ++open;
+                    continue;
+                }
+                // As weights of the mesh's own triangle's corners (the BVH may have turned it).
+                const auto& corners = bvh.corners[hit.index];
+                const std::uint32_t source = bvh.sources[hit.index];
+                const bool turned = corners[1] != mesh.triangles[source][1];
+                const float second = turned ? hit.v : hit.u, third = turned ? hit.u : hit.v;
+                slot[met[v]++] = {source, std::uint16_t(std::lround(std::clamp(second, 0.0f, 1.0f) * 65535)),
+                                  std::uint16_t(std::lround(std::clamp(third, 0.0f, 1.0f) * 65535))};
             }
             mesh.occlusion[v] = float(open) / float(per_vertex);
         }
     });
+    mesh.occlusion_hit_starts.resize(vertex_count + 1);
+    std::size_t total = 0;
+    for (std::size_t v = 0; v < vertex_count; ++v) mesh.occlusion_hit_starts[v] = std::uint32_t(total), total += met[v];
+    mesh.occlusion_hit_starts[vertex_count] = std::uint32_t(total);
+    mesh.occlusion_hits.reserve(total);
+    for (std::size_t v = 0; v < vertex_count; ++v)
+        mesh.occlusion_hits.insert(mesh.occlusion_hits.end(), slots.begin() + std::ptrdiff_t(v * std::size_t(per_vertex)),
+                                   slots.begin() + std::ptrdiff_t(v * std::size_t(per_vertex) + met[v]));
+    mesh.occlusion_rays = per_vertex;
+    mesh.occlusion_bvh = kept;
     return vertex_count * std::size_t(per_vertex);
 }
 

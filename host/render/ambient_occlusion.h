@@ -19,8 +19,8 @@ struct occlusion_budget {
     float reach = 0.1f;  // how far a ray looks, as a share of the mesh's bounding box diagonal
 };
 
-// Fills mesh.occlusion (one per position, 0..1); the work is shared over `threads` (0: every
-// usable processor). Returns the rays cast.
+// Fills mesh.occlusion (one per position, 0..1), and what the rays met (mesh.occlusion_hits);
+// the work is shared over `threads` (0: every usable processor). Returns the rays cast.
 std::size_t add_ambient_occlusion(triangle_mesh& mesh, const occlusion_budget& budget = {}, int threads = 0);
 
 }  // namespace host

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
+#include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/render/vector_math.h"
 
@@ -52,27 +55,70 @@ struct middles {
     }
 };
 
+// An edge by where its two ends are, the same from either end.
+struct edge_place {
+    std::array<std::uint32_t, 6> bits;
+    bool operator==(const edge_place& other) const { return bits == other.bits; }
+};
+struct edge_place_hash {
+    std::size_t operator()(const edge_place& e) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t b : e.bits) h = (h ^ b) * 1099511628211ull;
+        return std::size_t(h);
+    }
+};
+edge_place place_of(vec3 a, vec3 b) {
+    std::array<std::uint32_t, 3> x, y;
+    std::memcpy(x.data(), &a, sizeof(float) * 3);
+    std::memcpy(y.data(), &b, sizeof(float) * 3);
+    if (y < x) std::swap(x, y);
+    return {{x[0], x[1], x[2], y[0], y[1], y[2]}};
+}
+
 }  // namespace
 
 std::size_t refine_for_lighting(triangle_mesh& mesh, const refinement_budget& budget) {
     const float longest = budget.longest_edge * diagonal_of(mesh.positions);
     if (!(longest > 0) || !std::isfinite(longest)) return 0;
     const float longest_squared = longest * longest;
+    // Twice the area of a right triangle whose legs are the longest edge kept.
+    const float large_area = longest_squared;
     auto too_long = [&](std::uint32_t a, std::uint32_t b) {
         const vec3 d = mesh.positions[a] - mesh.positions[b];
         return dot(d, d) > longest_squared;
     };
     std::size_t added = 0;
+    // What the occlusion's rays met names triangles that are about to change.
+    mesh.occlusion_hits.clear();
+    mesh.occlusion_hit_starts.clear();
+    mesh.occlusion_rays = 0;
+    mesh.occlusion_bvh.reset();
     while (true) {
         // Which edges of which triangles to halve, and what that adds.
         const std::size_t count = mesh.triangles.size();
         std::vector<std::uint8_t> marks(count, 0);
         std::size_t adding = 0;
+        // A long edge of a large triangle is halved, in every triangle that has it (found by
+        // where its ends are, so that the sides of a sharp edge, which have vertices of their
+        // own, agree); a sliver's long edges are left whole, as its light varies little across.
+        auto valid = [&](const std::array<std::uint32_t, 3>& c) {
+            return c[0] < mesh.positions.size() && c[1] < mesh.positions.size() && c[2] < mesh.positions.size();
+        };
+        std::unordered_set<edge_place, edge_place_hash> halved;
         for (std::size_t t = 0; t < count; ++t) {
             const auto& c = mesh.triangles[t];
-            if (c[0] >= mesh.positions.size() || c[1] >= mesh.positions.size() || c[2] >= mesh.positions.size()) continue;
+            if (!valid(c)) continue;
+            const vec3 p0 = mesh.positions[c[0]], p1 = mesh.positions[c[1]], p2 = mesh.positions[c[2]];
+            if (!(length(cross(p1 - p0, p2 - p0)) > large_area)) continue;
             for (int e = 0; e < 3; ++e)
-                if (too_long(c[e], c[(e + 1) % 3])) marks[t] |= std::uint8_t(1 << e);
+                if (too_long(c[e], c[(e + 1) % 3])) halved.insert(place_of(mesh.positions[c[e]], mesh.positions[c[(e + 1) % 3]]));
+        }
+        for (std::size_t t = 0; t < count; ++t) {
+            const auto& c = mesh.triangles[t];
+            if (!valid(c) || halved.empty()) continue;
+            for (int e = 0; e < 3; ++e)
+                if (too_long(c[e], c[(e + 1) % 3]) && halved.count(place_of(mesh.positions[c[e]], mesh.positions[c[(e + 1) % 3]])))
+                    marks[t] |= std::uint8_t(1 << e);
             const int halved = (marks[t] & 1) + (marks[t] >> 1 & 1) + (marks[t] >> 2 & 1);
             adding += std::size_t(halved);
         }

@@ -11,7 +11,7 @@
 namespace host {
 
 struct refinement_budget {
-    float longest_edge = 1.0f / 48;          // as a share of the bounding box's diagonal
+    float longest_edge = 1.0f / 32;          // as a share of the bounding box's diagonal
     std::size_t most_added = std::size_t(1) << 17;  // triangles added at most: a round that would add more is not made
 };
 

@@ -33,7 +33,7 @@ TEST(lighting_refinement, halves_long_edges_without_cracks_keeping_each_attribut
     const std::size_t added = refine_for_lighting(mesh);
     EXPECT_EQ(mesh.triangles.size(), 2 + added);
     ASSERT_EQ(mesh.triangle_materials.size(), mesh.triangles.size());
-    const float longest = std::sqrt(200.0f) / 48;
+    const float longest = std::sqrt(200.0f) / 32;
     float area[2] = {0, 0};
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {

@@ -51,9 +51,9 @@ struct met_point {
     vec3 bounce;   // none on a side the vertices' light was not made for
 };
 
-met_point look_at_hit(const model_light& light, const ray_hit& hit) {
+// The point of the mesh's triangle `source` at weights u, v of corners c[1] and c[2].
+met_point look_at_triangle(const model_light& light, std::uint32_t source, const std::array<std::uint32_t, 3>& c, const ray_hit& hit) {
     const triangle_mesh& mesh = *light.mesh;
-    const auto& c = light.bvh.corners[hit.index];
     const float w[3] = {1 - hit.u - hit.v, hit.u, hit.v};
     auto blend3 = [&](const auto& values, auto fallback) {
         using T = decltype(fallback);
@@ -63,7 +63,7 @@ met_point look_at_hit(const model_light& light, const ray_hit& hit) {
         return sum + values[c[2]] * w[2];
     };
     met_point p;
-    p.surface = &material_of(mesh, light.bvh.sources[hit.index]);
+    p.surface = &material_of(mesh, source);
     p.normal = unit(blend3(light.normal, vec3{0, 1, 0}));
     if (!hit.front) p.normal = -p.normal;
     p.albedo = blend3(mesh.colours, vec3{1, 1, 1});
@@ -79,6 +79,10 @@ met_point look_at_hit(const model_light& light, const ray_hit& hit) {
     p.light_visible = blend3(light.light_visible, 1.0f);
     p.bounce = hit.front ? blend3(light.bounce, vec3{0, 0, 0}) : vec3{0, 0, 0};
     return p;
+}
+
+met_point look_at_hit(const model_light& light, const ray_hit& hit) {
+    return look_at_triangle(light, light.bvh->sources[hit.index], light.bvh->corners[hit.index], hit);
 }
 
 // What a surface scatters evenly, and what it mirrors head-on (metals their colour), by its
@@ -147,6 +151,36 @@ std::vector<vec3> smoothed(const triangle_mesh& mesh, std::vector<vec3> values) 
     return values;
 }
 
+// The bounce from the parts the occlusion's rays met (all nearer than its reach, where it took
+// the studio's light away): each sends on its light, over the rays cast.
+std::vector<vec3> bounce_from_occlusion(const model_light& light, const triangle_mesh& mesh, int workers) {
+    const std::size_t n = mesh.positions.size();
+    std::vector<vec3> bounce(n, vec3{0, 0, 0});
+    const float share = 1.0f / float(mesh.occlusion_rays);
+    constexpr std::size_t slice = 1024;
+    worker_pool::shared().run(int((n + slice - 1) / slice), workers, [&](int task) {
+        for (std::size_t v = std::size_t(task) * slice, end = std::min(n, v + slice); v < end; ++v) {
+            const std::uint32_t first = mesh.occlusion_hit_starts[v], last = mesh.occlusion_hit_starts[v + 1];
+            if (first >= last || last > mesh.occlusion_hits.size()) continue;
+            vec3 sum{0, 0, 0};
+            for (std::uint32_t h = first; h < last; ++h) {
+                const triangle_mesh::occlusion_hit& met = mesh.occlusion_hits[h];
+                if (met.triangle >= mesh.triangles.size()) continue;
+                const auto& t = mesh.triangles[met.triangle];
+                if (t[0] >= n || t[1] >= n || t[2] >= n) continue;
+                const float u = met.u * (1.0f / 65535), w = met.v * (1.0f / 65535);
+                const vec3 at = light.position[t[0]] * (1 - u - w) + light.position[t[1]] * u + light.position[t[2]] * w;
+                const vec3 normal = unit(light.normal[t[0]] * (1 - u - w) + light.normal[t[1]] * u + light.normal[t[2]] * w);
+                if (material_of(mesh, met.triangle).alpha_blend) continue;  // lets the light through
+                const ray_hit hit{0, u, w, 0, dot(at - light.position[v], normal) < 0};
+                sum = sum + leaving(light, look_at_triangle(light, met.triangle, t, hit), {0, 0, 0}, false);
+            }
+            bounce[v] = sum * share;
+        }
+    });
+    return bounce;
+}
+
 std::atomic<std::int64_t> nanoseconds_spent{0};
 
 }  // namespace
@@ -179,11 +213,20 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
     light.lift = 1e-3f * diagonal;
 
     // Surfaces that let light through neither bounce it nor are mirrored as solid.
-    std::vector<std::array<std::uint32_t, 3>> solid;
-    solid.reserve(mesh.triangles.size());
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-        solid.push_back(material_of(mesh, std::uint32_t(t)).alpha_blend ? std::array<std::uint32_t, 3>{0, 0, 0} : mesh.triangles[t]);
-    light.bvh = build_bvh(light.position, solid, light.normal);
+    bool blends = false;
+    for (const material& m : mesh.materials) blends = blends || m.alpha_blend;
+    bool unplaced = true;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) unplaced = unplaced && placement.m[r][c] == (r == c ? 1.0f : 0.0f);
+    if (unplaced && !blends && mesh.occlusion_bvh) {
+        light.bvh = mesh.occlusion_bvh;
+    } else {
+        std::vector<std::array<std::uint32_t, 3>> solid;
+        solid.reserve(mesh.triangles.size());
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+            solid.push_back(material_of(mesh, std::uint32_t(t)).alpha_blend ? std::array<std::uint32_t, 3>{0, 0, 0} : mesh.triangles[t]);
+        light.bvh = std::make_shared<const triangle_bvh>(build_bvh(light.position, solid, light.normal));
+    }
 
     const int workers = threads > 0 ? threads : usable_processor_count();
     constexpr std::size_t slice = 256;
@@ -196,11 +239,15 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
                 const vec3 normal = light.normal[v];
                 const float side = dot(normal, light.towards_light) >= 0 ? 1.0f : -1.0f;
                 const vec3 origin = light.position[v] + normal * (side * light.lift);
-                light.light_visible[v] = ray_hits(light.bvh, origin, light.towards_light, 0.5f * light.lift, 4 * diagonal) ? 0.0f : 1.0f;
+                light.light_visible[v] = ray_hits(*light.bvh, origin, light.towards_light, 0.5f * light.lift, 4 * diagonal) ? 0.0f : 1.0f;
             }
         });
     light.rays = lit ? n : 0;
 
+    if (mesh.occlusion_hit_starts.size() == n + 1 && mesh.occlusion_rays > 0 && mesh.occlusion.size() == n) {
+        light.bounce = smoothed(mesh, bounce_from_occlusion(light, mesh, workers));
+        return light;
+    }
     const int per_vertex = int(std::min<std::size_t>(std::size_t(std::max(0, budget.most_per_vertex)), budget.rays / n));
     if (per_vertex < std::max(1, budget.fewest_per_vertex)) return light;
     std::vector<vec3> pattern(static_cast<std::size_t>(per_vertex));
@@ -226,7 +273,7 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
                 const float x = d.x * c - d.y * s, y = d.x * s + d.y * c;
                 const vec3 direction = unit(t1 * x + t2 * y + normal * d.z);
                 ray_hit hit;
-                if (!nearest_hit(light.bvh, origin, direction, 0.5f * light.lift, reach, hit)) continue;
+                if (!nearest_hit(*light.bvh, origin, direction, 0.5f * light.lift, reach, hit)) continue;
                 sum = sum + leaving(light, look_at_hit(light, hit), direction, false);
                 if (hit.distance > occlusion_reach) sum = sum - studio_radiance(direction) * light.environment;
             }
@@ -262,6 +309,9 @@ std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const tr
             e.towards_light.y == towards_light.y && e.towards_light.z == towards_light.z &&
             e.environment == settings.environment && e.key == settings.diffuse)
             return e.light;
+    // The studio's tables are made once a process, on their first use, by whichever frame comes
+    // first: not counted as this model's.
+    studio_irradiance({0, 1, 0});
     const auto start = std::chrono::steady_clock::now();
     auto made = std::make_shared<const model_light>(make_model_light(*mesh, placement, towards_light, settings, {}, settings.threads));
     nanoseconds_spent += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
@@ -276,7 +326,7 @@ double model_light_seconds() { return double(nanoseconds_spent.load()) * 1e-9; }
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
                                  float exponent, float share, vec3 (*around)(vec3 direction, float exponent)) {
     if (!around) around = studio_reflection;
-    const float weight = smoothstep(0.04f, 0.12f, share) * smoothstep(6, 20, exponent);
+    const float weight = smoothstep(0.1f, 0.25f, share) * smoothstep(6, 20, exponent);
     if (!(weight > 0) || models.empty()) return {{0, 0, 0}, 0};
     // The lobe as a few rays: its middle alone when it is sharp, else the middle and four about
     // it at most of the angle where the lobe falls to half.
@@ -301,7 +351,7 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
         for (const model_light* m : models) {
             ray_hit hit;
             const float far = nearest_model ? nearest.distance : 1e30f;
-            if (nearest_hit(m->bvh, origin + normal * m->lift, d, 2 * m->lift, far, hit)) nearest = hit, nearest_model = m;
+            if (nearest_hit(*m->bvh, origin + normal * m->lift, d, 2 * m->lift, far, hit)) nearest = hit, nearest_model = m;
             environment = m->environment;
         }
         sum = sum + (nearest_model ? leaving(*nearest_model, look_at_hit(*nearest_model, nearest), d, true)

@@ -26,7 +26,8 @@ struct bounce_budget {
 // One placed mesh's light, all in the world.
 struct model_light {
     const triangle_mesh* mesh = nullptr;  // kept alive by whoever holds this
-    triangle_bvh bvh;                     // its triangles but those that let light through
+    // Its triangles but those that let light through (the occlusion's own, where it is the same).
+    std::shared_ptr<const triangle_bvh> bvh;
     std::vector<vec3> position, normal;   // per vertex, in the world (normals unit)
     std::vector<float> light_visible;     // per vertex: how much of the key reaches the side facing it
     // Per vertex, over π as the studio's irradiance is: the light bounced off the model onto

@@ -16,7 +16,8 @@ namespace {
 
 // A floor of two triangles, 6 across at height 0, in `floor_colour`, and a ball of radius 1
 // resting on its middle, made of `ball`; refined and occluded as a capture makes a model.
-std::shared_ptr<triangle_mesh> ball_on_floor(const material& ball, vec3 ball_colour, vec3 floor_colour, bool refined = true) {
+std::shared_ptr<triangle_mesh> ball_on_floor(const material& ball, vec3 ball_colour, vec3 floor_colour, bool refined = true,
+                                             int threads = 2) {
     auto mesh = std::make_shared<triangle_mesh>();
     mesh->materials = {material{}, ball};
     mesh->positions = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
@@ -43,7 +44,7 @@ std::shared_ptr<triangle_mesh> ball_on_floor(const material& ball, vec3 ball_col
             mesh->triangle_materials.push_back(1);
         }
     if (refined) refine_for_lighting(*mesh);
-    add_ambient_occlusion(*mesh, {}, 2);
+    add_ambient_occlusion(*mesh, {}, threads);
     return mesh;
 }
 
@@ -119,12 +120,20 @@ TEST(model_light, a_ball_casts_a_soft_contact_shadow_on_a_floor_of_two_triangles
 }
 
 TEST(model_light, is_the_same_whatever_the_threads) {
-    const auto mesh = ball_on_floor(glossy_red(), {0.8f, 0.05f, 0.05f}, {0.85f, 0.85f, 0.85f});
+    const auto mesh = ball_on_floor(glossy_red(), {0.8f, 0.05f, 0.05f}, {0.85f, 0.85f, 0.85f}, true, 1);
+    const auto again = ball_on_floor(glossy_red(), {0.8f, 0.05f, 0.05f}, {0.85f, 0.85f, 0.85f}, true, 3);
+    ASSERT_EQ(mesh->occlusion_hits.size(), again->occlusion_hits.size());
+    ASSERT_GT(mesh->occlusion_hits.size(), 0u);
+    for (std::size_t h = 0; h < mesh->occlusion_hits.size(); ++h) {
+        ASSERT_EQ(mesh->occlusion_hits[h].triangle, again->occlusion_hits[h].triangle) << h;
+        ASSERT_EQ(mesh->occlusion_hits[h].u, again->occlusion_hits[h].u) << h;
+        ASSERT_EQ(mesh->occlusion_hits[h].v, again->occlusion_hits[h].v) << h;
+    }
     const render_settings settings;
     const model_light one = make_model_light(*mesh, identity(), from_above, settings, {}, 1);
-    const model_light three = make_model_light(*mesh, identity(), from_above, settings, {}, 3);
+    const model_light three = make_model_light(*again, identity(), from_above, settings, {}, 3);
     ASSERT_EQ(one.bounce.size(), mesh->positions.size());
-    EXPECT_GT(one.rays, mesh->positions.size());
+    EXPECT_EQ(one.rays, mesh->positions.size());  // the key light's; the bounce takes the occlusion's hits
     for (std::size_t v = 0; v < one.bounce.size(); ++v) {
         ASSERT_EQ(one.bounce[v].x, three.bounce[v].x) << v;
         ASSERT_EQ(one.bounce[v].y, three.bounce[v].y) << v;
@@ -133,9 +142,20 @@ TEST(model_light, is_the_same_whatever_the_threads) {
     }
 }
 
-TEST(model_light, keeps_to_its_budget_and_makes_no_bounce_below_the_fewest_rays) {
+TEST(model_light, casts_rays_of_its_own_for_a_mesh_without_occlusion_within_its_budget) {
     const auto mesh = ball_on_floor(material{}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f});
     const std::size_t n = mesh->positions.size();
+    const model_light from_occlusion = make_model_light(*mesh, identity(), from_above, {}, {}, 2);
+    mesh->occlusion_hits.clear();
+    mesh->occlusion_hit_starts.clear();
+    // Its own rays find the floor under the ball as the occlusion's did: the bounce there alike.
+    const model_light own = make_model_light(*mesh, identity(), from_above, {}, {}, 2);
+    std::size_t bottom = 0;  // the ball's lowest vertex but its pole, which touches the floor
+    float lowest = 2;
+    for (std::size_t v = 0; v < n; ++v)
+        if (mesh->positions[v].y > 0.01f && mesh->positions[v].y < lowest) bottom = v, lowest = mesh->positions[v].y;
+    EXPECT_GT(from_occlusion.bounce[bottom].x, 0.05f);
+    EXPECT_NEAR(own.bounce[bottom].x, from_occlusion.bounce[bottom].x, 0.5f * from_occlusion.bounce[bottom].x);
     bounce_budget tight;
     tight.rays = n * 8;
     EXPECT_EQ(make_model_light(*mesh, identity(), from_above, {}, tight, 2).rays, n + n * 8);

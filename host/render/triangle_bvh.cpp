@@ -163,6 +163,16 @@ bool ray_hits(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contac
     return hit;
 }
 
+bool first_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit) {
+    bool found = false;
+    trace(bvh, origin, direction, contact, [max_distance] { return max_distance; },
+          [&](std::uint32_t index, float u, float v, float distance, float det) {
+              hit = {index, u, v, distance, det > 0};
+              return found = true;
+          });
+    return found;
+}
+
 bool nearest_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit) {
     bool found = false;
     float nearest = max_distance;

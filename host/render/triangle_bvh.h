@@ -48,5 +48,7 @@ struct ray_hit {
     bool front;
 };
 bool nearest_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit);
+// The first triangle the walk finds nearer than `max_distance` (as ray_hits, which stops there).
+bool first_hit(const triangle_bvh& bvh, vec3 origin, vec3 direction, float contact, float max_distance, ray_hit& hit);
 
 }  // namespace host
