@@ -2,8 +2,8 @@
 // axe-core's WCAG 2.0 and 2.1 A and AA rules on the single page, a web folder's index, a page of
 // two players, a player zoomed and one in fullscreen, and viewer/index.html (best practices
 // reported, those of landmarks held to); html-validate's recommended rules on every kind of page
-// the builder writes and on viewer/index.html; and a page under a strict content security policy
-// (no inline script, no eval) whose players play.
+// the builder writes and on viewer/index.html; a page under a strict content security policy (no
+// inline script, no eval) whose players play; and the element's reference in docs/player.md.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
@@ -217,6 +217,42 @@ test('a page under a strict content security policy, no inline script and no eva
       document.querySelector('gyrolume-player').dataset.column === c, column);
     assert.deepStrictEqual(await page.evaluate(() => globalThis.refused), []);
     assert.deepStrictEqual(errors, []);
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
+// The element's reference in docs/player.md, one table of attributes, events, methods and
+// properties, against the element itself: every attribute it reads (as itself or with data-
+// before it) and every method and property it has stands in the table, and the table names
+// nothing the element lacks.
+test('docs/player.md names every attribute the element reads and every method and property it has', async () => {
+  const guide = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'player.md'), 'utf8');
+  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| \`([^\`(]+)`, 'gm'))].map((m) => m[1]).sort();
+  const { server, origin } = await served_site('reference_site', { 'reference.html': embedding_page('Reference') });
+  try {
+    const page = await context.browser.newPage();
+    await page.addInitScript(() => {
+      globalThis.attributes_read = new Set();
+      const read = Element.prototype.getAttribute;
+      Element.prototype.getAttribute = function (name) {
+        if (this.localName === 'gyrolume-player') globalThis.attributes_read.add(name.replace(/^data-/, ''));
+        return read.call(this, name);
+      };
+    });
+    await page.goto(`${origin}/reference.html`);
+    await ready_players(page, 1);
+    const element = await page.evaluate(() => {
+      const prototype = customElements.get('gyrolume-player').prototype;
+      const names = Object.getOwnPropertyNames(prototype).filter((n) => n !== 'constructor' && !n.endsWith('Callback'));
+      const is_property = (n) => Object.getOwnPropertyDescriptor(prototype, n).get !== undefined;
+      return { attributes: [...globalThis.attributes_read].sort(), methods: names.filter((n) => !is_property(n)).sort(),
+        properties: names.filter(is_property).sort() };
+    });
+    assert.deepStrictEqual(documented('attribute'), element.attributes, 'the attributes of docs/player.md');
+    assert.deepStrictEqual(documented('method'), element.methods, 'the methods of docs/player.md');
+    assert.deepStrictEqual(documented('property'), element.properties, 'the properties of docs/player.md');
     await page.close();
   } finally {
     server.close();
