@@ -7,35 +7,20 @@
   const default_budget_bytes = 256 * 1024 * 1024;
   const max_frames = 1024;
   const decodes_at_once = 4;
-  // Codecs whose samples are pictures browsers decode; a JPEG wrapper's odd frame fails as a damaged one.
-  const image_types = { 'jpeg': 'image/jpeg', 'mjpa': 'image/jpeg', 'dmb1': 'image/jpeg', 'png ': 'image/png' };
-  const codec_names = {
-    'avc1': 'H.264', 'hvc1': 'HEVC', 'hev1': 'HEVC', 'mp4v': 'MPEG-4 Video', 'cvid': 'Cinepak', 'rle ': 'Animation',
-    'raw ': 'None (uncompressed)', 'rpza': 'Video', 'smc ': 'Graphics', 'SVQ1': 'Sorenson Video',
-    'SVQ3': 'Sorenson Video 3', 'mjpa': 'Motion JPEG A', 'mjpb': 'Motion JPEG B', '8BPS': 'Planar RGB',
-    'ap4h': 'ProRes 4444', 'apch': 'ProRes 422 HQ', 'apcn': 'ProRes 422', 'tiff': 'TIFF', 'gif ': 'GIF',
-  };
 
-  // The MIME type that decodes frames of `codec`, or a sentence telling why they cannot be shown
-  // here and what to run instead; `name` is the movie file's.
-  function image_type_of(codec, name = 'MOVIE.mov') {
-    if (image_types[codec]) return { type: image_types[codec] };
-    const printable = /^[\x20-\x7e]{4}$/.test(codec) ? `'${codec}'` : 'an unreadable code';
-    const about = codec_names[codec] ? ` (${codec_names[codec]})` : '';
-    return {
-      error: `its frames are compressed with ${printable}${about}, which this player cannot show; ` +
-        "it shows Photo-JPEG ('jpeg'), Motion-JPEG A ('mjpa') and PNG ('png ') frames. " +
-        `To play this movie, run \u201cgyrolume view ${name}\u201d: it writes a page beside the movie that plays every ` +
-        'codec libavcodec decodes',
-    };
+  // A number of bytes as the element's cache-bytes and the variable take it: a whole number, with K, M or G
+  // for binary multiples; null for anything else.
+  function written_bytes(text) {
+    const written = /^(\d+)([kmg]?)$/i.exec(text || '');
+    return written ? Number(written[1]) * 1024 ** ' kmg'.indexOf((written[2] || ' ').toLowerCase()) : null;
   }
 
   // The bytes of decoded frames a player keeps: `attribute`, the element's cache-bytes (a whole number, with K, M
   // or G for binary multiples, as the variable takes), over `described`, what the page's description says (the
   // limit in force when gyrolume view wrote it), over the default; a value of neither form is passed over.
   function cache_budget(attribute, described) {
-    const written = /^(\d+)([kmg]?)$/i.exec(attribute || '');
-    if (written) return Number(written[1]) * 1024 ** ' kmg'.indexOf((written[2] || ' ').toLowerCase());
+    const written = written_bytes(attribute);
+    if (written !== null) return written;
     if (typeof described === 'number' && Number.isFinite(described) && described >= 0) return described;
     return default_budget_bytes;
   }
@@ -82,7 +67,7 @@
       let blob = null;
       try {
         blob = await this.load(frame);
-        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
         // Decoded after the view moved on, out of reach of the frames the cache keeps: not kept.
         if (this.wanted && !this.wanted.has(frame)) {
           bitmap.close();
@@ -140,7 +125,7 @@
     }
   }
 
-  gyrolume.image_type_of = image_type_of;
   gyrolume.frame_cache = frame_cache;
   gyrolume.cache_budget = cache_budget;
+  gyrolume.written_bytes = written_bytes;
 })(globalThis.gyrolume = globalThis.gyrolume || {});

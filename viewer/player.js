@@ -29,6 +29,11 @@
     return error && error.message ? error.message : String(error);
   }
 
+  // On a touch screen one swipes; elsewhere one drags.
+  function turning_word() {
+    return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches ? 'swipe to turn' : 'drag to turn';
+  }
+
   // The options a page sets as attributes of the player's element (or as data- attributes).
   function options_of(root) {
     const read = (name) => {
@@ -36,15 +41,38 @@
       return value === null ? root.getAttribute(`data-${name}`) : value;
     };
     const flag = (name) => { const value = read(name); return value !== null && value !== 'false'; };
-    const number = (name, fallback) => { const value = Number(read(name)); return read(name) !== null && Number.isFinite(value) ? value : fallback; };
+    // A number within [min, max] (0 kept as the default's sign), said when it is not; `fallback` when absent.
+    const number = (name, fallback, min, max, unit) => {
+      const text = read(name);
+      if (text === null) return fallback;
+      if (gyrolume.number_of(text) === 0) return 0;
+      const kept = gyrolume.within(text, min, max, name, unit);
+      return kept === null ? fallback : kept;
+    };
+    // One of `choices` (the first of which is said), or `fallback`, said when something else was given.
+    const one_of = (name, choices, fallback) => {
+      const text = read(name);
+      if (text === null || choices.includes(text)) return text === null ? fallback : text;
+      gyrolume.say(`${name} is ${gyrolume.shown(text)}, not ${choices[0]} or ${choices[1]}; using ${fallback}`);
+      return fallback;
+    };
+    const cache_bytes = read('cache-bytes');
+    if (cache_bytes !== null && gyrolume.written_bytes(cache_bytes) === null) {
+      gyrolume.say(`cache-bytes is ${gyrolume.shown(cache_bytes)}, not a whole number of bytes (with K, M or G); ` +
+        'using the description\u2019s or the default');
+    }
     return {
       reverse: flag('reverse'),
       autospin: flag('autospin'),
-      spin_speed: number('spin-speed', 0),  // views a second; 0: the movie's own frame rate
-      spin_direction: /^(-1|left)$/.test(read('spin-direction') || '') ? -1 : 1,
-      resume_after: number('resume-after', 0),  // seconds idle before the spin resumes; 0: never
+      // Views a second, as many as the spin's timer keeps; 0: the movie's own frame rate.
+      spin_speed: number('spin-speed', 0, 1000 / spin_bounds_ms[1], 1000 / spin_bounds_ms[0], ' views a second'),
+      spin_direction: /^(-1|left)$/.test(one_of('spin-direction', ['left', 'right', '1', '-1'], 'right')) ? -1 : 1,
+      resume_after: number('resume-after', 0, 0, 86400, ' seconds'),  // idle before the spin resumes; 0: never
       hint: read('hint') !== 'false',
-      cache_bytes: read('cache-bytes'),  // as the page's author wrote it; the frame cache reads it
+      // Cooperative: on a page with more than the player, the page keeps its plain wheel and its vertical
+      // swipes over a one-row movie; greedy: the player takes them all, as on a page of its own.
+      gestures: one_of('gestures', ['cooperative', 'greedy'], root.classList.contains('gyrolume-page') ? 'greedy' : 'cooperative'),
+      cache_bytes,  // as the page's author wrote it; the frame cache reads it
     };
   }
 
@@ -73,6 +101,8 @@
       }
       this.canvas = element('canvas', 'gyrolume-view');
       this.canvas.tabIndex = 0;
+      // Out of the layout until it has its size: a canvas of the default size that grew would move.
+      this.canvas.hidden = true;
       this.canvas.setAttribute('aria-label',
         'Object movie: drag, swipe or use the arrow keys to turn it; the wheel, a pinch or + and - zoom');
       this.loading = this.stage.querySelector('.gyrolume-loading') || element('progress', 'gyrolume-loading');
@@ -81,9 +111,20 @@
       this.pending.title = 'Loading this view';
       this.pending.hidden = true;
       this.hint = element('div', 'gyrolume-hint');
-      this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', 'drag to turn'));
+      this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', turning_word()));
       this.hint.hidden = true;
-      this.stage.append(this.loading, this.pending, this.hint);
+      const mac = typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.platform || '');
+      this.wheel_hint = element('div', 'gyrolume-wheel-hint', `${mac ? '\u2318' : 'Ctrl'} + scroll to zoom`);
+      this.wheel_hint.hidden = true;
+      this.stage.append(this.loading, this.pending, this.hint, this.wheel_hint);
+      // The box the page gave the movie (width and height attributes, or its style) stays; where the
+      // style sheet cannot read the attributes, they are read here.
+      const [width, height] = [Number(root.getAttribute('width')), Number(root.getAttribute('height'))];
+      if (!root.classList.contains('gyrolume-page') && width > 0 && height > 0 && Number.isFinite(width / height) &&
+          getComputedStyle(this.stage).aspectRatio === 'auto') {
+        this.stage.style.aspectRatio = `${width} / ${height}`;
+      }
+      this.reserved = getComputedStyle(this.stage).aspectRatio !== 'auto';
       if (!this.placeholder) this.stage.prepend(this.canvas);
       this.nodes = element('select', 'gyrolume-nodes');
       this.nodes.setAttribute('aria-label', 'Node');
@@ -122,6 +163,8 @@
     }
 
     fail(error) {
+      // Said once in the console too, for the page's author.
+      if (typeof console !== 'undefined') console.error(`gyrolume-player: ${this.name}: ${reason_of(error)}`);
       this.stop_spin();
       this.root.dataset.state = 'error';
       this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
@@ -213,7 +256,8 @@
         this.set_zoom({ scale: 1, x: 0.5, y: 0.5 });
         this.layout();
         this.show();
-        if (this.options.hint && !this.touched) this.hint.hidden = false;
+        // No hint where nothing turns.
+        if (this.options.hint && !this.touched && grid.columns * grid.rows > 1) this.hint.hidden = false;
         this.emit('ready', { rows: grid.rows, columns: grid.columns });
         if (this.options.autospin && !this.touched) this.start_spin();
       } catch (error) {

@@ -9,16 +9,18 @@
     // The canvas fills the stage at the frame's aspect, its backing store at the screen's pixel density.
     layout() {
       if (!this.frame_width) return;
-      // A stage of its own height (a window's page, fullscreen) fits the picture into it; any other
-      // takes the frame's aspect at the width it is given.
+      // A stage of its own height (a window's page, fullscreen) or of the box the page reserved fits the
+      // picture into it; any other takes the frame's aspect at the width it is given.
       const fills = this.root.classList.contains('gyrolume-page') || document.fullscreenElement === this.root;
-      this.stage.style.aspectRatio = fills ? '' : `${this.frame_width} / ${this.frame_height}`;
-      const height = fills ? this.stage.clientHeight : this.stage.clientWidth * this.frame_height / this.frame_width;
+      if (!this.reserved) this.stage.style.aspectRatio = fills ? '' : `${this.frame_width} / ${this.frame_height}`;
+      const height = fills || this.reserved ? this.stage.clientHeight
+        : this.stage.clientWidth * this.frame_height / this.frame_width;
       const box = gyrolume.fit(this.stage.clientWidth, height, this.frame_width, this.frame_height);
       if (box.width <= 0) return;
       const ratio = window.devicePixelRatio || 1;
       this.canvas.style.width = `${box.width}px`;
       this.canvas.style.height = `${box.height}px`;
+      this.canvas.hidden = false;
       const backing_width = Math.max(1, Math.round(box.width * ratio));
       const backing_height = Math.max(1, Math.round(box.height * ratio));
       if (this.canvas.width !== backing_width || this.canvas.height !== backing_height) {

@@ -41,15 +41,15 @@
       if (this.player || !this.isConnected) return;
       const title = this.getAttribute('name') || this.dataset.movieName || this.getAttribute('src') || 'movie';
       this.player = new gyrolume.player(this, title);
-      description_of(this).then(
-        ({ model, base }) => this.player.open(gyrolume.page_model(model, null, base)),
+      description_of(this).then(({ model, base }) => gyrolume.page_model(model, null, base)).then(
+        (model) => this.player.open(model),
         (error) => this.player.fail(error instanceof SyntaxError ? new Error('the movie\u2019s description is damaged') : error));
     }
 
     play() { if (this.player) this.player.start_spin(); }
     stop() { if (this.player) this.player.stop_spin(); }
-    goTo(row, column) { if (this.player) this.player.go_to(row, column); }
-    zoomTo(scale) { if (this.player) this.player.zoom_to(scale); }
+    goTo(row, column) { if (this.player) this.player.go_to(row, column, 'goTo'); }
+    zoomTo(scale) { if (this.player) this.player.zoom_to(scale, 'zoomTo'); }
     get view() {
       const c = this.player && this.player.controller;
       return c ? { row: c.row, column: c.column } : null;

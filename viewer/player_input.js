@@ -3,6 +3,7 @@
 'use strict';
 (function (gyrolume) {
   const double_tap_ms = 300;
+  const wheel_hint_ms = 1500;
   const zoom_step = 1.5;
 
   // Every action: the keys that run it and its button ([class, text, label]), if it has them. The
@@ -60,6 +61,14 @@
 
     ready() {
       return this.root.dataset.state === 'ready';
+    }
+
+    // Which swipes the browser keeps: over a one-row movie, unzoomed, on a page with more than the
+    // player, the vertical ones scroll the page; otherwise every swipe turns, pans or zooms.
+    touch_action() {
+      const vertical_free = this.options.gestures === 'cooperative' && this.grid && this.grid.rows === 1 &&
+        this.zoom.scale <= 1;
+      this.canvas.style.touchAction = vertical_free ? 'pan-y' : 'none';
     }
 
     listen_to_pointers() {
@@ -151,6 +160,14 @@
     listen_to_wheel() {
       this.canvas.addEventListener('wheel', (event) => {
         if (!this.ready()) return;
+        // A plain wheel scrolls a page with more than the player; Ctrl or \u2318 held zooms.
+        if (this.options.gestures === 'cooperative' && !event.ctrlKey && !event.metaKey) {
+          this.wheel_hint.hidden = false;
+          clearTimeout(this.wheel_hint_timer);
+          this.wheel_hint_timer = setTimeout(() => { this.wheel_hint.hidden = true; }, wheel_hint_ms);
+          return;
+        }
+        this.wheel_hint.hidden = true;
         event.preventDefault();
         this.touch();
         // Lines and pages as pixels; a trackpad's pinch arrives as a wheel with Ctrl held, in finer steps.

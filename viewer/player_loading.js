@@ -1,6 +1,6 @@
 // The player's loading: the first frame, which tells the frames' size; a page's description of a
-// movie made playable (frames inside the page or in files beside it) and a movie file read here;
-// and the two ways a page starts a player. The frames' decoding and keeping is frame_cache.js's.
+// movie made playable (frames inside the page or in files beside it); and the start of the player
+// of a page that gyrolume view wrote (a movie file read here is movie_player.js's). The frames' decoding and keeping is frame_cache.js's.
 'use strict';
 (function (gyrolume) {
   gyrolume.player.add_part(class {
@@ -13,7 +13,7 @@
       if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
         try {
           await this.placeholder.decode();
-          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
           this.cache.adopt(first, bitmap);
         } catch (error) {
           bitmap = null;  // not decodable after all: the cache decodes the frame itself
@@ -50,7 +50,9 @@
   // Makes a page's description of a movie playable: each frame either inside the page as base64
   // (the initial view's in the image `first_view` painted first) or, in a web folder, in a file of
   // its own relative to `base`.
-  function page_model(model, embedded, base, first_view) {
+  // The description's every number is checked first: a hostile one is refused naming its field.
+  function page_model(description, embedded, base, first_view) {
+    const model = gyrolume.check_description(description);
     model.load = async (frame) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
@@ -63,38 +65,6 @@
     return model;
   }
 
-  // The model of a movie file read here, as viewer/index.html plays it: frames that browsers decode only.
-  function model_of_movie(bytes, name) {
-    const movie = gyrolume.read_movie(bytes);
-    const grid = gyrolume.read_object_grid(bytes, movie);
-    const codec = gyrolume.image_type_of(movie.description.codec, name);
-    if (codec.error) throw new Error(codec.error);
-    const seconds = movie.time_scale > 0 ? movie.frame_duration / movie.time_scale : 0;
-    return {
-      nodes: [{ name: '', panorama: false, grid, first_frame: 0, frame_count: movie.samples.length, frame_seconds: seconds }],
-      initial_node: 0,
-      load: async (frame) => {
-        const sample = movie.samples[frame];
-        return new Blob([bytes.subarray(sample.offset, sample.offset + sample.size)], { type: codec.type });
-      },
-    };
-  }
-
-  // Opens the movie file `bytes` in a player inside `root`; every fault ends as a message in the page.
-  function start_player(root, bytes, name) {
-    root.replaceChildren();
-    const instance = new gyrolume.player(root, name);
-    let model;
-    try {
-      model = model_of_movie(bytes, name);
-    } catch (error) {
-      instance.fail(error);
-      return instance;
-    }
-    instance.open(model);
-    return instance;
-  }
-
   // The page that `gyrolume view` writes: the movie's description in #gyrolume-movie, each frame
   // inside the page as base64.
   function start_page_player() {
@@ -102,18 +72,21 @@
     const painted = root.querySelector('.gyrolume-first-view');
     const first_view = painted ? painted.getAttribute('src') : null;
     const instance = new gyrolume.player(root, root.dataset.movieName || 'movie');
-    let model;
+    let description;
     try {
-      model = JSON.parse(document.getElementById('gyrolume-movie').textContent);
+      description = JSON.parse(document.getElementById('gyrolume-movie').textContent);
     } catch (error) {
       instance.fail(new Error('the description of the movie inside this page is damaged'));
       return instance;
     }
-    instance.open(page_model(model, document.getElementsByClassName('gyrolume-frame'), document.baseURI, first_view));
+    try {
+      instance.open(page_model(description, document.getElementsByClassName('gyrolume-frame'), document.baseURI, first_view));
+    } catch (error) {
+      instance.fail(error);
+    }
     return instance;
   }
 
   gyrolume.page_model = page_model;
-  gyrolume.start_player = start_player;
   gyrolume.start_page_player = start_page_player;
 })(globalThis.gyrolume = globalThis.gyrolume || {});

@@ -29,6 +29,7 @@
       this.zoom = gyrolume.clamp_zoom(zoom, this.max_zoom || 1);
       this.root.dataset.zoom = this.zoom.scale.toFixed(3);
       this.root.classList.toggle('gyrolume-zoomed', this.zoom.scale > 1);
+      this.touch_action();
       this.redraw();
       if (this.zoom.scale !== before) this.emit('zoom-change', { scale: this.zoom.scale });
     }
@@ -41,8 +42,10 @@
       this.set_zoom(gyrolume.zoom_about(this.zoom, factor, px, py, this.max_zoom || 1));
     }
 
-    zoom_to(scale) {
-      this.set_zoom({ ...this.zoom, scale: Number(scale) || 1 });
+    // `caller` names the method a page called, whose argument is checked and, if need be, said.
+    zoom_to(scale, caller) {
+      if (caller) scale = gyrolume.within(scale, 1, this.max_zoom || 1, `${caller} scale`);
+      if (scale !== null) this.set_zoom({ ...this.zoom, scale });
     }
 
     toggle_zoom(client_x, client_y) {
@@ -51,12 +54,22 @@
       else this.zoom_by(Math.min(2.5, this.max_zoom || 1), client_x, client_y);
     }
 
-    go_to(row, column) {
+    // A view of the grid; a row or column outside it, or not a whole number, is said and mended,
+    // one that is no number leaves the view where it is.
+    go_to(row, column, caller = 'go_to') {
       if (!this.controller) return;
+      const whole = (value, count, name) => {
+        const number = gyrolume.within(value, 0, count - 1, `${caller} ${name}`);
+        if (number !== null && !Number.isInteger(number)) gyrolume.say(`${caller} ${name} is ${number}; using ${Math.trunc(number)}`);
+        return number === null ? null : Math.trunc(number);
+      };
+      const to_row = whole(row, this.grid.rows, 'row');
+      const to_column = whole(column, this.grid.columns, 'column');
+      if (to_row === null || to_column === null) return;
       this.stop_glide();
       this.turn(() => {
-        this.controller.row = this.controller.fit_row(Math.trunc(row));
-        this.controller.column = this.controller.fit_column(Math.trunc(column));
+        this.controller.row = to_row;
+        this.controller.column = to_column;
       });
     }
 

@@ -1,0 +1,207 @@
+// The player on a shop's product page, in Debian's chromium: it leaves the page its scroll (a plain
+// wheel, a vertical swipe over a one-row movie), keeps its box while it loads, suits a phone, and
+// checks what the page hands it, saying in the console what it refused or mended.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { context, gyrolume, run, movie_path, lqt_movie, serve } = require('./chromium_support.js');
+
+// A web folder of each movie under `site`, and a page of text around the players.
+// `lead`: text before the players too, so that they start below the window.
+function product_site(name, movies, body, { lead = true } = {}) {
+  const site = movie_path(name);
+  fs.mkdirSync(site);
+  for (const [folder, options] of Object.entries(movies)) {
+    run(gyrolume, ['view', lqt_movie(`${name}_${folder}.mov`, options), '--web', path.join(site, folder)]);
+  }
+  const text = '<p>' + 'A product described at length. '.repeat(200) + '</p>';
+  fs.writeFileSync(path.join(site, 'index.html'), `<!DOCTYPE html><html><head><meta charset="utf-8">
+<link rel="stylesheet" href="a/player.css"><script src="a/player.js" defer></script></head>
+<body style="margin: 0; width: 800px">${lead ? text : ''}${body}${text}</body></html>`);
+  return site;
+}
+
+const one_row = { rows: 1, columns: 8, pan: [0, 360, 0], tilt: [0, 0, 0] };
+const two_rows = { rows: 2, columns: 8, pan: [0, 360, 0], tilt: [-20, 90, 90] };
+
+async function on_page(site, options, run_test, served = {}) {
+  const { server, origin } = await serve(site, served);
+  const page = await context.browser.newPage({ viewport: { width: 800, height: 600 }, ...options });
+  const errors = [];
+  const said = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.on('console', (message) => said.push(message.text()));
+  try {
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => [...document.querySelectorAll('gyrolume-player')].every((p) => p.dataset.state !== 'loading'));
+    await run_test(page, said);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await page.close();
+    server.close();
+  }
+}
+
+// Brings player `index` into the middle of the window and answers its canvas's centre.
+async function centre_of(page, index = 0) {
+  await page.evaluate((i) => {
+    document.querySelectorAll('gyrolume-player')[i].scrollIntoView({ block: 'center' });
+  }, index);
+  const box = await page.locator('canvas').nth(index).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+const zoom_of = (page, index = 0) => page.evaluate((i) => Number(document.querySelectorAll('gyrolume-player')[i].dataset.zoom), index);
+const scrolled = (page) => page.evaluate(() => window.scrollY);
+
+test('over a player a plain wheel scrolls the page and says how to zoom; Ctrl + wheel zooms; greedy takes the wheel', async () => {
+  const site = product_site('wheel_site', { a: two_rows },
+    '<gyrolume-player src="a/movie.json"></gyrolume-player><gyrolume-player src="a/movie.json" gestures="greedy"></gyrolume-player>');
+  await on_page(site, {}, async (page) => {
+    const { x, y } = await centre_of(page);
+    const before = await scrolled(page);
+    await page.mouse.move(x, y);
+    await page.mouse.wheel(0, 300);
+    await page.waitForFunction((b) => window.scrollY > b, before);
+    assert.strictEqual(await zoom_of(page), 1);
+    assert.strictEqual(await page.locator('.gyrolume-wheel-hint').first().isVisible(), true);
+    assert.strictEqual(await page.locator('.gyrolume-wheel-hint').first().textContent(), 'Ctrl + scroll to zoom');
+
+    const centre = await centre_of(page);
+    const held = await scrolled(page);
+    await page.mouse.move(centre.x, centre.y);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -300);
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => Number(document.querySelector('gyrolume-player').dataset.zoom) > 1);
+    assert.strictEqual(await scrolled(page), held);
+    assert.strictEqual(await page.locator('.gyrolume-wheel-hint').first().isVisible(), false);
+
+    const greedy = await centre_of(page, 1);
+    const kept = await scrolled(page);
+    await page.mouse.move(greedy.x, greedy.y);
+    await page.mouse.wheel(0, -300);
+    await page.waitForFunction(() => Number(document.querySelectorAll('gyrolume-player')[1].dataset.zoom) > 1);
+    assert.strictEqual(await scrolled(page), kept);
+  });
+});
+
+// A swipe as a finger makes it, through the browser's own touch handling, so that touch-action counts.
+async function swipe(page, x, y, dx, dy) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  for (let i = 1; i <= 10; i++) {
+    await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + dx * i / 10, y: y + dy * i / 10 }] });
+  }
+  await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await session.detach();
+  await page.waitForTimeout(300);
+}
+
+test('a vertical swipe scrolls the page over a one-row movie, and turns the rows of a movie that has them', async () => {
+  const site = product_site('swipe_site', { a: one_row, b: two_rows },
+    '<gyrolume-player src="a/movie.json"></gyrolume-player><gyrolume-player src="b/movie.json"></gyrolume-player>');
+  await on_page(site, { hasTouch: true }, async (page) => {
+    let { x, y } = await centre_of(page, 0);
+    let before = await scrolled(page);
+    await swipe(page, x, y, 0, -200);
+    assert.ok(await scrolled(page) > before + 100, `scrolled from ${before} to ${await scrolled(page)}`);
+    assert.strictEqual(await page.evaluate(() => document.querySelector('canvas').style.touchAction), 'pan-y');
+
+    ({ x, y } = await centre_of(page, 1));
+    before = await scrolled(page);
+    // Down from the top row: the next row, and the page stays where it is.
+    await swipe(page, x, y, 0, 200);
+    assert.strictEqual(await scrolled(page), before);
+    assert.strictEqual(await page.evaluate(() => document.querySelectorAll('gyrolume-player')[1].dataset.row), '1');
+  });
+});
+
+// The layout shifts the browser saw from navigation until the players are ready and have drawn.
+async function layout_shift(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    let total = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) if (!entry.hadRecentInput) total += entry.value;
+    }).observe({ type: 'layout-shift', buffered: true });
+    setTimeout(() => resolve(total), 500);
+  }));
+}
+
+test('the bare element and the snippet keep their box while they load: no layout shift', async () => {
+  // Frames of 2:1, which a box of 4:3 taken first would have to leave.
+  const wide = { rows: 1, columns: 8, width: 240, height: 120, pan: [0, 360, 0], tilt: [0, 0, 0] };
+  const probe = movie_path('snippet_probe');
+  run(gyrolume, ['view', lqt_movie('snippet_probe.mov', wide), '--web', probe]);
+  const index = fs.readFileSync(path.join(probe, 'index.html'), 'utf8');
+  const snippet = /&lt;gyrolume-player[\s\S]*?&lt;\/gyrolume-player&gt;/.exec(index)[0]
+    .replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&')
+    .replace(/snippet_probe\//g, 'a/');
+  assert.match(snippet, / width="240" height="120"/);
+  for (const [name, body] of [['bare', '<gyrolume-player src="a/movie.json"></gyrolume-player>'], ['snippet', snippet]]) {
+    const site = product_site(`shift_${name}`, { a: wide }, body, { lead: false });
+    await on_page(site, {}, async (page) => {
+      const shift = await layout_shift(page);
+      assert.ok(shift <= 0.01, `${name}: cumulative layout shift ${shift}`);
+      // The picture fills the box the snippet gave; the bare element's 4:3 box holds it whole.
+      const canvas = await page.locator('canvas').boundingBox();
+      assert.deepStrictEqual([Math.round(canvas.width), Math.round(canvas.height)], [800, 400], name);
+    }, { delay: (wanted) => (/\.(js|json|jpg)$/.test(wanted) ? 300 : 0) });  // painted before the player comes
+  }
+});
+
+test('on a touch screen the hint says swipe, the buttons are a finger wide, and a movie of one view has no hint', async () => {
+  const site = product_site('phone_site', { a: one_row, b: { rows: 1, columns: 1, pan: [0, 0, 0], tilt: [0, 0, 0] } },
+    '<gyrolume-player src="a/movie.json"></gyrolume-player><gyrolume-player src="b/movie.json"></gyrolume-player>');
+  await on_page(site, { hasTouch: true, isMobile: true, viewport: { width: 390, height: 800 } }, async (page) => {
+    assert.strictEqual(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+    const hints = await page.$$eval('.gyrolume-hint', (all) => all.map((h) => [h.hidden, h.textContent]));
+    assert.deepStrictEqual(hints, [[false, '360\u00b0swipe to turn'], [true, '360\u00b0swipe to turn']]);
+    const buttons = await page.$$eval('gyrolume-player:first-of-type .gyrolume-controls button:not([hidden])',
+      (all) => all.map((b) => [b.getBoundingClientRect().width, b.getBoundingClientRect().height]));
+    assert.ok(buttons.length >= 4 && buttons.every(([w, h]) => w >= 44 && h >= 44), JSON.stringify(buttons));
+  });
+});
+
+test('a hostile description is refused naming its field, a mended value is said once, a bad argument changes nothing', async () => {
+  const site = product_site('checked_site', { a: two_rows },
+    '<gyrolume-player id="good" src="a/movie.json" spin-speed="100" cache-bytes="lots" gestures="sometimes"></gyrolume-player>' +
+    '<gyrolume-player id="huge" src="a/huge.json"></gyrolume-player><gyrolume-player id="node" src="a/node.json"></gyrolume-player>');
+  const description = JSON.parse(fs.readFileSync(path.join(site, 'a', 'movie.json'), 'utf8'));
+  fs.writeFileSync(path.join(site, 'a', 'huge.json'),
+    JSON.stringify({ ...description, nodes: [{ ...description.nodes[0], grid: { ...description.nodes[0].grid, columns: 1e300 } }] }));
+  fs.writeFileSync(path.join(site, 'a', 'node.json'), JSON.stringify({ ...description, initial_node: 9 }));
+  await on_page(site, {}, async (page, said) => {
+    const states = await page.$$eval('gyrolume-player', (all) => all.map((p) => p.dataset.state));
+    assert.deepStrictEqual(states, ['ready', 'error', 'ready']);
+    assert.strictEqual(await page.textContent('#huge .gyrolume-message'),
+      'This movie cannot be shown: nodes[0].grid.columns is 1e+300, not a whole number from 1 to 32767.');
+    const before = await page.evaluate(() => document.getElementById('good').view);
+    await page.evaluate(() => {
+      const good = document.getElementById('good');
+      good.goTo('x', 'y');
+      good.zoomTo('lots');
+    });
+    assert.deepStrictEqual(await page.evaluate(() => document.getElementById('good').view), before);
+    assert.doesNotMatch(await page.textContent('#good .gyrolume-status'), /NaN/);
+    await page.evaluate(() => document.getElementById('good').goTo(99, -3));
+    assert.deepStrictEqual(await page.evaluate(() => document.getElementById('good').view), { row: 1, column: 0 });
+    await page.evaluate(() => document.getElementById('good').zoomTo(50));
+    assert.strictEqual(await page.evaluate(() => document.getElementById('good').zoom), 2);
+    assert.deepStrictEqual(said.sort(), [
+      'gyrolume-player: a/huge.json: nodes[0].grid.columns is 1e+300, not a whole number from 1 to 32767',
+      'gyrolume-player: cache-bytes is "lots", not a whole number of bytes (with K, M or G); using the description\u2019s or the default',
+      'gyrolume-player: gestures is "sometimes", not cooperative or greedy; using cooperative',
+      'gyrolume-player: goTo column is "y", not a number; ignored',
+      'gyrolume-player: goTo column is -3, outside 0 to 7; using 0',
+      'gyrolume-player: goTo row is "x", not a number; ignored',
+      'gyrolume-player: goTo row is 99, outside 0 to 1; using 1',
+      'gyrolume-player: initial_node is 9, not one of the 1 nodes (0 to 0); using 0',
+      'gyrolume-player: spin-speed is 100 views a second, outside 2 to 25 views a second; using 25 views a second',
+      'gyrolume-player: zoomTo scale is "lots", not a number; ignored',
+      'gyrolume-player: zoomTo scale is 50, outside 1 to 2; using 2',
+    ]);
+  });
+});
