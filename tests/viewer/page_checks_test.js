@@ -1,9 +1,10 @@
 // The pages as the checkers that web teams run in their own CI see them, in Debian's chromium:
 // axe-core's WCAG 2.0 and 2.1 A and AA rules on the single page, a web folder's index, a page of
-// two players, a player zoomed and one in fullscreen, and viewer/index.html (best practices
-// reported, those of landmarks held to); html-validate's recommended rules on every kind of page
-// the builder writes and on viewer/index.html; a page under a strict content security policy (no
-// inline script, no eval) whose players play; and the element's reference in docs/player.md.
+// two players, a player zoomed and one in fullscreen, a movie of two nodes and viewer/index.html
+// (best practices reported, those of landmarks held to); html-validate's recommended rules on every
+// kind of page the builder writes and on viewer/index.html; a page under a strict content security
+// policy (no inline script, no eval) whose players play; and the element's reference in
+// docs/player.md.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
@@ -128,6 +129,18 @@ test('axe-core finds no violation of the A and AA rules on a web folder\'s index
   }
 });
 
+test('axe-core finds no violation of the A and AA rules on the page of a movie of two nodes, its list of nodes among them', async () => {
+  const frames = ffmpeg_movie('axe_nodes_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('axe_nodes.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'object']);
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.strictEqual(await page.isVisible('.gyrolume-nodes'), true);
+  assert.deepStrictEqual(await axe_violations(page, 'the page of two nodes'), []);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 test('axe-core finds no violation of the A and AA rules on viewer/index.html playing a file chosen there', async () => {
   const { page, errors } = await open_picked(capture());
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'ready');
@@ -229,7 +242,9 @@ test('a page under a strict content security policy, no inline script and no eva
 // nothing the element lacks.
 test('docs/player.md names every attribute the element reads and every method and property it has', async () => {
   const guide = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'player.md'), 'utf8');
-  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| \`([^\`(]+)`, 'gm'))].map((m) => m[1]).sort();
+  // The names in a row's second cell ("`width`, `height`"), a method's without its arguments.
+  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| ([^|]+) \\|`, 'gm'))]
+    .flatMap((row) => [...row[1].matchAll(/`([^`(]+)[^`]*`/g)].map((name) => name[1])).sort();
   const { server, origin } = await served_site('reference_site', { 'reference.html': embedding_page('Reference') });
   try {
     const page = await context.browser.newPage();
