@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "base/outside_text.h"
+#include "cli/complaint.h"
 
 namespace gyrolume_cli {
 
@@ -222,7 +223,7 @@ int write_claim_owner(int claim_folder) {
     const std::string text = owner_text(*me);
     // Locked and written under a name of its own, then named: a run that looks meanwhile finds
     // either no owner, and leaves the claim, or the whole owner, locked.
-    static constexpr const char* being_written = "owner.new";
+    static constexpr const char* being_written = ".owner";
     const int out = ::openat(claim_folder, being_written, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return -1;
     if (::flock(out, LOCK_EX) != 0 || ::write(out, text.data(), text.size()) != ssize_t(text.size()) ||
@@ -323,14 +324,15 @@ void write_kept_settings(const std::string& views, const std::string& settings) 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {
     std::vector<std::string> unjudged;
     for (const abandoned_claim& claim : remove_abandoned_claims(folder, &unjudged))
-        std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
-                     subcommand, base::terminal_safe(claim.path).c_str(), claim.process);
+        complain(subcommand, "removed %s, left by process %ld of this machine, which has ended\n",
+                 base::terminal_safe(claim.path).c_str(), claim.process);
     static std::set<std::string> said;
     for (const std::string& claim : unjudged)
         if (said.insert(claim).second)
-            std::fprintf(stderr, "gyrolume %s: %s is the claim of a run of another machine, boot or container, which "
-                         "no run here can tell has ended; it is left as it is: remove it once that run is surely over\n",
-                         subcommand, base::terminal_safe(claim).c_str());
+            complain(subcommand,
+                     "%s is the claim of a run of another machine, boot or container, which no run here can tell has "
+                     "ended; it is left as it is: remove it once that run is surely over\n",
+                     base::terminal_safe(claim).c_str());
 }
 
 }  // namespace gyrolume_cli

@@ -17,6 +17,7 @@
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
+#include "cli/complaint.h"
 #include "cli/output_claim.h"
 #include "photos/jpeg_privacy.h"
 #include "photos/web_frames.h"
@@ -35,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int fail(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(path + ": " + what).c_str());
+    complain("view", "%s\n", base::terminal_safe(path + ": " + what).c_str());
     return exit_failure;
 }
 
@@ -55,7 +56,7 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     try {
         claim.place(true);
     } catch (const std::runtime_error& refused) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
         return exit_failure;
     }
     return exit_success;
@@ -118,7 +119,7 @@ int claimed(const fs::path& output, const view_options& options, std::optional<o
     try {
         claim.emplace(output.string(), "view", options.web.empty() ? "page" : "web folder");
     } catch (const std::runtime_error& refused) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
         return exit_failure;
     }
     return exit_success;
@@ -208,7 +209,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     if (!view) {
         base::error failure = view.failure();
         failure.path = movie_name;
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(base::describe(failure)).c_str());
+        complain("view", "%s\n", base::terminal_safe(base::describe(failure)).c_str());
         return exit_failure;
     }
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
@@ -235,7 +236,7 @@ int run_view(const view_options& options) {
     auto bytes = read_movie_bytes(options.movie, options.movie);
     if (!bytes) return exit_failure;
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
+        complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
@@ -252,14 +253,14 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     const fs::path named = folder ? fs::path(pictures.inputs[0]).lexically_normal() : fs::path(pictures.inputs[0]);
     const fs::path base = named.has_filename() ? named : named.parent_path();
     if (!folder && options.page.empty() && options.web.empty()) {
-        std::fprintf(stderr, "gyrolume view: picture files need -o PAGE.html or --web FOLDER\n");
+        complain("view", "picture files need -o PAGE.html or --web FOLDER\n");
         return exit_usage;
     }
     const fs::path output = output_of(options, fs::path(base.string() + ".html"));
     std::vector<named_file> inputs;
     for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
     if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
+        complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
@@ -316,20 +317,20 @@ handler attach_view(CLI::App& app) {
         // An empty name would mean the default page, or a page beside the movie, rather than no name.
         for (const auto& [option, named] : {std::pair{web, "--web needs a folder's name"}, std::pair{page, "-o needs a page's name"}})
             if (option->count() > 0 && option->as<std::string>().empty()) {
-                std::fprintf(stderr, "gyrolume view: %s\n", named);
+                complain("view", "%s\n", named);
                 return int(exit_usage);
             }
         if (!pictures->pictures.size.empty()) {
             options->size = parse_size(pictures->pictures.size);
             if (!options->size) {
-                std::fprintf(stderr, "gyrolume view: %s\n",
-                             base::terminal_safe("--size " + pictures->pictures.size + ": " + size_usage).c_str());
+                complain("view", "%s\n",
+                         base::terminal_safe("--size " + pictures->pictures.size + ": " + size_usage).c_str());
                 return int(exit_usage);
             }
         }
         if (are_pictures(pictures->inputs)) {
             if (pictures->columns == 0) {
-                std::fprintf(stderr, "gyrolume view: pictures need --columns\n");
+                complain("view", "pictures need --columns\n");
                 return int(exit_usage);
             }
             return run_view_pictures(*options, *pictures);
@@ -338,7 +339,7 @@ handler attach_view(CLI::App& app) {
         picture_arguments others = pictures->pictures;
         others.size.clear();
         if (pictures->inputs.size() != 1 || picture_options_given(others) || pictures->columns != 0) {
-            std::fprintf(stderr, "gyrolume view: give one movie, or pictures with --columns\n");
+            complain("view", "give one movie, or pictures with --columns\n");
             return int(exit_usage);
         }
         options->movie = pictures->inputs[0];

@@ -233,7 +233,7 @@ TEST(catalogue, a_failure_names_the_model_in_a_capture_of_one) {
 TEST(catalogue, a_stopped_capture_is_taken_up_by_the_same_command_and_a_killed_one_is_cleared) {
     scratch_folder folder;
     mkdir(folder.file("tmp").c_str(), 0700);
-    const std::vector<std::string> grid = {"--columns", "24", "--rows", "13", "--size", "400x300", "--encoders", "1"};
+    const std::vector<std::string> grid = {"--columns", "24", "--rows", "13", "--size", "160x120", "--encoders", "1"};
     auto capture_into = [&](const std::string& movie) {
         std::vector<std::string> args = {"capture", "-o", movie};
         args.insert(args.end(), grid.begin(), grid.end());
