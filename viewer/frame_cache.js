@@ -67,7 +67,7 @@
       let blob = null;
       try {
         blob = await this.load(frame);
-        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
         // Decoded after the view moved on, out of reach of the frames the cache keeps: not kept.
         if (this.wanted && !this.wanted.has(frame)) {
           bitmap.close();

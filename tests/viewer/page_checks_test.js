@@ -238,9 +238,9 @@ test('a page under a strict content security policy, no inline script and no eva
 
 // The element's reference in docs/player.md, one table of attributes, events, methods and
 // properties, against the element itself: every attribute it reads (as itself or with data-
-// before it) and every method and property it has stands in the table, and the table names
-// nothing the element lacks.
-test('docs/player.md names every attribute the element reads and every method and property it has', async () => {
+// before it), every method and property it has and every event it fires while it opens, turns
+// and zooms stands in the table, and the table names nothing else.
+test('docs/player.md names every attribute, event, method and property of the element', async () => {
   const guide = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'player.md'), 'utf8');
   // The names in a row's second cell ("`width`, `height`"), a method's without its arguments.
   const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| ([^|]+) \\|`, 'gm'))]
@@ -255,17 +255,30 @@ test('docs/player.md names every attribute the element reads and every method an
         if (this.localName === 'gyrolume-player') globalThis.attributes_read.add(name.replace(/^data-/, ''));
         return read.call(this, name);
       };
+      globalThis.events_fired = new Set();
+      const dispatch = EventTarget.prototype.dispatchEvent;
+      EventTarget.prototype.dispatchEvent = function (event) {
+        if (this.localName === 'gyrolume-player' && event instanceof CustomEvent) globalThis.events_fired.add(event.type);
+        return dispatch.call(this, event);
+      };
     });
     await page.goto(`${origin}/reference.html`);
     await ready_players(page, 1);
+    await page.evaluate(() => {
+      const player = document.querySelector('gyrolume-player');
+      player.goTo(1, 2);
+      player.zoomTo(2);
+    });
+    await page.waitForFunction(() => ['view-change', 'zoom-change'].every((type) => globalThis.events_fired.has(type)));
     const element = await page.evaluate(() => {
       const prototype = customElements.get('gyrolume-player').prototype;
       const names = Object.getOwnPropertyNames(prototype).filter((n) => n !== 'constructor' && !n.endsWith('Callback'));
       const is_property = (n) => Object.getOwnPropertyDescriptor(prototype, n).get !== undefined;
-      return { attributes: [...globalThis.attributes_read].sort(), methods: names.filter((n) => !is_property(n)).sort(),
-        properties: names.filter(is_property).sort() };
+      return { attributes: [...globalThis.attributes_read].sort(), events: [...globalThis.events_fired].sort(),
+        methods: names.filter((n) => !is_property(n)).sort(), properties: names.filter(is_property).sort() };
     });
     assert.deepStrictEqual(documented('attribute'), element.attributes, 'the attributes of docs/player.md');
+    assert.deepStrictEqual(documented('event'), element.events, 'the events of docs/player.md');
     assert.deepStrictEqual(documented('method'), element.methods, 'the methods of docs/player.md');
     assert.deepStrictEqual(documented('property'), element.properties, 'the properties of docs/player.md');
     await page.close();
