@@ -37,6 +37,8 @@ const budget picture_file_bytes{"GYROLUME_PICTURE_FILE_BYTES", "one picture file
 const budget picture_pixels{"GYROLUME_PICTURE_PIXELS", "one picture", "pixels", 80'000'000};
 // Cameras write a dozen or two.
 const budget jpeg_segments{"GYROLUME_JPEG_SEGMENTS", "the segments before a JPEG's first scan", "segments", 1024};
+// Progressive encoders write ten or so; every scan is another pass over the whole picture.
+const budget jpeg_scans{"GYROLUME_JPEG_SCANS", "the scans of one JPEG that is decoded", "scans", 64};
 // A camera-sized PNG has a few hundred.
 const budget png_chunks{"GYROLUME_PNG_CHUNKS", "one PNG file", "chunks", 100'000};
 const budget picture_folder_entries{"GYROLUME_FOLDER_ENTRIES", "one folder of pictures", "entries", 100'000};
@@ -47,7 +49,7 @@ const std::vector<const budget*>& all() {
         &model_triangles,    &model_reading_seconds, &model_reading_memory, &model_depth,
         &worker_threads,     &view_movie_bytes,      &view_page_frame_bytes, &view_frame_bytes,
         &player_cache_bytes, &picture_file_bytes,    &picture_pixels,       &jpeg_segments,
-        &png_chunks,         &picture_folder_entries,
+        &jpeg_scans,         &png_chunks,            &picture_folder_entries,
     };
     return every;
 }

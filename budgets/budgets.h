@@ -48,6 +48,8 @@ extern const budget picture_file_bytes;
 extern const budget picture_pixels;
 // The marker segments before a JPEG's first scan.
 extern const budget jpeg_segments;
+// The scans of one JPEG that is decoded.
+extern const budget jpeg_scans;
 // The chunks of one PNG file.
 extern const budget png_chunks;
 // The entries of one folder of pictures.

@@ -222,7 +222,7 @@ int write_claim_owner(int claim_folder) {
     const std::string text = owner_text(*me);
     // Locked and written under a name of its own, then named: a run that looks meanwhile finds
     // either no owner, and leaves the claim, or the whole owner, locked.
-    static constexpr const char* being_written = "owner.new";
+    static constexpr const char* being_written = ".owner";
     const int out = ::openat(claim_folder, being_written, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return -1;
     if (::flock(out, LOCK_EX) != 0 || ::write(out, text.data(), text.size()) != ssize_t(text.size()) ||

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "boundary/module_version.h"
 #include "boundary/version.h"
 #include "tests/support/picture_forge.h"
 #include "quicktime/data_reference.h"

@@ -357,4 +357,41 @@ TEST_F(picture_commands, convert_names_a_missing_output_folder_first) {
     EXPECT_EQ(run.output, "gyrolume convert: " + nowhere + ": the folder " + (folder.path() / "nosuch").string() + " does not exist\n");
 }
 
+// Each picture stays open until it is copied: a limit on open files too low for them is found
+// before the first is read.
+TEST_F(picture_commands, convert_names_an_open_file_limit_too_low_before_reading) {
+    for (int i = 0; i < 3; ++i) picture("IMG_" + std::to_string(i) + ".jpg", baseline_jpeg(16, 16, i));
+    auto run = run_command("prlimit --nofile=40:40 " +
+                           gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 3"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(messages(run.output), "gyrolume convert: 3 pictures need 67 files open at once (each picture stays open "
+                                    "until it is copied into the movie), and this process may open 40 (ulimit -n): "
+                                    "raise the limit, or make the movie of fewer pictures\n");
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"shoot"}));
+}
+
+// Concurrent runs into one new name: one movie is put in place, and every other run says why it
+// left that one alone.
+TEST_F(picture_commands, concurrent_converts_into_one_name_never_replace_each_other) {
+    for (int i = 0; i < 8; ++i) picture("IMG_" + std::to_string(i) + ".jpg", baseline_jpeg(64, 48, i));
+    std::string all;
+    for (int run = 0; run < 6; ++run)
+        all += "( { " + gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 8") +
+               "; } > " + shell_quoted(folder / ("run" + std::to_string(run))) + "; echo $? >> " +
+               shell_quoted(folder / "codes") + " ) & ";
+    ASSERT_EQ(run_command(all + "wait").exit_code, 0);
+    const bytes codes = read_bytes(folder / "codes");
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), '0'), 1) << std::string(codes.begin(), codes.end());
+    for (int run = 0; run < 6; ++run) {
+        const bytes said = read_bytes(folder / ("run" + std::to_string(run)));
+        const std::string text = messages(std::string(said.begin(), said.end()));
+        const bool placed = text.rfind(movie + ": 8 views of 64x48", 0) == 0;
+        const bool exists = text == "gyrolume convert: " + movie + ": exists; give --force to replace it\n";
+        const std::string taken = "gyrolume convert: " + movie + ": another file appeared there while this conversion "
+                                  "ran (another run's?) and is left as it is; this conversion's object movie is kept in " +
+                                  folder.path().string() + "/.g";
+        EXPECT_TRUE(placed || exists || text.rfind(taken, 0) == 0) << text;
+    }
+}
+
 }  // namespace

@@ -65,7 +65,11 @@ std::string terminal_progress::line(std::int32_t position, const std::string& wi
         double rate = done / elapsed;
         char rate_text[64];
         const std::string left = duration_text((maximum_ - position) / rate);
-        if (unit_.empty())
+        // One estimate a line: the module's title carries its own ("(remain N sec)").
+        const bool title_estimates = window_title.find("(remain ") != std::string::npos;
+        if (unit_.empty() && title_estimates)
+            std::snprintf(rate_text, sizeof rate_text, "  %.1f views/s", rate);
+        else if (unit_.empty())
             std::snprintf(rate_text, sizeof rate_text, "  %.1f views/s  %s left", rate, left.c_str());
         else
             std::snprintf(rate_text, sizeof rate_text, "  %s left", left.c_str());

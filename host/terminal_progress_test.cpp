@@ -35,8 +35,10 @@ TEST(terminal_progress, shows_count_rate_time_left_and_the_window_title) {
     progress.set_range(0, 40);
     progress.set_position(0);
     now = 5;
+    EXPECT_EQ(progress.line(10, "Capturing"), "[######------------------] 10/40  2.0 views/s  0:15 left  Capturing");
+    // One estimate a line: the module's title has its own.
     EXPECT_EQ(progress.line(10, "progress  10/40 (remain 15 sec)"),
-              "[######------------------] 10/40  2.0 views/s  0:15 left  progress  10/40 (remain 15 sec)");
+              "[######------------------] 10/40  2.0 views/s  progress  10/40 (remain 15 sec)");
 }
 
 TEST(terminal_progress, counts_in_a_unit_without_a_rate) {

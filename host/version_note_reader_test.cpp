@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boundary/version.h"
+#include "boundary/module_version.h"
 
 namespace host {
 namespace {
@@ -75,10 +75,11 @@ std::string readelf_notes(const char* path) {
     return output;
 }
 
-TEST(version_note, the_loaded_module_carries_the_project_version) {
+// The module's version stays 2.0.0.0 whatever the release's.
+TEST(version_note, the_loaded_module_carries_the_module_s_own_version) {
     void* module = dlopen(GYROLUME_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    EXPECT_EQ(read_version_note(module), GYROLUME_MODULE_VERSION);
+    EXPECT_EQ(read_version_note(module), "2.0.0.0");
     dlclose(module);
     // readelf shows the description as hexadecimal bytes, its terminating zero included.
     std::string bytes;

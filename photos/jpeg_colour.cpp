@@ -81,7 +81,7 @@ std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_s
     out.pixels.resize(std::size_t(pixels) * 3);
     std::vector<std::uint8_t> inks(cmyk ? std::size_t(pixels) * 4 : 0);
     if (tjDecompress2(decompressor.get(), bytes, jpeg.size(), cmyk ? inks.data() : out.pixels.data(), scaled_width, 0,
-                      scaled_height, cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING) != 0)
+                      scaled_height, cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
         return failure = std::string("JPEG does not decode: ") + tjGetErrorStr2(decompressor.get()), std::nullopt;
     if (cmyk) {
         auto header = read_jpeg_header(source_of(jpeg));

@@ -93,4 +93,27 @@ base::result<jpeg_header> read_jpeg_header(const byte_source& source) {
     }
 }
 
+base::status check_jpeg_scans(const std::uint8_t* bytes, std::size_t size, std::uint64_t first_scan,
+                              const std::string& path) {
+    const std::uint64_t most = budgets::limit(budgets::jpeg_scans);
+    std::uint64_t scans = 0;
+    // Markers between scans stand at 0xff followed by a code; in entropy-coded data 0xff is
+    // followed by 0x00 (a stuffed byte), a restart marker or more 0xff fill.
+    for (std::size_t at = std::size_t(std::min<std::uint64_t>(first_scan, size)); at + 1 < size;) {
+        const void* found = std::memchr(bytes + at, 0xff, size - at - 1);
+        if (!found) break;
+        at = std::size_t(static_cast<const std::uint8_t*>(found) - bytes);
+        const std::uint8_t code = bytes[at + 1];
+        if (code == 0x00 || code == 0xff || (code >= 0xd0 && code <= 0xd7)) {
+            at += 1;
+            continue;
+        }
+        if (code == end_of_image) break;
+        if (code == start_of_scan && ++scans > most)
+            return base::error{base::error::kind::invalid_data, budgets::over(budgets::jpeg_scans, scans), at, path};
+        at += 2;
+    }
+    return std::nullopt;
+}
+
 }  // namespace photos

@@ -3,6 +3,7 @@
 // components, and where its Exif metadata lie. Every length is checked against the file.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "photos/byte_source.h"
@@ -34,5 +35,11 @@ struct jpeg_header {
 
 // Reads the segments from the start of image to the first start of scan.
 base::result<jpeg_header> read_jpeg_header(const byte_source& source);
+
+// Refuses a JPEG, whole in memory, with more scans than the budget allows (each scan is another
+// pass of the decoder over the whole picture: a progressive file of repeated scans takes a
+// decoder minutes), counted from the first scan's marker at first_scan to the end of image.
+base::status check_jpeg_scans(const std::uint8_t* bytes, std::size_t size, std::uint64_t first_scan,
+                              const std::string& path);
 
 }  // namespace photos

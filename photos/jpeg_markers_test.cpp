@@ -20,6 +20,25 @@ TEST(jpeg_markers, reads_the_frame_of_a_baseline_file) {
     EXPECT_FALSE(header->exif);
 }
 
+// Scans counted from the first: stuffed bytes, restart markers and fill bytes in the scans' data
+// are not markers.
+TEST(jpeg_markers, refuses_more_scans_than_the_budget_before_decoding) {
+    const bytes scan = {0xff, 0xda, 0x00, 0x02, 0x12, 0xff, 0x00, 0x34, 0xff, 0xd3, 0x56, 0xff, 0xff, 0xc4, 0x00, 0x02};
+    const auto file = [&](int scans) {
+        bytes out = {0xff, 0xd8};
+        for (int i = 0; i < scans; ++i) out.insert(out.end(), scan.begin(), scan.end());
+        out.insert(out.end(), {0xff, 0xd9, 0xff, 0xda});  // after the end of image, nothing counts
+        return out;
+    };
+    const bytes most = file(64), one_more = file(65);
+    EXPECT_FALSE(photos::check_jpeg_scans(most.data(), most.size(), 2, "x.jpg"));
+    const auto refused = photos::check_jpeg_scans(one_more.data(), one_more.size(), 2, "x.jpg");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(base::describe(*refused), "x.jpg: " + std::to_string(2 + 64 * scan.size()) +
+                                            ": 65 scans, more than the limit of 64 scans for the scans of one JPEG "
+                                            "that is decoded (GYROLUME_JPEG_SCANS raises it)");
+}
+
 TEST(jpeg_markers, finds_the_exif_block_and_the_progressive_frame) {
     bytes jpeg = with_exif(baseline_jpeg(16, 8), exif_tiff(6, true));
     // The frame header's marker is the only difference between the two codings here.

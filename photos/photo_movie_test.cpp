@@ -117,6 +117,42 @@ TEST_F(photo_movie, copies_each_photo_as_it_was_checked_whatever_its_name_leads_
     EXPECT_EQ(samples(), files);
 }
 
+// A progressive JPEG whose last scan is repeated, as an attacker would to hold the decoder for a
+// minute: refused by its count of scans before any is decoded.
+TEST_F(photo_movie, refuses_a_jpeg_of_more_scans_than_its_budget_before_decoding_it) {
+    const bytes rgb = gradient_rgb(64, 48);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* encoded = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, rgb.data(), 64, 0, 48, TJPF_RGB, &encoded, &size, TJSAMP_420, 90, TJFLAG_PROGRESSIVE), 0);
+    bytes progressive(encoded, encoded + size);
+    tjFree(encoded);
+    tjDestroy(encoder);
+    std::size_t last_scan = progressive.size() - 2;
+    while (last_scan > 0 && !(progressive[last_scan] == 0xff && progressive[last_scan + 1] == 0xda)) --last_scan;
+    ASSERT_GT(last_scan, 0u);
+    const bytes scan(progressive.begin() + long(last_scan), progressive.end() - 2);
+    for (int i = 0; i < 64; ++i) progressive.insert(progressive.end() - 2, scan.begin(), scan.end());
+    const auto failed = write(pictures({progressive}), grid(1, 1));
+    ASSERT_TRUE(failed);
+    const std::string said = base::describe(*failed);
+    EXPECT_EQ(said.rfind(folder / "IMG_1.jpg: ", 0), 0u) << said;
+    const std::string refusal = "scans, more than the limit of 64 scans for the scans of one JPEG that is decoded "
+                                "(GYROLUME_JPEG_SCANS raises it)";
+    EXPECT_EQ(said.substr(said.size() - refusal.size()), refusal) << said;
+}
+
+// Reads of no bytes, from a picture of none and from an Exif segment of nothing but its
+// signature, copy nothing from nowhere (the sanitizer's build checks it).
+TEST_F(photo_movie, reads_nothing_from_an_empty_picture_or_an_empty_exif_block) {
+    const auto empty = write(pictures({bytes{}}), grid(1, 1));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(base::describe(*empty), folder / "IMG_1.jpg" + ": 0: not a picture this program reads");
+    const auto exif = write(pictures({with_exif(baseline_jpeg(16, 16), bytes{})}), grid(1, 1));
+    ASSERT_TRUE(exif);
+    EXPECT_EQ(base::describe(*exif), folder / "IMG_1.jpg" + ": 12: Exif: shorter than a TIFF header");
+}
+
 TEST_F(photo_movie, records_a_one_row_spin_at_eye_level) {
     ASSERT_FALSE(write(pictures({baseline_jpeg(16, 16, 0), baseline_jpeg(16, 16, 1), baseline_jpeg(16, 16, 2),
                                  baseline_jpeg(16, 16, 3)}),

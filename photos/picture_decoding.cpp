@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "photos/jpeg_colour.h"
+#include "photos/jpeg_markers.h"
+#include "photos/png_chunks.h"
 #include "photos/other_formats.h"
 #include "budgets/budgets.h"
 
@@ -19,6 +21,10 @@ base::error undecodable(const byte_source& source, const std::string& reason) {
 
 base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                       const picture_facts& facts, std::optional<picture_size> covering) {
+    // Counted before the decoder starts: it takes every scan it is given.
+    auto header = read_jpeg_header(memory_source(bytes, source.path));
+    if (!header) return header.failure();
+    if (auto failed = check_jpeg_scans(bytes.data(), bytes.size(), header->scan_offset, source.path)) return *failed;
     std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), tjDestroy);
     if (!decompressor) return undecodable(source, "libjpeg-turbo cannot start");
     int width = 0, height = 0, subsampling = 0, colour_space = 0;
@@ -40,9 +46,10 @@ base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vect
 
 base::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                           const picture_facts& facts) {
+    const std::vector<std::uint8_t> pixels_only = without_text_chunks(bytes);
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    if (!png_image_begin_read_from_memory(&image, pixels_only.data(), pixels_only.size()))
         return undecodable(source, std::string("PNG: ") + image.message);
     std::unique_ptr<png_image, void (*)(png_imagep)> reading(&image, png_image_free);
     if (image.width != facts.width || image.height != facts.height)

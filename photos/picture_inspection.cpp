@@ -82,19 +82,6 @@ picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size)
     return picture_format::unknown;
 }
 
-const char* format_name(picture_format format) {
-    switch (format) {
-        case picture_format::jpeg: return "JPEG";
-        case picture_format::png: return "PNG";
-        case picture_format::webp: return "WebP";
-        case picture_format::tiff: return "TIFF";
-        case picture_format::heif: return "HEIF";
-        case picture_format::bmp: return "BMP";
-        case picture_format::unknown: break;
-    }
-    return "unknown";
-}
-
 base::result<picture_facts> inspect_picture(const byte_source& source) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return base::error{base::error::kind::no_memory, budgets::over(budgets::picture_file_bytes, source.size),

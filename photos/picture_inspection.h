@@ -13,7 +13,6 @@ enum class picture_format { jpeg, png, webp, tiff, heif, bmp, unknown };
 
 // The format its first bytes show (at least 12 of them; fewer answer unknown).
 picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size);
-const char* format_name(picture_format format);
 
 // What a movie sample can be without decoding the picture.
 enum class passthrough {

@@ -1,6 +1,8 @@
 #include "photos/png_chunks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "budgets/budgets.h"
 
@@ -70,6 +72,22 @@ base::result<png_header> read_png_header(const byte_source& source) {
         }
         position += 8 + std::uint64_t(length) + 4;
     }
+}
+
+std::vector<std::uint8_t> without_text_chunks(const std::vector<std::uint8_t>& png) {
+    constexpr std::size_t framing = 12;  // length, type and CRC around a chunk's data
+    std::vector<std::uint8_t> kept(png.begin(), png.begin() + long(std::min(sizeof signature, png.size())));
+    std::size_t at = sizeof signature;
+    while (at + framing <= png.size()) {
+        const std::uint64_t length = std::uint64_t(png[at]) << 24 | std::uint64_t(png[at + 1]) << 16 |
+                                     std::uint64_t(png[at + 2]) << 8 | png[at + 3];
+        const std::size_t end = length > png.size() - at - framing ? png.size() : at + framing + std::size_t(length);
+        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt") kept.insert(kept.end(), png.begin() + long(at), png.begin() + long(end));
+        at = end;
+    }
+    kept.insert(kept.end(), png.begin() + long(std::min(at, png.size())), png.end());
+    return kept;
 }
 
 }  // namespace photos

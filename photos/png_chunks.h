@@ -2,6 +2,7 @@
 // A PNG file's chunks: its header (IHDR) and a walk over every chunk to IEND, each length
 // checked against the file, so that a file passed on byte for byte is whole.
 #include <cstdint>
+#include <vector>
 
 #include "photos/byte_source.h"
 
@@ -16,5 +17,10 @@ struct png_header {
 };
 
 base::result<png_header> read_png_header(const byte_source& source);
+
+// The PNG file, whole in memory and walked by read_png_header already, without its text chunks
+// (tEXt, zTXt, iTXt), which a decoder would otherwise inflate, each up to megabytes, before the
+// pixels: a file of a thousand of them takes libpng half a minute, and no view shows them.
+std::vector<std::uint8_t> without_text_chunks(const std::vector<std::uint8_t>& png);
 
 }  // namespace photos

@@ -29,6 +29,18 @@ TEST(png_chunks, sees_sixteen_bits_and_animation) {
     EXPECT_TRUE(header->animated);
 }
 
+// A thousand compressed text chunks cost libpng half a minute to inflate; the decoder gets none.
+TEST(png_chunks, leaves_the_text_chunks_out_of_what_is_decoded) {
+    const bytes header = cat({png_signature(), png_ihdr(4, 4, 8, 2)}), pixels = png_chunk("IDAT", bytes(3, 7)),
+                end = png_chunk("IEND", {});
+    const bytes png = cat({header, png_chunk("zTXt", text("Comment\0\0xx")), png_chunk("tEXt", text("a\0b")), pixels,
+                           png_chunk("iTXt", text("c")), end});
+    EXPECT_EQ(photos::without_text_chunks(png), cat({header, pixels, end}));
+    // A chunk whose length runs past the end is kept as it is, for the decoder to refuse.
+    const bytes cut = cat({header, be32(100), text("IDAT"), bytes{1, 2}});
+    EXPECT_EQ(photos::without_text_chunks(cut), cut);
+}
+
 class png_chunks_refuses : public ::testing::TestWithParam<bad_bytes> {};
 
 TEST_P(png_chunks_refuses, each_fault_with_its_offset) {

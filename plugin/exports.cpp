@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "boundary/version.h"
+#include "boundary/module_version.h"
 #include "plugin/main_component.h"
 
 namespace plugin {
@@ -53,7 +53,7 @@ void GYROLUME_EXPORT_CALL create_interface(const IID* interface_id, std::int32_t
 
 plugin_info* GYROLUME_EXPORT_CALL get_info(plugin_info* out, std::int32_t, std::int32_t) {
     out->unknown_number = 430196;
-    out->major_version = GYROLUME_VERSION_MAJOR;
+    out->major_version = GYROLUME_MODULE_VERSION_MAJOR;
     out->unknown_zero_1 = 0;
     out->unknown_zero_2 = 0;
     out->unknown_zero_3 = 0;

@@ -83,7 +83,7 @@ TEST(exports, get_info_writes_nine_fields_and_leaves_the_first) {
     EXPECT_EQ(get_info(&info, 0, 0), &info);
     EXPECT_EQ(info.kept_by_host, static_cast<std::int32_t>(0xCCCCCCCC));
     EXPECT_EQ(info.unknown_number, 430196);
-    EXPECT_EQ(info.major_version, 2);
+    EXPECT_EQ(info.major_version, 2);  // the module's own, whatever the release's
     EXPECT_EQ(info.unknown_zero_1, 0);
     EXPECT_EQ(info.unknown_zero_2, 0);
     EXPECT_EQ(info.unknown_zero_3, 0);

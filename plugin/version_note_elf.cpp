@@ -2,7 +2,7 @@
 // because its section name begins with ".note".
 #include <cstddef>
 
-#include "boundary/version.h"
+#include "boundary/module_version.h"
 #include "boundary/version_note.h"
 
 namespace plugin {

@@ -56,7 +56,6 @@ struct open_movie_file {
 struct toolbox_state {
     OSErr last = noErr;
     OSErr sticky = noErr;
-    OSErr memory = noErr;
     std::string detail;
     std::map<short, open_movie_file> files;
     short next_file = 1;
@@ -355,21 +354,10 @@ void SetMovieTimeValue(Movie theMovie, TimeValue newtime) {
     report(noErr);
 }
 
-TimeValue GetMoviePosterTime(Movie theMovie) {
-    if (!theMovie) return report(invalidMovie, "no movie"), 0;
-    return TimeValue(theMovie->data.poster_time);
-}
-
 void SetMoviePosterTime(Movie theMovie, TimeValue posterTime) {
     if (!theMovie) return void(report(invalidMovie, "no movie"));
     theMovie->data.poster_time = std::uint32_t(posterTime);
     report(noErr);
-}
-
-void GetMoviePreviewTime(Movie theMovie, TimeValue* previewTime, TimeValue* previewDuration) {
-    if (!theMovie) return void(report(invalidMovie, "no movie"));
-    if (previewTime) *previewTime = TimeValue(theMovie->data.preview_time);
-    if (previewDuration) *previewDuration = TimeValue(theMovie->data.preview_duration);
 }
 
 void SetMoviePreviewTime(Movie theMovie, TimeValue previewTime, TimeValue previewDuration) {
@@ -403,11 +391,6 @@ void GetMovieNextInterestingTime(Movie theMovie, short interestingTimeFlags, sho
         if (interestingDuration) *interestingDuration = TimeValue(*shortest);
     }
     report(noErr);
-}
-
-long GetMovieTrackCount(Movie theMovie) {
-    if (!theMovie) return report(invalidMovie, "no movie"), 0;
-    return long(theMovie->tracks.size());
 }
 
 Track GetMovieIndTrack(Movie theMovie, long index) {
@@ -472,11 +455,6 @@ void SetTrackLayer(Track theTrack, short layer) {
     if (!theTrack) return void(report(invalidTrack, "no track"));
     theTrack->data.layer = layer;
     report(noErr);
-}
-
-Boolean GetTrackEnabled(Track theTrack) {
-    if (!theTrack) return report(invalidTrack, "no track"), false;
-    return (theTrack->data.flags & quicktime::track_enabled) != 0;
 }
 
 void SetTrackEnabled(Track theTrack, Boolean isEnabled) {
@@ -604,11 +582,6 @@ TimeScale GetMediaTimeScale(Media theMedia) {
     return TimeScale(theMedia->owner->data.content.time_scale);
 }
 
-long GetMediaSampleCount(Media theMedia) {
-    if (!theMedia) return report(invalidMedia, "no media"), 0;
-    return long(theMedia->owner->data.content.samples.sample_count);
-}
-
 UserData GetMovieUserData(Movie theMovie) {
     if (!theMovie) return report(invalidMovie, "no movie"), nullptr;
     return &theMovie->user;
@@ -656,16 +629,12 @@ short CountUserDataType(UserData theUserData, OSType udType) {
 }
 
 Ptr NewPtr(long byteCount) {
-    toolbox_state& s = state();
     Ptr block = nullptr;
     if (byteCount >= 0 && !quicktime::current_system().reserve_memory(std::size_t(byteCount)))
         block = static_cast<Ptr>(std::malloc(byteCount > 0 ? std::size_t(byteCount) : 1));
-    s.memory = block ? noErr : memFullErr;
     return block;
 }
 
 void DisposePtr(Ptr p) { std::free(p); }
-
-OSErr MemError(void) { return state().memory; }
 
 }  // extern "C"

@@ -33,15 +33,12 @@ TimeScale GetMovieTimeScale(Movie theMovie);
 TimeValue GetMovieDuration(Movie theMovie);
 TimeValue GetMovieTime(Movie theMovie, TimeRecord* currentTime);
 void SetMovieTimeValue(Movie theMovie, TimeValue newtime);
-TimeValue GetMoviePosterTime(Movie theMovie);
 void SetMoviePosterTime(Movie theMovie, TimeValue posterTime);
-void GetMoviePreviewTime(Movie theMovie, TimeValue* previewTime, TimeValue* previewDuration);
 void SetMoviePreviewTime(Movie theMovie, TimeValue previewTime, TimeValue previewDuration);
 void GetMovieNextInterestingTime(Movie theMovie, short interestingTimeFlags, short numMediaTypes,
                                  const OSType* whichMediaTypes, TimeValue time, Fixed rate,
                                  TimeValue* interestingTime, TimeValue* interestingDuration);
 
-long GetMovieTrackCount(Movie theMovie);
 Track GetMovieIndTrack(Movie theMovie, long index);
 Track GetMovieIndTrackType(Movie theMovie, long index, OSType trackType, long flags);
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short trackVolume);
@@ -50,7 +47,6 @@ void GetTrackDimensions(Track theTrack, Fixed* width, Fixed* height);
 short GetTrackVolume(Track theTrack);
 short GetTrackLayer(Track theTrack);
 void SetTrackLayer(Track theTrack, short layer);
-Boolean GetTrackEnabled(Track theTrack);
 void SetTrackEnabled(Track theTrack, Boolean isEnabled);
 TimeValue GetTrackDuration(Track theTrack);
 OSErr InsertTrackSegment(Track srcTrack, Track dstTrack, TimeValue srcIn, TimeValue srcDuration, TimeValue dstIn);
@@ -59,7 +55,6 @@ OSErr CopyTrackSettings(Track srcTrack, Track dstTrack);
 Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handle dataRef, OSType dataRefType);
 void GetMediaHandlerDescription(Media theMedia, OSType* mediaType, Str255 creatorName, OSType* creatorManufacturer);
 TimeScale GetMediaTimeScale(Media theMedia);
-long GetMediaSampleCount(Media theMedia);
 
 UserData GetMovieUserData(Movie theMovie);
 OSErr SetUserDataItem(UserData theUserData, void* data, long size, OSType udType, long index);
@@ -70,7 +65,6 @@ short CountUserDataType(UserData theUserData, OSType udType);
 typedef char* Ptr;
 Ptr NewPtr(long byteCount);
 void DisposePtr(Ptr p);
-OSErr MemError(void);
 }
 
 namespace quicktime {

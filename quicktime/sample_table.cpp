@@ -41,12 +41,6 @@ std::optional<std::string> sample_table_inconsistency(const sample_table& table)
     return std::nullopt;
 }
 
-std::uint64_t samples_duration(const sample_table& table) {
-    std::uint64_t total = 0;
-    for (const time_to_sample_run& run : table.times) total += std::uint64_t(run.count) * run.duration;
-    return total;
-}
-
 std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::uint64_t media_time) {
     std::uint64_t start = 0;
     for (const time_to_sample_run& run : table.times) {

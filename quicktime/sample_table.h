@@ -53,9 +53,6 @@ void for_each_sample_start(const sample_table& table, Visit&& visit) {
         for (std::uint32_t i = 0; i < run.count; ++i, time += run.duration) visit(time);
 }
 
-// The sum of the samples' durations, in media time units.
-std::uint64_t samples_duration(const sample_table& table);
-
 // The duration of the sample that plays at media_time; nothing past the last sample.
 std::optional<std::uint32_t> sample_duration_at(const sample_table& table, std::uint64_t media_time);
 

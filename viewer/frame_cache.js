@@ -67,7 +67,7 @@
       let blob = null;
       try {
         blob = await this.load(frame);
-        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
         this.decode_count = (this.decode_count || 0) + 1;
         // Decoded after the view moved on: kept while there is room, so that a turn back decodes it not
         // again; a frame still wanted takes the place of one that is not.

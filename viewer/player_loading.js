@@ -13,7 +13,7 @@
       if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
         try {
           await this.placeholder.decode();
-          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
           this.cache.adopt(first, bitmap);
         } catch (error) {
           bitmap = null;  // not decodable after all: the cache decodes the frame itself

@@ -121,7 +121,7 @@ rgba sample_footprint(const texture& t, texture_coordinate at, const texture_foo
     if (major < 2 || stretch < 1.25f) return sample_trilinear(t, at, std::log2(major), wrap_u, wrap_v);
     // Each tap as wide as the footprint, one more of them than its length holds, so that
     // neighbours overlap a little and the taps' sum is smooth along the length.
-    const int taps = int(std::ceil(stretch)) + 1;
+    const int taps = int(std::ceil(stretch + 0.5f));
     const float lod = std::log2(major / stretch);
     const float step_u = across >= down ? f.du_dx : f.du_dy, step_v = across >= down ? f.dv_dx : f.dv_dy;
     rgba sum{0, 0, 0, 0};

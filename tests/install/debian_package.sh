@@ -45,6 +45,6 @@ for binary in "$root/usr/$BINDIR/gyrolume" "$root/usr/$MODULEDIR"/*; do
   [[ $sections != *" .symtab "* && $sections != *" .debug_info "* ]] || fail "$binary is not stripped"
 done
 version=$("$root/usr/$BINDIR/gyrolume" --version)
-[[ $version == "gyrolume $VERSION"$'\n'"module $(realpath "$root/usr/$MODULEDIR/Gyrolume10.so") $VERSION.0" ]] ||
+[[ $version == "gyrolume $VERSION"$'\n'"module $(realpath "$root/usr/$MODULEDIR/Gyrolume10.so") 2.0.0.0" ]] ||
   fail "the packaged gyrolume --version said: $version"
 echo "$(basename "$package"): Depends: $depends"

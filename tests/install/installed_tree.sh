@@ -39,9 +39,10 @@ fi
 gyrolume=$prefix/$BINDIR/gyrolume
 run() { (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "${as_user[@]}" "$gyrolume" "$@"); }
 
+# The release's version, and the module's own, which stays 2.0.0.0.
 version=$(run --version)
 module=$(realpath "$prefix/$MODULEDIR/Gyrolume10.so")
-[[ $version == "gyrolume $VERSION"$'\n'"module $module $VERSION.0" ]] || fail "gyrolume --version said: $version"
+[[ $version == "gyrolume $VERSION"$'\n'"module $module 2.0.0.0" ]] || fail "gyrolume --version said: $version"
 libraries=$(ldd "$gyrolume")
 grep -q "libgyrolume_win32.so => $prefix/$BINDIR/../$MODULEDIR/libgyrolume_win32.so" <<<"$libraries" ||
   fail "gyrolume does not find its own libgyrolume_win32.so: $libraries"

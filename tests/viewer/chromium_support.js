@@ -26,6 +26,7 @@ const chromium_path = process.env.GYROLUME_CHROMIUM || '/usr/bin/chromium';
 const lqt_writer = process.env.GYROLUME_LQT_WRITER;
 const nodes_writer = process.env.GYROLUME_QTVR_NODES_WRITER;
 const apple_video_writer = process.env.GYROLUME_APPLE_VIDEO_WRITER;
+const colour_photos_writer = process.env.GYROLUME_COLOUR_PHOTOS_WRITER;
 const gyrolume = process.env.GYROLUME;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gyrolume-viewer-'));
 // Photo-JPEG decoders differ by a few levels in chroma upsampling and rounding.
@@ -239,6 +240,7 @@ module.exports = {
   gyrolume,
   nodes_writer,
   apple_video_writer,
+  colour_photos_writer,
   run,
   movie_path,
   lqt_movie,

@@ -1,9 +1,10 @@
 // The pages as the checkers that web teams run in their own CI see them, in Debian's chromium:
 // axe-core's WCAG 2.0 and 2.1 A and AA rules on the single page, a web folder's index, a page of
-// two players, a player zoomed and one in fullscreen, and viewer/index.html (best practices
-// reported, those of landmarks held to); html-validate's recommended rules on every kind of page
-// the builder writes and on viewer/index.html; a page under a strict content security policy (no
-// inline script, no eval) whose players play; and the element's reference in docs/player.md.
+// two players, a player zoomed and one in fullscreen, a movie of two nodes and viewer/index.html
+// (best practices reported, those of landmarks held to); html-validate's recommended rules on every
+// kind of page the builder writes and on viewer/index.html; a page under a strict content security
+// policy (no inline script, no eval) whose players play; and the element's reference in
+// docs/player.md.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
@@ -128,6 +129,18 @@ test('axe-core finds no violation of the A and AA rules on a web folder\'s index
   }
 });
 
+test('axe-core finds no violation of the A and AA rules on the page of a movie of two nodes, its list of nodes among them', async () => {
+  const frames = ffmpeg_movie('axe_nodes_frames.mov', ['-frames:v', '12', '-c:v', 'mjpeg', '-q:v', '3', '-vtag', 'jpeg']);
+  const movie = movie_path('axe_nodes.mov');
+  run(nodes_writer, [movie, frames, '4', '3', 'object']);
+  const { page, errors } = await open(movie);
+  await shown(page, 0);
+  assert.strictEqual(await page.isVisible('.gyrolume-nodes'), true);
+  assert.deepStrictEqual(await axe_violations(page, 'the page of two nodes'), []);
+  assert.deepStrictEqual(errors, []);
+  await page.close();
+});
+
 test('axe-core finds no violation of the A and AA rules on viewer/index.html playing a file chosen there', async () => {
   const { page, errors } = await open_picked(capture());
   await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state === 'ready');
@@ -225,11 +238,13 @@ test('a page under a strict content security policy, no inline script and no eva
 
 // The element's reference in docs/player.md, one table of attributes, events, methods and
 // properties, against the element itself: every attribute it reads (as itself or with data-
-// before it) and every method and property it has stands in the table, and the table names
-// nothing the element lacks.
-test('docs/player.md names every attribute the element reads and every method and property it has', async () => {
+// before it), every method and property it has and every event it fires while it opens, turns
+// and zooms stands in the table, and the table names nothing else.
+test('docs/player.md names every attribute, event, method and property of the element', async () => {
   const guide = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'player.md'), 'utf8');
-  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| \`([^\`(]+)`, 'gm'))].map((m) => m[1]).sort();
+  // The names in a row's second cell ("`width`, `height`"), a method's without its arguments.
+  const documented = (kind) => [...guide.matchAll(new RegExp(`^\\| ${kind} \\| ([^|]+) \\|`, 'gm'))]
+    .flatMap((row) => [...row[1].matchAll(/`([^`(]+)[^`]*`/g)].map((name) => name[1])).sort();
   const { server, origin } = await served_site('reference_site', { 'reference.html': embedding_page('Reference') });
   try {
     const page = await context.browser.newPage();
@@ -240,17 +255,30 @@ test('docs/player.md names every attribute the element reads and every method an
         if (this.localName === 'gyrolume-player') globalThis.attributes_read.add(name.replace(/^data-/, ''));
         return read.call(this, name);
       };
+      globalThis.events_fired = new Set();
+      const dispatch = EventTarget.prototype.dispatchEvent;
+      EventTarget.prototype.dispatchEvent = function (event) {
+        if (this.localName === 'gyrolume-player' && event instanceof CustomEvent) globalThis.events_fired.add(event.type);
+        return dispatch.call(this, event);
+      };
     });
     await page.goto(`${origin}/reference.html`);
     await ready_players(page, 1);
+    await page.evaluate(() => {
+      const player = document.querySelector('gyrolume-player');
+      player.goTo(1, 2);
+      player.zoomTo(2);
+    });
+    await page.waitForFunction(() => ['view-change', 'zoom-change'].every((type) => globalThis.events_fired.has(type)));
     const element = await page.evaluate(() => {
       const prototype = customElements.get('gyrolume-player').prototype;
       const names = Object.getOwnPropertyNames(prototype).filter((n) => n !== 'constructor' && !n.endsWith('Callback'));
       const is_property = (n) => Object.getOwnPropertyDescriptor(prototype, n).get !== undefined;
-      return { attributes: [...globalThis.attributes_read].sort(), methods: names.filter((n) => !is_property(n)).sort(),
-        properties: names.filter(is_property).sort() };
+      return { attributes: [...globalThis.attributes_read].sort(), events: [...globalThis.events_fired].sort(),
+        methods: names.filter((n) => !is_property(n)).sort(), properties: names.filter(is_property).sort() };
     });
     assert.deepStrictEqual(documented('attribute'), element.attributes, 'the attributes of docs/player.md');
+    assert.deepStrictEqual(documented('event'), element.events, 'the events of docs/player.md');
     assert.deepStrictEqual(documented('method'), element.methods, 'the methods of docs/player.md');
     assert.deepStrictEqual(documented('property'), element.properties, 'the properties of docs/player.md');
     await page.close();

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const {
-  context, gyrolume, run, movie_path, lqt_movie, ffmpeg_movie, with_user_data, navg, open, state, shown, drag, turn, serve,
+  context, gyrolume, colour_photos_writer, canvas_pixels, run, movie_path, lqt_movie, ffmpeg_movie, with_user_data, navg, open, state, shown, drag, turn, serve,
 } = require('./chromium_support.js');
 
 const player_state = (page, index = 0) =>
@@ -507,5 +507,40 @@ test('the frame cache holds what GYROLUME_PLAYER_CACHE_BYTES said when the page 
   } finally {
     await embedding.close();
     server.close();
+  }
+});
+
+// The player draws a photo in the colours the browser shows it in an <img>: an Adobe RGB photo
+// by its profile, a CMYK photo by its inks, each through convert, the movie and its page.
+test('an Adobe RGB photo and a CMYK photo show the same colours in the player as in an <img>', async () => {
+  run(colour_photos_writer, [movie_path('')]);
+  for (const name of ['adobe_rgb.jpg', 'cmyk.jpg']) {
+    const photo = movie_path(name);
+    const movie = movie_path(`${name}.mov`);
+    run(gyrolume, ['convert', photo, '-o', movie, '--columns', '1']);
+    const { page, errors } = await open(movie);
+    try {
+      await shown(page, 0);
+      assert.deepStrictEqual(errors, []);
+      const pixels = await canvas_pixels(page);
+      const centre = (24 * 64 + 32) * 4;
+      const player = [...pixels.subarray(centre, centre + 3)];
+      const shown_alone = await page.evaluate(async (source) => {
+        const image = new Image();
+        image.src = source;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return Array.from(context.getImageData(32, 24, 1, 1).data.slice(0, 3));
+      }, `data:image/jpeg;base64,${fs.readFileSync(photo).toString('base64')}`);
+      for (let c = 0; c < 3; c++) assert.ok(Math.abs(player[c] - shown_alone[c]) <= 2, `${name}: ${player} in the player, ${shown_alone} in an <img>`);
+      // The Adobe RGB photo's values are not what is shown: its profile was applied.
+      if (name === 'adobe_rgb.jpg') assert.ok(Math.abs(player[0] - 40) > 20, `${name}: ${player}`);
+    } finally {
+      await page.close();
+    }
   }
 });
