@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "cli/complaint.h"
 #include "cli/subcommand.h"
 #include "base/outside_text.h"
 
@@ -54,8 +55,8 @@ int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, 
     for (model_outcome& outcome : outcomes) {
         const capture_job& job = outcome.job;
         if (jobs.size() > 1)
-            std::fprintf(stderr, "gyrolume capture: model %zu of %zu: %s\n", done + 1, jobs.size(),
-                         base::terminal_safe(job.model).c_str());
+            complain("capture", "model %zu of %zu: %s\n", done + 1, jobs.size(),
+                     base::terminal_safe(job.model).c_str());
         outcome.reached = true;
         outcome.code = capture(job, outcome);
         ++done;
@@ -71,7 +72,7 @@ int run_batch(const std::vector<capture_job>& jobs, const capture_one& capture, 
         if (stopped()) break;
     }
     if (jobs.size() > 1) {
-        std::fprintf(stderr, "gyrolume capture: %zu of %zu models captured", done - failures.size(), jobs.size());
+        complain("capture", "%zu of %zu models captured", done - failures.size(), jobs.size());
         if (done < jobs.size()) std::fprintf(stderr, " (stopped after %zu)", done);
         std::fprintf(stderr, failures.empty() ? "\n" : "; failed:\n");
         for (const std::string& failure : failures)

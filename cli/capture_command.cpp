@@ -22,6 +22,7 @@
 #include "boundary/dialog_texts.h"
 #include "cli/batch_report.h"
 #include "cli/capture_batch.h"
+#include "cli/complaint.h"
 #include "cli/existing_movie.h"
 #include "cli/kept_views.h"
 #include "cli/model_list.h"
@@ -148,10 +149,10 @@ void say_refused_workers() {
     if (said || pool.refused_count() == 0) return;
     said = true;
     const int asked = pool.worker_count() + pool.refused_count();
-    std::fprintf(stderr, "gyrolume capture: %d of %d worker threads could not be started (%s); working on %s\n",
-                 pool.refused_count(), asked, pool.refusal().c_str(),
-                 pool.worker_count() == 0 ? "this thread alone"
-                                          : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
+    complain("capture", "%d of %d worker threads could not be started (%s); working on %s\n",
+             pool.refused_count(), asked, pool.refusal().c_str(),
+             pool.worker_count() == 0 ? "this thread alone"
+                                      : ("the " + std::to_string(pool.worker_count()) + " started and this thread").c_str());
 }
 
 // The model read in its reader's process. A signal meanwhile stops the capture at once, as a
@@ -172,8 +173,8 @@ std::shared_ptr<host::triangle_mesh> read_model_file(const std::string& model, c
         failure = error.what();
     }
     if (int signal = stop_signal()) {
-        std::fprintf(stderr, "gyrolume capture: stopped by %s while reading %s\n", signal_name(signal).c_str(),
-                     base::terminal_safe(named).c_str());
+        complain("capture", "stopped by %s while reading %s\n", signal_name(signal).c_str(),
+                 base::terminal_safe(named).c_str());
         throw stopped_by_signal{signal};
     }
     // Named as the user named it: a link's target is the file read, the link what they gave.
@@ -211,15 +212,15 @@ void take_up_kept_views(const checked_capture& checked, const capture_job& job, 
     const int views = checked.captured_rows() * checked.options.columns;
     auto opened = kept_views::open(kept, checked.frame_width(), checked.size.height, views);
     if (!opened) {
-        std::fprintf(stderr, "gyrolume capture: %s held no views to take up, and is removed\n",
-                     base::terminal_safe(from).c_str());
+        complain("capture", "%s held no views to take up, and is removed\n",
+                 base::terminal_safe(from).c_str());
         return;
     }
     outcome.kept = std::make_shared<const kept_views>(std::move(*opened));
     // Views that showed nothing are never kept.
     outcome.any_view_shown = true;
-    std::fprintf(stderr, "gyrolume capture: taking up the %d views kept in %s; %d left to render\n",
-                 outcome.kept->count(), base::terminal_safe(from).c_str(), views - outcome.kept->count());
+    complain("capture", "taking up the %d views kept in %s; %d left to render\n",
+             outcome.kept->count(), base::terminal_safe(from).c_str(), views - outcome.kept->count());
 }
 
 // A file at the movie's name that is the whole movie this capture would make.
@@ -258,7 +259,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     host::model_load_options loading;
     loading.allow_outside_references = options.allow_outside_references;
     loading.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "gyrolume capture: warning: %s\n", base::terminal_safe(warning).c_str());
+        complain("capture", "warning: %s\n", base::terminal_safe(warning).c_str());
     };
     std::shared_ptr<host::triangle_mesh> model;
     if (job.model.empty()) {
@@ -290,7 +291,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
                  job.model.empty() ? "the default scene" : base::terminal_safe(job.model).c_str());
     // A signal while the model was read back or framed.
     if (int signal = stop_signal()) {
-        std::fprintf(stderr, "gyrolume capture: stopped by %s before the first view\n", signal_name(signal).c_str());
+        complain("capture", "stopped by %s before the first view\n", signal_name(signal).c_str());
         throw stopped_by_signal{signal};
     }
     {
@@ -353,7 +354,7 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
         return finish(capture(checked, job, outcome));
     } catch (const usage_error& error) {
         failure = error.what();
-        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
+        complain("capture", "%s\n", base::terminal_safe(failure).c_str());
         return finish(exit_usage);
     } catch (const host::model_reader_lost& error) {
         failure = error.what();
@@ -372,7 +373,7 @@ int capture_reporting(const checked_capture& checked, const capture_job& job, mo
     // Each message names the model, also in a log of one capture.
     if (!job.model.empty() && failure.rfind(job.model, 0) != 0 && failure.rfind(job.movie, 0) != 0)
         failure = job.model + ": " + failure;
-    std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
+    complain("capture", "%s\n", base::terminal_safe(failure).c_str());
     return finish(code);
 }
 
@@ -410,9 +411,9 @@ std::vector<std::string> listed_models(const std::string& list) {
     if (!others.empty()) {
         std::string named;
         for (std::size_t i = 0; i < others.size() && i < 3; ++i) named += (i ? ", " : "") + others[i];
-        std::fprintf(stderr, "gyrolume capture: %zu files of the list are of no format the model library reads, and "
-                     "are left out: %s%s\n", others.size(), base::terminal_safe(named).c_str(),
-                     others.size() > 3 ? ", ..." : "");
+        complain("capture", "%zu files of the list are of no format the model library reads, and "
+                 "are left out: %s%s\n", others.size(), base::terminal_safe(named).c_str(),
+                 others.size() > 3 ? ", ..." : "");
     }
     if (models.empty()) throw usage_error("--models-from " + list + ": lists no model file");
     return models;
@@ -429,20 +430,20 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
         }
         checked = check_capture_options(options);
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(error.what()).c_str());
+        complain("capture", "%s\n", base::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
     report = options.report;
     if (checked.batch)
         for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
             if (std::string failure = make_named_folder(folder); !failure.empty()) {
-                std::fprintf(stderr, "gyrolume capture: %s %s: %s\n", option, base::terminal_safe(folder).c_str(),
-                             failure.c_str());
+                complain("capture", "%s %s: %s\n", option, base::terminal_safe(folder).c_str(),
+                         failure.c_str());
                 return int(exit_failure);
             }
     if (!options.shard.empty())
-        std::fprintf(stderr, "gyrolume capture: shard %zu of %zu: %zu of the %zu models\n", checked.part.index,
-                     checked.part.count, checked.jobs.size(), checked.listed);
+        complain("capture", "shard %zu of %zu: %zu of the %zu models\n", checked.part.index,
+                 checked.part.count, checked.jobs.size(), checked.listed);
     return run_batch(
         checked.jobs, [&](const capture_job& job, model_outcome& outcome) { return capture_reporting(checked, job, outcome); },
         [] { return cancel_requested(); }, outcomes);
@@ -452,7 +453,7 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
 int with_report(const std::string& report, const std::vector<model_outcome>& outcomes, int code, int signal) {
     if (report.empty()) return code;
     if (std::string failure = write_batch_report(report, outcomes, signal); !failure.empty()) {
-        std::fprintf(stderr, "gyrolume capture: %s\n", base::terminal_safe(failure).c_str());
+        complain("capture", "%s\n", base::terminal_safe(failure).c_str());
         return code == exit_success ? int(exit_failure) : code;
     }
     return code;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/claim_owner.h"
+#include "cli/complaint.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
@@ -37,8 +38,8 @@ void report_abort(int signal, int frames, const capture_outcome& outcome, output
     // Views that show nothing are not worth keeping: the capture would fail for them.
     if (checked.options.discard_on_abort || temporary_movie.empty() || frames == 0 || !outcome.any_view_shown) {
         claim.discard();
-        std::fprintf(stderr, "gyrolume capture: stopped by %s; nothing was converted, and the %d views were discarded\n",
-                     signal_name(signal).c_str(), frames);
+        complain("capture", "stopped by %s; nothing was converted, and the %d views were discarded\n",
+                 signal_name(signal).c_str(), frames);
     } else {
         claim.keep_views();
         // The views taken up are in the temporary movie too, now.
@@ -49,11 +50,11 @@ void report_abort(int signal, int frames, const capture_outcome& outcome, output
                      "playable, in %s\n",
                      signal_name(signal).c_str(), frames, base::terminal_safe(claim.shown(temporary_movie)).c_str());
         if (!outcome.settings.empty())
-            std::fprintf(stderr, "gyrolume capture: the same command into the same folder takes them up and renders "
-                                 "only the views still missing\n");
-        std::fprintf(stderr, "gyrolume capture: this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
-                     shell_word(claim.shown(temporary_movie)).c_str(), shell_word(job.movie).c_str(),
-                     checked.captured_rows(), checked.options.columns);
+            complain("capture", "the same command into the same folder takes them up and renders "
+                             "only the views still missing\n");
+        complain("capture", "this finishes the object movie: gyrolume convert %s %s --rows %d --columns %d\n",
+                 shell_word(claim.shown(temporary_movie)).c_str(), shell_word(job.movie).c_str(),
+                 checked.captured_rows(), checked.options.columns);
     }
     throw stopped_by_signal{signal};
 }
@@ -79,7 +80,7 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         // The module tells no one why; a file made where the movie should go, a little larger than
         // the temporary movie (as the object movie is), shows the system's cause.
         if (std::string refusal = output_write_refusal(job.movie, file_size(outcome.temporary_movie) + (1 << 16)); !refusal.empty())
-            std::fprintf(stderr, "gyrolume capture: %s\n", refusal.c_str());
+            complain("capture", "%s\n", refusal.c_str());
         // Kept for the next run of the same capture too, which converts them without rendering.
         claim.keep_views();
         quicktime::remove_file(claim.views_folder() + "/" + kept_views_file);
@@ -96,8 +97,8 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
     result.movie = true;
     // The conversion was under way when the signal came: the object movie is whole.
     if (int signal = stop_signal()) {
-        std::fprintf(stderr, "gyrolume capture: %s came while the object movie was written; %s is complete\n",
-                     signal_name(signal).c_str(), base::terminal_safe(job.movie).c_str());
+        complain("capture", "%s came while the object movie was written; %s is complete\n",
+                 signal_name(signal).c_str(), base::terminal_safe(job.movie).c_str());
         throw stopped_by_signal{signal};
     }
     if (outcome.sheet) outcome.sheet->write(job.sheet);

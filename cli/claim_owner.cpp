@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "base/outside_text.h"
+#include "cli/complaint.h"
 
 namespace gyrolume_cli {
 
@@ -323,14 +324,15 @@ void write_kept_settings(const std::string& views, const std::string& settings) 
 void remove_abandoned_claims_saying(const std::string& folder, const char* subcommand) {
     std::vector<std::string> unjudged;
     for (const abandoned_claim& claim : remove_abandoned_claims(folder, &unjudged))
-        std::fprintf(stderr, "gyrolume %s: removed %s, left by process %ld of this machine, which has ended\n",
-                     subcommand, base::terminal_safe(claim.path).c_str(), claim.process);
+        complain(subcommand, "removed %s, left by process %ld of this machine, which has ended\n",
+                 base::terminal_safe(claim.path).c_str(), claim.process);
     static std::set<std::string> said;
     for (const std::string& claim : unjudged)
         if (said.insert(claim).second)
-            std::fprintf(stderr, "gyrolume %s: %s is the claim of a run of another machine, boot or container, which "
-                         "no run here can tell has ended; it is left as it is: remove it once that run is surely over\n",
-                         subcommand, base::terminal_safe(claim).c_str());
+            complain(subcommand,
+                     "%s is the claim of a run of another machine, boot or container, which no run here can tell has "
+                     "ended; it is left as it is: remove it once that run is surely over\n",
+                     base::terminal_safe(claim).c_str());
 }
 
 }  // namespace gyrolume_cli

@@ -9,6 +9,7 @@
 
 #include "base/paths.h"
 #include "cli/claim_owner.h"
+#include "cli/complaint.h"
 #include "cli/output_claim.h"
 #include "cli/output_checks.h"
 #include "cli/picture_input.h"
@@ -35,7 +36,7 @@ struct convert_arguments {
 };
 
 int fail(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
+    complain("convert", "%s\n", base::terminal_safe(what).c_str());
     return exit_failure;
 }
 
@@ -94,7 +95,7 @@ int run_convert(const convert_arguments& a) {
     const grid_fit fit = fit_grid(a);
     if (!fit.refusal.empty()) return fail(fit.refusal);
     if (!fit.warning.empty())
-        std::fprintf(stderr, "gyrolume convert: warning: %s\n", base::terminal_safe(fit.warning).c_str());
+        complain("convert", "warning: %s\n", base::terminal_safe(fit.warning).c_str());
     remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
     signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
@@ -117,7 +118,7 @@ int run_convert(const convert_arguments& a) {
 }
 
 int usage(const std::string& what) {
-    std::fprintf(stderr, "gyrolume convert: %s\n", base::terminal_safe(what).c_str());
+    complain("convert", "%s\n", base::terminal_safe(what).c_str());
     return exit_usage;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/complaint.h"
 #include "cli/subcommand.h"
 #include "qtvr/movie_dump.h"
 #include "quicktime/movie_file_reader.h"
@@ -22,7 +23,7 @@ struct info_arguments {
 int run_info(const info_arguments& a) {
     auto m = quicktime::read_movie_file(a.movie);
     if (!m) {
-        std::fprintf(stderr, "gyrolume info: %s\n", base::terminal_safe(base::describe(m.failure())).c_str());
+        complain("info", "%s\n", base::terminal_safe(base::describe(m.failure())).c_str());
         return exit_failure;
     }
     const qtvr::dump_format format = a.json ? qtvr::dump_format::json : qtvr::dump_format::text;

@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "base/outside_text.h"
+#include "cli/complaint.h"
 
 int main(int argc, char** argv) {
     using namespace gyrolume_cli;
@@ -24,8 +25,7 @@ int main(int argc, char** argv) {
         try {
             return handlers[i]();
         } catch (const std::exception& failure) {
-            std::fprintf(stderr, "gyrolume %s: %s\n", subcommands()[i].name,
-                         base::terminal_safe(failure.what()).c_str());
+            complain(subcommands()[i].name, "%s\n", base::terminal_safe(failure.what()).c_str());
             return exit_failure;
         }
     }

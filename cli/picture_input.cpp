@@ -14,6 +14,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli/complaint.h"
 #include "cli/open_file_limit.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
@@ -34,7 +35,7 @@ namespace {
 
 // A message on stderr; names from files shown so that they cannot command the terminal.
 void say(const char* command, const std::string& text) {
-    std::fprintf(stderr, "gyrolume %s: %s\n", command, base::terminal_safe(text).c_str());
+    complain(command, "%s\n", base::terminal_safe(text).c_str());
 }
 
 // "A:B" or "A,B" as two finite numbers (stof reads "nan" and "inf" too, which no angle is).

@@ -17,6 +17,7 @@
 #include "budgets/budgets.h"
 
 #include "cli/claim_owner.h"
+#include "cli/complaint.h"
 #include "cli/output_claim.h"
 #include "photos/jpeg_privacy.h"
 #include "photos/web_frames.h"
@@ -35,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int fail(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(path + ": " + what).c_str());
+    complain("view", "%s\n", base::terminal_safe(path + ": " + what).c_str());
     return exit_failure;
 }
 
@@ -55,7 +56,7 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     try {
         claim.place(true);
     } catch (const std::runtime_error& refused) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
         return exit_failure;
     }
     return exit_success;
@@ -118,7 +119,7 @@ int claimed(const fs::path& output, const view_options& options, std::optional<o
     try {
         claim.emplace(output.string(), "view", options.web.empty() ? "page" : "web folder");
     } catch (const std::runtime_error& refused) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refused.what()).c_str());
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
         return exit_failure;
     }
     return exit_success;
@@ -148,14 +149,7 @@ std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& pat
 // page embeds is checked against its limit, once, before it is written.
 int size_frames(viewer::view_movie& view, const view_options& options, const fs::path& output) {
     const bool web = !options.web.empty();
-    // Published frames carry nothing of where and with what they were shot; those made here never do.
-    for (viewer::page_frame& frame : view.frames) {
-        if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
-        if (auto published = photos::without_private_metadata(frame.bytes)) {
-            auto kept = std::make_shared<const std::string>(std::move(*published));
-            frame = {frame.type, *kept, kept};
-        }
-    }
+
     const bool jpeg = !view.frames.empty() && std::all_of(view.frames.begin(), view.frames.end(), [](const auto& f) {
         return std::string_view(f.type) == "image/jpeg";
     });
@@ -190,6 +184,21 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
         view.sized_frames = std::move(sized);
         if (!web) view.sizes.clear(), view.sized_frames.clear();
     }
+    // Published frames carry nothing of where and with what they were shot; those made here never
+    // do. Only the frames published as they are are copied without it, each once.
+    std::vector<std::shared_ptr<const std::string>> published(view.frames.size());
+    const auto publish = [&](std::vector<viewer::page_frame>& frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            viewer::page_frame& frame = frames[i];
+            if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
+            if (!published[i])
+                if (auto stripped = photos::without_private_metadata(frame.bytes))
+                    published[i] = std::make_shared<const std::string>(std::move(*stripped));
+            if (published[i]) frame = {frame.type, *published[i], published[i]};
+        }
+    };
+    publish(view.frames);
+    for (std::vector<viewer::page_frame>& frames : view.sized_frames) publish(frames);
     if (!web) {
         std::uint64_t embedded = 0;
         for (const viewer::page_frame& frame : view.frames) embedded += frame.bytes.size();
@@ -208,7 +217,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     if (!view) {
         base::error failure = view.failure();
         failure.path = movie_name;
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(base::describe(failure)).c_str());
+        complain("view", "%s\n", base::terminal_safe(base::describe(failure)).c_str());
         return exit_failure;
     }
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
@@ -235,7 +244,7 @@ int run_view(const view_options& options) {
     auto bytes = read_movie_bytes(options.movie, options.movie);
     if (!bytes) return exit_failure;
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
+        complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
@@ -252,14 +261,14 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     const fs::path named = folder ? fs::path(pictures.inputs[0]).lexically_normal() : fs::path(pictures.inputs[0]);
     const fs::path base = named.has_filename() ? named : named.parent_path();
     if (!folder && options.page.empty() && options.web.empty()) {
-        std::fprintf(stderr, "gyrolume view: picture files need -o PAGE.html or --web FOLDER\n");
+        complain("view", "picture files need -o PAGE.html or --web FOLDER\n");
         return exit_usage;
     }
     const fs::path output = output_of(options, fs::path(base.string() + ".html"));
     std::vector<named_file> inputs;
     for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
     if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
-        std::fprintf(stderr, "gyrolume view: %s\n", base::terminal_safe(refusal).c_str());
+        complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
@@ -316,20 +325,20 @@ handler attach_view(CLI::App& app) {
         // An empty name would mean the default page, or a page beside the movie, rather than no name.
         for (const auto& [option, named] : {std::pair{web, "--web needs a folder's name"}, std::pair{page, "-o needs a page's name"}})
             if (option->count() > 0 && option->as<std::string>().empty()) {
-                std::fprintf(stderr, "gyrolume view: %s\n", named);
+                complain("view", "%s\n", named);
                 return int(exit_usage);
             }
         if (!pictures->pictures.size.empty()) {
             options->size = parse_size(pictures->pictures.size);
             if (!options->size) {
-                std::fprintf(stderr, "gyrolume view: %s\n",
-                             base::terminal_safe("--size " + pictures->pictures.size + ": " + size_usage).c_str());
+                complain("view", "%s\n",
+                         base::terminal_safe("--size " + pictures->pictures.size + ": " + size_usage).c_str());
                 return int(exit_usage);
             }
         }
         if (are_pictures(pictures->inputs)) {
             if (pictures->columns == 0) {
-                std::fprintf(stderr, "gyrolume view: pictures need --columns\n");
+                complain("view", "pictures need --columns\n");
                 return int(exit_usage);
             }
             return run_view_pictures(*options, *pictures);
@@ -338,7 +347,7 @@ handler attach_view(CLI::App& app) {
         picture_arguments others = pictures->pictures;
         others.size.clear();
         if (pictures->inputs.size() != 1 || picture_options_given(others) || pictures->columns != 0) {
-            std::fprintf(stderr, "gyrolume view: give one movie, or pictures with --columns\n");
+            complain("view", "give one movie, or pictures with --columns\n");
             return int(exit_usage);
         }
         options->movie = pictures->inputs[0];

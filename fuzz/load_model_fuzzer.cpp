@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/model/long_references.h"
-#include "host/model/model_claims.h"
+#include "host/model/declared_counts.h"
 #include "host/model/model_loader.h"
 #include "host/model/texture_decoding.h"
 
@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = size - 1;
     try {
         switch (data[0]) {
-            case 'p': host::check_model_claims(write("model.ply", bytes, count), count); break;
-            case 'g': host::check_model_claims(write("model.gltf", bytes, count), count); break;
-            case 'b': host::check_model_claims(write("model.glb", bytes, count), count); break;
+            case 'p': host::check_declared_counts(write("model.ply", bytes, count), count); break;
+            case 'g': host::check_declared_counts(write("model.gltf", bytes, count), count); break;
+            case 'b': host::check_declared_counts(write("model.glb", bytes, count), count); break;
             case 'm': {
                 write("model.mtl", bytes, count);
                 const std::string model = write("model.obj", reinterpret_cast<const std::uint8_t*>("mtllib model.mtl\n"), 17);

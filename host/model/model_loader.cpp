@@ -16,7 +16,7 @@
 
 #include "budgets/budgets.h"
 #include "host/model/long_references.h"
-#include "host/model/model_claims.h"
+#include "host/model/declared_counts.h"
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
 #include "host/model/vertex_normals.h"
@@ -100,7 +100,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
     if (std::string what = quicktime::not_regular_file(path); !what.empty())
         throw model_error(path + ": " + what + ", not a model file");
     check_binary_gltf(path, std::uint64_t(status.st_size));
-    long_references cut = check_model_claims(path, std::uint64_t(status.st_size));
+    long_references cut = check_declared_counts(path, std::uint64_t(status.st_size));
     if (warn_of_long_references({path, options.allow_outside_references}, options.warn)) cut.read = true;
 
     Assimp::Importer importer;

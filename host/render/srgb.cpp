@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "host/render/table_encoding.h"
+
 namespace host {
 
 float srgb_to_linear(float encoded) {
@@ -46,35 +48,9 @@ const std::uint8_t* const encode_table = host::encode_table().data();
 
 float srgb8_to_linear(std::uint8_t encoded) { return decode_table()[encoded]; }
 
-namespace {
-
-constexpr std::size_t block = 64;
-
-// The table's steps for a block of values. NaN fails both comparisons and lands on step 0, as
-// in linear_to_srgb8; restrict tells the compiler that the two never overlap.
-void steps_of(const float* __restrict linear, std::int32_t* __restrict steps) {
-    constexpr float top = float(srgb_detail::encode_steps - 1);
-    for (std::size_t k = 0; k < block; ++k) {
-        float scaled = linear[k] * top + 0.5f;
-        scaled = scaled > 0.0f ? scaled : 0.0f;
-        scaled = scaled < top ? scaled : top;
-        steps[k] = std::int32_t(scaled);
-    }
-}
-
-}  // namespace
-
 void linear_to_srgb8(const float* linear, std::uint8_t* out, std::size_t count) {
-    // The arithmetic vectorises in blocks of a fixed length (GCC at -O2 takes no loop that
-    // needs a scalar remainder); the lookups after it have no vector form before AVX2.
-    const std::uint8_t* table = srgb_detail::encode_table;
-    std::int32_t steps[block];
-    std::size_t i = 0;
-    for (; i + block <= count; i += block) {
-        steps_of(linear + i, steps);
-        for (std::size_t k = 0; k < block; ++k) out[i + k] = table[steps[k]];
-    }
-    for (; i < count; ++i) out[i] = linear_to_srgb8(linear[i]);
+    constexpr float top = float(srgb_detail::encode_steps - 1);
+    encode_through_table(linear, out, count, srgb_detail::encode_table, srgb_detail::encode_steps, top);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/render/srgb.h"
+#include "host/render/table_encoding.h"
 
 namespace host {
 
@@ -32,35 +33,11 @@ const std::array<std::uint8_t, steps>& display_table() {
     return table;
 }
 
-constexpr std::size_t block = 64;
-
-// The table's steps for a block of values. NaN fails both comparisons and lands on step 0;
-// restrict tells the compiler that the two never overlap, so that the loop vectorises.
-void steps_of(const float* __restrict linear, std::int32_t* __restrict out) {
-    constexpr float top = float(steps - 1);
-    constexpr float scale = top / top_light;
-    for (std::size_t k = 0; k < block; ++k) {
-        float scaled = linear[k] * scale + 0.5f;
-        scaled = scaled > 0.0f ? scaled : 0.0f;
-        scaled = scaled < top ? scaled : top;
-        out[k] = std::int32_t(scaled);
-    }
-}
-
 }  // namespace
 
 void linear_to_display8(const float* linear, std::uint8_t* out, std::size_t count) {
-    const std::uint8_t* table = display_table().data();
-    std::int32_t index[block];
-    std::size_t i = 0;
-    for (; i + block <= count; i += block) {
-        steps_of(linear + i, index);
-        for (std::size_t k = 0; k < block; ++k) out[i + k] = table[index[k]];
-    }
-    float rest[block] = {};
-    for (std::size_t k = 0; i + k < count; ++k) rest[k] = linear[i + k];
-    steps_of(rest, index);
-    for (std::size_t k = 0; i + k < count; ++k) out[i + k] = table[index[k]];
+    constexpr float scale = float(steps - 1) / top_light;
+    encode_through_table(linear, out, count, display_table().data(), steps, scale);
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/model/model_claims.h"
+#include "host/model/declared_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +42,19 @@ std::string binary_gltf(std::string json) {
            json;
 }
 
-struct claim_case {
+struct count_case {
     const char* name;
     const char* file;
     std::string bytes;
     std::string message;  // after "PATH: "
 };
 
-void PrintTo(const claim_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const count_case& c, std::ostream* out) { *out << c.name; }
 
-class model_claims_refused : public ::testing::TestWithParam<claim_case> {};
+class declared_counts_refused : public ::testing::TestWithParam<count_case> {};
 
 // Each refused before the model library allocates or recurses: at once, whatever the claim.
-TEST_P(model_claims_refused, before_the_model_library_reads_the_file) {
+TEST_P(declared_counts_refused, before_the_model_library_reads_the_file) {
     unsetenv("GYROLUME_MODEL_DEPTH");
     scratch_folder folder;
     const std::string path = folder / GetParam().file;
@@ -69,7 +69,7 @@ TEST_P(model_claims_refused, before_the_model_library_reads_the_file) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-const claim_case claim_cases[] = {
+const count_case count_cases[] = {
     {"ply_faces_beyond_the_budget", "claim.ply", ply_header("ascii", "4000000000") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
      "the header claims 4000000000 faces: more than the limit of 20000000 triangles for one model "
      "(GYROLUME_MODEL_TRIANGLES raises it)"},
@@ -114,10 +114,10 @@ const claim_case claim_cases[] = {
      "of one model's nodes (GYROLUME_MODEL_DEPTH raises it)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, model_claims_refused, ::testing::ValuesIn(claim_cases),
+INSTANTIATE_TEST_SUITE_P(cases, declared_counts_refused, ::testing::ValuesIn(count_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(model_claims, pass_what_the_file_holds) {
+TEST(declared_counts, pass_what_the_file_holds) {
     unsetenv("GYROLUME_MODEL_DEPTH");
     scratch_folder folder;
     const std::pair<const char*, std::string> files[] = {
@@ -135,13 +135,13 @@ TEST(model_claims, pass_what_the_file_holds) {
     for (const auto& [name, bytes] : files) {
         const std::string path = folder / name;
         quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        EXPECT_NO_THROW(check_model_claims(path, bytes.size())) << name;
+        EXPECT_NO_THROW(check_declared_counts(path, bytes.size())) << name;
     }
 }
 
 // The part of each image's uri the model library keeps, JSON escapes undone, with its whole
 // length; only images' uris, and none that is a data: URI or short enough.
-TEST(model_claims, answers_the_image_references_the_model_library_cuts_short) {
+TEST(declared_counts, answers_the_image_references_the_model_library_cuts_short) {
     scratch_folder folder;
     const std::string long_name(1500, 'a'), kept(1023, 'a');
     // "\u00e9" is two bytes in UTF-8, "\ud83d\ude00" four: the cut falls where the library's does.
@@ -152,23 +152,23 @@ TEST(model_claims, answers_the_image_references_the_model_library_cuts_short) {
     const std::string path = folder / "images.gltf";
     quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
     const std::map<std::string, std::size_t> expected = {{kept, 1500}, {std::string(1021, 'b') + "\xc3\xa9", 1021 + 2 + 4 + 1}};
-    EXPECT_EQ(check_model_claims(path, json.size()).cut, expected);
+    EXPECT_EQ(check_declared_counts(path, json.size()).cut, expected);
     const std::string glb = binary_gltf(json);
     quicktime_testing::write_bytes(folder / "images.glb", std::vector<std::uint8_t>(glb.begin(), glb.end()));
-    EXPECT_EQ(check_model_claims(folder / "images.glb", glb.size()).cut, expected);
+    EXPECT_EQ(check_declared_counts(folder / "images.glb", glb.size()).cut, expected);
     // Other formats are not read for them.
     quicktime_testing::write_bytes(folder / "model.obj", {'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
-    EXPECT_FALSE(check_model_claims(folder / "model.obj", 8).read);
-    EXPECT_TRUE(check_model_claims(path, json.size()).read);
+    EXPECT_FALSE(check_declared_counts(folder / "model.obj", 8).read);
+    EXPECT_TRUE(check_declared_counts(path, json.size()).read);
 }
 
-TEST(model_claims, the_variable_raises_the_nesting_allowed) {
+TEST(declared_counts, the_variable_raises_the_nesting_allowed) {
     scratch_folder folder;
     const std::string path = folder / "deep.gltf", json = nested_nodes(1000);
     quicktime_testing::write_bytes(path, std::vector<std::uint8_t>(json.begin(), json.end()));
-    EXPECT_THROW(check_model_claims(path, json.size()), model_error);
+    EXPECT_THROW(check_declared_counts(path, json.size()), model_error);
     setenv("GYROLUME_MODEL_DEPTH", "1000", 1);
-    EXPECT_NO_THROW(check_model_claims(path, json.size()));
+    EXPECT_NO_THROW(check_declared_counts(path, json.size()));
     unsetenv("GYROLUME_MODEL_DEPTH");
 }
 

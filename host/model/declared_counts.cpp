@@ -1,4 +1,4 @@
-#include "host/model/model_claims.h"
+#include "host/model/declared_counts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -388,7 +388,7 @@ long_references check_gltf(const std::string& path, std::FILE* in, bool binary, 
 
 }  // namespace
 
-long_references check_model_claims(const std::string& path, std::uint64_t file_size) {
+long_references check_declared_counts(const std::string& path, std::uint64_t file_size) {
     file_handle in(std::fopen(path.c_str(), "rb"));
     if (!in) throw model_error(path + ": " + std::strerror(errno));
     char start[4] = {};

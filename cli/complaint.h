@@ -1,0 +1,8 @@
+#pragma once
+// What gyrolume says on standard error: one line, "gyrolume COMMAND: " and then what printf's
+// format makes of the rest.
+namespace gyrolume_cli {
+
+void complain(const char* command, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace gyrolume_cli
