@@ -149,14 +149,7 @@ std::optional<std::vector<std::uint8_t>> read_movie_bytes(const std::string& pat
 // page embeds is checked against its limit, once, before it is written.
 int size_frames(viewer::view_movie& view, const view_options& options, const fs::path& output) {
     const bool web = !options.web.empty();
-    // Published frames carry nothing of where and with what they were shot; those made here never do.
-    for (viewer::page_frame& frame : view.frames) {
-        if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
-        if (auto published = photos::without_private_metadata(frame.bytes)) {
-            auto kept = std::make_shared<const std::string>(std::move(*published));
-            frame = {frame.type, *kept, kept};
-        }
-    }
+
     const bool jpeg = !view.frames.empty() && std::all_of(view.frames.begin(), view.frames.end(), [](const auto& f) {
         return std::string_view(f.type) == "image/jpeg";
     });
@@ -191,6 +184,21 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
         view.sized_frames = std::move(sized);
         if (!web) view.sizes.clear(), view.sized_frames.clear();
     }
+    // Published frames carry nothing of where and with what they were shot; those made here never
+    // do. Only the frames published as they are are copied without it, each once.
+    std::vector<std::shared_ptr<const std::string>> published(view.frames.size());
+    const auto publish = [&](std::vector<viewer::page_frame>& frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            viewer::page_frame& frame = frames[i];
+            if (options.keep_metadata || frame.encoded || std::string_view(frame.type) != "image/jpeg") continue;
+            if (!published[i])
+                if (auto stripped = photos::without_private_metadata(frame.bytes))
+                    published[i] = std::make_shared<const std::string>(std::move(*stripped));
+            if (published[i]) frame = {frame.type, *published[i], published[i]};
+        }
+    };
+    publish(view.frames);
+    for (std::vector<viewer::page_frame>& frames : view.sized_frames) publish(frames);
     if (!web) {
         std::uint64_t embedded = 0;
         for (const viewer::page_frame& frame : view.frames) embedded += frame.bytes.size();

@@ -67,18 +67,31 @@ base::result<picture_facts> inspect_png(const byte_source& source) {
 
 }  // namespace
 
+const std::vector<picture_format_record>& picture_formats() {
+    using bytes = const std::uint8_t*;
+    static const std::vector<picture_format_record> table = {
+        {picture_format::jpeg, {"jpg", "jpeg"}, [](bytes b) { return b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff; }},
+        {picture_format::png, {"png"}, [](bytes b) { return b[0] == 0x89 && starts_with(b, 1, "PNG\r\n\x1a\n"); }},
+        {picture_format::webp, {"webp"}, [](bytes b) { return starts_with(b, 0, "RIFF") && starts_with(b, 8, "WEBP"); }},
+        {picture_format::tiff, {"tif", "tiff"},
+         [](bytes b) {
+             return (starts_with(b, 0, "II*") && b[3] == 0) || (starts_with(b, 0, "MM") && b[2] == 0 && b[3] == '*');
+         }},
+        {picture_format::heif, {"heic", "heif"},
+         [](bytes b) {
+             return starts_with(b, 4, "ftyp") &&
+                    (starts_with(b, 8, "heic") || starts_with(b, 8, "heix") || starts_with(b, 8, "mif1") ||
+                     starts_with(b, 8, "msf1") || starts_with(b, 8, "hevc"));
+         }},
+        {picture_format::bmp, {"bmp"}, [](bytes b) { return starts_with(b, 0, "BM"); }},
+    };
+    return table;
+}
+
 picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size) {
     if (size < 12) return picture_format::unknown;
-    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return picture_format::jpeg;
-    if (bytes[0] == 0x89 && starts_with(bytes, 1, "PNG\r\n\x1a\n")) return picture_format::png;
-    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return picture_format::webp;
-    if (starts_with(bytes, 0, "II*") && bytes[3] == 0) return picture_format::tiff;
-    if (starts_with(bytes, 0, "MM") && bytes[2] == 0 && bytes[3] == '*') return picture_format::tiff;
-    if (starts_with(bytes, 4, "ftyp") &&
-        (starts_with(bytes, 8, "heic") || starts_with(bytes, 8, "heix") || starts_with(bytes, 8, "mif1") ||
-         starts_with(bytes, 8, "msf1") || starts_with(bytes, 8, "hevc")))
-        return picture_format::heif;
-    if (starts_with(bytes, 0, "BM")) return picture_format::bmp;
+    for (const picture_format_record& record : picture_formats())
+        if (record.signed_by(bytes)) return record.format;
     return picture_format::unknown;
 }
 

@@ -3,6 +3,7 @@
 // size as it stands upright, and whether its bytes can go into a movie as they are.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "photos/byte_source.h"
 #include "photos/exif_orientation.h"
@@ -10,6 +11,15 @@
 namespace photos {
 
 enum class picture_format { jpeg, png, webp, tiff, heif, bmp, unknown };
+
+// Every format read here, one record each: the extensions of its files' names (lower case, without
+// the dot) and the signature its first 12 bytes show. A new format is a row of picture_formats.
+struct picture_format_record {
+    picture_format format;
+    std::vector<std::string> extensions;
+    bool (*signed_by)(const std::uint8_t* first_12_bytes);
+};
+const std::vector<picture_format_record>& picture_formats();
 
 // The format its first bytes show (at least 12 of them; fewer answer unknown).
 picture_format sniff_picture_format(const std::uint8_t* bytes, std::size_t size);

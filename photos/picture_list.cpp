@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "budgets/budgets.h"
+#include "photos/picture_inspection.h"
 
 namespace photos {
 
@@ -50,7 +51,12 @@ bool natural_less(const std::string& a, const std::string& b) {
 }
 
 const std::vector<std::string>& picture_extensions() {
-    static const std::vector<std::string> extensions = {"jpg", "jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "bmp"};
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all;
+        for (const picture_format_record& record : picture_formats())
+            all.insert(all.end(), record.extensions.begin(), record.extensions.end());
+        return all;
+    }();
     return extensions;
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "photos/picture_inspection.h"
 
 #include "tests/support/test_files.h"
 
@@ -39,6 +43,24 @@ TEST(list_folder, names_a_folder_it_cannot_list) {
     auto list = photos::list_folder("/nonexistent/shoot");
     ASSERT_FALSE(list.ok());
     EXPECT_EQ(base::describe(list.failure()), "/nonexistent/shoot: cannot list the folder: No such file or directory");
+}
+
+// Each format's files are told by their names and by their first bytes alike.
+TEST(picture_formats, name_their_files_and_sign_their_first_bytes) {
+    EXPECT_EQ(photos::picture_extensions(),
+              (std::vector<std::string>{"jpg", "jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "bmp"}));
+    using namespace std::string_view_literals;
+    const struct { photos::picture_format format; std::string_view first; } signed_files[] = {
+        {photos::picture_format::jpeg, "\xff\xd8\xff\xe0"sv},  {photos::picture_format::png, "\x89PNG\r\n\x1a\n"sv},
+        {photos::picture_format::webp, "RIFF\x10\0\0\0WEBP"sv}, {photos::picture_format::tiff, "II*\0"sv},
+        {photos::picture_format::tiff, "MM\0*"sv},                {photos::picture_format::heif, "\0\0\0\x18" "ftypheic"sv},
+        {photos::picture_format::bmp, "BM"sv},                   {photos::picture_format::unknown, "GIF89a"sv},
+    };
+    for (const auto& f : signed_files) {
+        std::uint8_t bytes[12] = {};
+        std::memcpy(bytes, f.first.data(), f.first.size());
+        EXPECT_EQ(photos::sniff_picture_format(bytes, sizeof bytes), f.format) << f.first;
+    }
 }
 
 }  // namespace

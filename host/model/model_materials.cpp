@@ -16,6 +16,7 @@
 #include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
 #include "host/model/texture_reference.h"
+#include "host/render/shading.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -205,9 +206,6 @@ bool says_metallic_roughness(const aiMaterial& source) {
 }
 
 float clamped(float value, float fallback, float low, float high) { return std::isfinite(value) ? std::clamp(value, low, high) : fallback; }
-
-// Roughness with the highlight width of a Phong exponent (the renderer's rule, inverted).
-float roughness_of_exponent(float exponent) { return std::sqrt(std::sqrt(2 / (std::max(exponent, 0.0f) + 2))); }
 
 void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache& textures, const warning_sink& warn,
                              const gltf_material_extensions& extensions, material& result) {

@@ -749,5 +749,21 @@ TEST(model_materials, reads_an_obj_materials_pbr_keys_and_textures) {
     EXPECT_FLOAT_EQ(m.emissive.y, 0.5f);
 }
 
+TEST(model_materials, the_clear_coat_texture_lays_the_coat_where_its_red_says) {
+    fixture_folder folder;
+    // No coat on the left, a whole coat on the right.
+    const texel none{0, 255, 255, 255}, whole{255, 255, 255, 255};
+    const std::string map = images_at("data:image/png;base64," + base64(png_of({none, whole, none, whole})));
+    const std::string coated =
+        R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1],"metallicFactor":0,"roughnessFactor":1},)"
+        R"("extensions":{"KHR_materials_clearcoat":{"clearcoatFactor":1,"clearcoatRoughnessFactor":0.03,)"
+        R"("clearcoatTexture":{"index":0}}}})";
+    auto mesh = load_model(folder.write("coat.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", coated,
+                                                               map + R"(,"extensionsUsed":["KHR_materials_clearcoat"])")));
+    // From low down the coat mirrors the bright studio above: on the right only.
+    const image_buffer image = render_lit(mesh, {0, 0.2f, -1}, {0, -9.5f, 3});
+    EXPECT_GT(luma(image.at(40, 24)), 2 * luma(image.at(24, 24))) << luma(image.at(40, 24)) << " " << luma(image.at(24, 24));
+}
+
 }  // namespace
 }  // namespace host

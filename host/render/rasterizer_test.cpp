@@ -131,6 +131,29 @@ TEST(rasterizer, nearly_level_and_upright_edges_show_no_stair_steps_at_320_by_24
     EXPECT_LT(stair_steps(image, false, 78, 162, 80, 140), 0.15f);  // the left edge
 }
 
+TEST(rasterizer, a_red_board_shows_through_a_pane_of_thin_glass) {
+    auto board = square(1, 0, {1, 0, 0});
+    auto pane = square(1.5f, 1, {1, 1, 1});  // nearer the camera
+    pane->materials.resize(1);
+    material& glass = pane->materials[0];
+    glass.metallic_roughness = true;
+    glass.metallic = 0;
+    glass.roughness = 0.1f;
+    glass.transmission = 1;
+    glass.alpha_blend = true;  // as the model reader marks thin glass
+    render_settings settings = plain();
+    settings.environment = 1;
+    // The key light from above, so that its highlight on the pane is not where the board is seen.
+    const vec3 light = unit({0, 1, 1});
+    const image_buffer bare = render({{board, identity()}}, front, light, settings);
+    const image_buffer behind_glass = render({{board, identity()}, {pane, identity()}}, front, light, settings);
+    const host_pixel b = bare.at(32, 24), g = behind_glass.at(32, 24);
+    // The board's red, a little less of it, with the glass's reflection over it.
+    EXPECT_GT(g.r, 0.8f * b.r);
+    EXPECT_LT(g.r, b.r + 0.1f);
+    EXPECT_GT(g.r, 4 * g.g);
+}
+
 TEST(rasterizer, threads_give_the_same_image) {
     auto mesh = square(2, 0, {0.3f, 0.6f, 0.9f});
     image_buffer one = render({{mesh, identity()}}, front, {0, 1, 1}, plain(1), 100, 77);

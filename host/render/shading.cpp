@@ -28,9 +28,6 @@ struct reflectance {
     vec3 phong;       // the Blinn-Phong highlight's strength; zero: the microfacet one
 };
 
-// Blinn-Phong's exponent and roughness for each other, as exponent_of_roughness pairs them.
-float roughness_of_exponent(float exponent) { return std::sqrt(std::sqrt(2 / (std::max(exponent, 0.0f) + 2))); }
-
 bool any(vec3 v) { return v.x > 0 || v.y > 0 || v.z > 0; }
 
 reflectance reflectance_of(const material& surface, const surface_point& point) {
@@ -108,6 +105,8 @@ float exponent_of_roughness(float roughness) {
     float slope = std::max(roughness * roughness, least_brdf_width);
     return 2 / (slope * slope) - 2;
 }
+
+float roughness_of_exponent(float exponent) { return std::sqrt(std::sqrt(2 / (std::max(exponent, 0.0f) + 2))); }
 
 const environment_light& studio_light() {
     static const environment_light studio{studio_irradiance, studio_reflection};

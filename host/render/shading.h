@@ -51,7 +51,9 @@ vec3 shade(const material& surface, const surface_point& point, vec3 towards_lig
            const render_settings& settings, const environment_light& around = studio_light(),
            vec3* transmitted = nullptr);
 
-// The Phong exponent whose highlight is as wide as a microfacet roughness's.
+// The Phong exponent whose highlight is as wide as a microfacet roughness's, and the other way
+// round (for a material given by a specular colour and shininess).
 float exponent_of_roughness(float roughness);
+float roughness_of_exponent(float exponent);
 
 }  // namespace host

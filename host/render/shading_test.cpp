@@ -154,5 +154,30 @@ TEST(shading, black_glossy_plastic_mirrors_only_its_fresnel_share) {
     EXPECT_NEAR(head_on, 0.04f, 0.005f);
 }
 
+TEST(shading, thin_glass_lets_through_what_it_does_not_reflect_tinted_by_its_colour) {
+    const environment_light white{even_white, even_white_reflection};
+    material glass;
+    glass.metallic_roughness = true;
+    glass.metallic = 0;
+    glass.roughness = 0;
+    glass.transmission = 1;
+    const vec3 normal{0, 0, 1};
+    vec3 through{0, 0, 0};
+    const vec3 seen = shade(glass, at({1, 0.5f, 0.5f}, normal, normal), normal, 0, lights(1, 0), white, &through);
+    // Head-on it mirrors about 4 % and scatters nothing; the rest passes, in its colour.
+    EXPECT_NEAR(seen.y, 0.04f, 0.005f);
+    EXPECT_NEAR(through.x, 0.96f, 0.01f);
+    EXPECT_NEAR(through.y, 0.48f, 0.01f);
+    // At a grazing angle it mirrors more and lets less through.
+    vec3 grazing_through{0, 0, 0};
+    shade(glass, at({1, 0.5f, 0.5f}, normal, unit({0, 0.95f, 0.1f})), normal, 0, lights(1, 0), white, &grazing_through);
+    EXPECT_LT(grazing_through.x, 0.8f * through.x);
+    // Half transmission: half the light not mirrored is scattered, half passes.
+    glass.transmission = 0.5f;
+    const vec3 half = shade(glass, at({1, 1, 1}, normal, normal), normal, 0, lights(1, 0), white, &through);
+    EXPECT_NEAR(half.y, 0.04f + 0.96f * 0.5f, 0.01f);
+    EXPECT_NEAR(through.y, 0.48f, 0.01f);
+}
+
 }  // namespace
 }  // namespace host
