@@ -224,8 +224,15 @@ TEST(gyrolume, version_names_the_program_and_the_module_it_finds) {
 
 // Where the running program's path cannot be read (a sandbox or a chroot without /proc), nothing
 // is taken from the current folder, where anyone may have put a program or a library of ours.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitized = true;  // whose runtime reads /proc as the program starts
+#else
+constexpr bool address_sanitized = false;
+#endif
+
 TEST(gyrolume, without_proc_runs_no_program_and_loads_no_library_from_the_current_folder) {
     if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs a mount namespace, which needs root";
+    if (address_sanitized) GTEST_SKIP() << "AddressSanitizer's runtime cannot run without /proc";
     scratch_folder folder;
     const std::string planted = "#!/bin/sh\ntouch " + folder / "ran" + "\n";
     for (const char* name : {"gyrolume-model-reader", "libgyrolume_decoding.so"}) {

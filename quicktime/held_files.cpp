@@ -1,17 +1,25 @@
 #include "quicktime/held_files.h"
 
+#include <atomic>
 #include <map>
-#include <mutex>
 #include <utility>
 
 namespace quicktime {
 
 namespace {
 
-std::mutex& guard() {
-    static std::mutex held;
-    return held;
-}
+// A spin lock: the table is touched a few times a picture, and MinGW's threads have no std::mutex.
+struct table_lock {
+    table_lock() {
+        while (taken().test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~table_lock() { taken().clear(std::memory_order_release); }
+    static std::atomic_flag& taken() {
+        static std::atomic_flag flag = ATOMIC_FLAG_INIT;
+        return flag;
+    }
+};
 
 std::map<std::string, std::intptr_t>& handles() {
     static std::map<std::string, std::intptr_t> held;
@@ -21,7 +29,7 @@ std::map<std::string, std::intptr_t>& handles() {
 }  // namespace
 
 held_file::held_file(const std::string& path, file opened) : path_(path), opened_(std::move(opened)) {
-    std::lock_guard<std::mutex> lock(guard());
+    const table_lock lock;
     holds_ = handles().emplace(path_, opened_.handle_).second;
 }
 
@@ -32,12 +40,12 @@ held_file::held_file(held_file&& other) noexcept
 
 held_file::~held_file() {
     if (!holds_) return;
-    std::lock_guard<std::mutex> lock(guard());
+    const table_lock lock;
     handles().erase(path_);
 }
 
 std::optional<std::intptr_t> held_handle(const std::string& path) {
-    std::lock_guard<std::mutex> lock(guard());
+    const table_lock lock;
     const auto found = handles().find(path);
     if (found == handles().end()) return std::nullopt;
     return found->second;

@@ -150,6 +150,14 @@ pid_t start_reader(const std::string& program, const std::vector<std::string>& a
     argv.push_back(nullptr);
     int told[2];
     if (pipe2(told, O_CLOEXEC) != 0) throw model_error("cannot start the model reader: pipe: " + std::string(std::strerror(errno)));
+    // Above the descriptors the child sets up, which would close it.
+    if (told[1] < 10) {
+        const int moved = fcntl(told[1], F_DUPFD_CLOEXEC, 10);
+        if (moved >= 0) {
+            ::close(told[1]);
+            told[1] = moved;
+        }
+    }
     // The child runs none of this process's handlers before the reader replaces it.
     sigset_t every, saved;
     sigfillset(&every);
@@ -159,14 +167,17 @@ pid_t start_reader(const std::string& program, const std::vector<std::string>& a
         // Only calls that are safe in the child of a process with threads, until exec.
         for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
         start_failure failure;
+        // Out of the way of 0 to 3 first, should this process have had one of them closed.
+        const int reply_end = ::fcntl(reply, F_DUPFD, 10), errors_end = ::fcntl(errors, F_DUPFD, 10);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0 && null != 0) ::dup2(null, 0);
-        if (::dup2(errors, 1) < 0 || ::dup2(errors, 2) < 0 || ::dup2(reply, 3) < 0) failure = {2, errno};
+        if (reply_end < 0 || errors_end < 0 || ::dup2(errors_end, 1) < 0 || ::dup2(errors_end, 2) < 0 ||
+            ::dup2(reply_end, 3) < 0)
+            failure = {2, errno};
         for (std::size_t i = 0; failure.step == 0 && i < limits.size(); ++i)
             if (::setrlimit(resources[i], &limits[i]) != 0) failure = {1, errno};
         if (failure.step == 0) {
             ::close_range(4, ~0U, CLOSE_RANGE_CLOEXEC);
-            ::fcntl(told[1], F_SETFD, FD_CLOEXEC);
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -30,6 +30,15 @@ std::vector<std::string> visible_files(const std::string& folder) {
     return names;
 }
 
+// A folder whose model reader does what its model's first word says (tests/support), for
+// GYROLUME_LIBRARY_DIR.
+std::string readers_that_misbehave(const scratch_folder& folder) {
+    const std::string readers = folder.file("readers");
+    std::filesystem::create_directory(readers);
+    std::filesystem::copy_file(MODEL_READER_DOUBLE, readers + "/gyrolume-model-reader");
+    return readers;
+}
+
 TEST(catalogue, an_empty_model_argument_is_refused_as_a_wrong_command_line) {
     for (const char* output : {"out/", "out/movie.mov"}) {
         SCOPED_TRACE(output);
@@ -152,9 +161,7 @@ TEST(catalogue, a_rerun_with_skip_existing_leaves_the_whole_movies_and_makes_the
 
 TEST(catalogue, a_reader_killed_from_outside_is_worth_retrying_and_a_crash_is_not) {
     scratch_folder folder;
-    const std::string readers = folder.file("readers");
-    std::filesystem::create_directory(readers);
-    std::filesystem::copy_file(MODEL_READER_DOUBLE, readers + "/gyrolume-model-reader");
+    const std::string readers = readers_that_misbehave(folder);
     write_text(folder.file("killed.ply"), "killed\n");
     write_text(folder.file("crash.ply"), "segfault\n");
     mkdir(folder.file("out").c_str(), 0700);
@@ -174,9 +181,7 @@ TEST(catalogue, a_reader_killed_from_outside_is_worth_retrying_and_a_crash_is_no
 // timeout(1) sends its signal to the process and then to its group, which holds the process too.
 TEST(catalogue, a_signal_sent_twice_while_a_model_is_read_still_ends_with_the_message_and_no_claim) {
     scratch_folder folder;
-    const std::string readers = folder.file("readers");
-    std::filesystem::create_directory(readers);
-    std::filesystem::copy_file(MODEL_READER_DOUBLE, readers + "/gyrolume-model-reader");
+    const std::string readers = readers_that_misbehave(folder);
     write_text(folder.file("model.ply"), "loop\n");
     mkdir(folder.file("out").c_str(), 0700);
     process_result run = run_gyrolume_signalled(small({folder.file("model.ply"), "-o", folder.file("out/"), "--report",
@@ -228,7 +233,7 @@ TEST(catalogue, a_failure_names_the_model_in_a_capture_of_one) {
 TEST(catalogue, a_stopped_capture_is_taken_up_by_the_same_command_and_a_killed_one_is_cleared) {
     scratch_folder folder;
     mkdir(folder.file("tmp").c_str(), 0700);
-    const std::vector<std::string> grid = {"--columns", "24", "--rows", "13", "--size", "400x300", "--encoders", "1"};
+    const std::vector<std::string> grid = {"--columns", "24", "--rows", "13", "--size", "160x120", "--encoders", "1"};
     auto capture_into = [&](const std::string& movie) {
         std::vector<std::string> args = {"capture", "-o", movie};
         args.insert(args.end(), grid.begin(), grid.end());

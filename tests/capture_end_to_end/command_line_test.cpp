@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cerrno>
 #include <csignal>
@@ -277,6 +278,39 @@ TEST(capture_command, never_replaces_a_movie_that_appeared_while_it_ran_unless_f
         EXPECT_EQ(kept.substr(0, folder.path().size() + 3), folder.path() + "/.g") << kept;
         EXPECT_EQ(read_with_libquicktime(kept).frames, 24);
     }
+}
+
+// In a shared folder without the sticky bit, another user renames the running capture's claim
+// away and puts a link to the user's private folder in its place: the module still writes into
+// the claim, the movie is put in place from it, and the private folder is left as it was.
+TEST(capture_command, a_claim_swapped_for_a_link_while_it_runs_changes_nothing_it_writes) {
+    scratch_folder folder;
+    const std::string shared = folder.file("movies"), private_folder = folder.file("private");
+    mkdir(shared.c_str(), 02775);
+    chmod(shared.c_str(), 02775);
+    mkdir(private_folder.c_str(), 0700);
+    for (const char* name : {"spin.mov", "notes.txt", "taxes.pdf"}) write_text(private_folder + "/" + name, name);
+    const std::string movie = shared + "/spin.mov";
+    process_result run = run_gyrolume_meanwhile(
+            capture_args(movie, {"--columns", "6", "--rows", "4", "--size", "16x12"}), "/24", [&] {
+                for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+                    const std::string claim = entry.path().string();
+                    if (entry.path().filename().string().rfind(".g", 0) != 0) continue;
+                    std::filesystem::rename(claim, shared + "/.gMovedAway");
+                    std::filesystem::create_directory_symlink(private_folder, claim);
+                    return;
+                }
+                ADD_FAILURE() << "no claim in " << shared;
+            });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_with_libquicktime(movie).frames, 24);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(private_folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "spin.mov", "taxes.pdf"}));
+    EXPECT_EQ(read_bytes(private_folder + "/spin.mov"), "spin.mov");
+    // The claim, moved, is emptied; the link in its place, another's now, is left alone.
+    EXPECT_TRUE(std::filesystem::is_empty(shared + "/.gMovedAway"));
 }
 
 TEST(capture_command, the_first_interrupt_ends_the_capture_with_the_views_so_far) {
