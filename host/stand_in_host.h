@@ -13,6 +13,7 @@
 #include "host/movie_output/movie_sink.h"
 #include "host/render/image_buffer.h"
 #include "host/render/rasterizer.h"
+#include "host/render/studio_environment.h"
 #include "host/scene_tree.h"
 #include "host/host_error.h"
 
@@ -68,7 +69,7 @@ struct window_hooks {
 
 struct host_setup {
     std::vector<camera_view> preset_cameras;  // at least one; the first is current at start
-    vec3 towards_light{0.4f, 0.8f, 0.6f};
+    vec3 towards_light = default_key_light;
     host_image_size image_size{320, 240};
     render_settings rendering;
     dialog_responder answer_dialog;  // none: every dialog is declined

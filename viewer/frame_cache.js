@@ -68,10 +68,20 @@
       try {
         blob = await this.load(frame);
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
-        // Decoded after the view moved on, out of reach of the frames the cache keeps: not kept.
-        if (this.wanted && !this.wanted.has(frame)) {
-          bitmap.close();
-          return bitmap;
+        this.decode_count = (this.decode_count || 0) + 1;
+        // Decoded after the view moved on: kept while there is room, so that a turn back decodes it not
+        // again; a frame still wanted takes the place of one that is not.
+        const unwanted = (f) => this.wanted && !this.wanted.has(f);
+        if (this.decoded.size >= this.capacity) {
+          if (unwanted(frame)) {
+            bitmap.close();
+            return bitmap;
+          }
+          const spare = [...this.decoded.keys()].find(unwanted);
+          if (spare !== undefined) {
+            this.decoded.get(spare).close();
+            this.decoded.delete(spare);
+          }
         }
         this.decoded.set(frame, bitmap);
         this.on_change(this.decoded.size);
@@ -104,6 +114,19 @@
       this.on_change(this.decoded.size);
       this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
       this.pump();
+    }
+
+    // Lets every decoded frame go but `frame`'s, as a player out of view does.
+    keep_only(frame) {
+      for (const [other, bitmap] of this.decoded) {
+        if (other !== frame) {
+          bitmap.close();
+          this.decoded.delete(other);
+        }
+      }
+      this.queue = [];
+      this.wanted = new Set([frame]);
+      this.on_change(this.decoded.size);
     }
 
     // Lets every decoded frame go, when the player turns to another node.

@@ -156,6 +156,11 @@
       this.stage.after(this.controls, this.live, this.note, this.message);
       this.listen();
       new ResizeObserver(() => this.layout()).observe(this.stage);
+      // Out of view, a player keeps the frame it shows and lets the others go.
+      new IntersectionObserver(([seen]) => {
+        this.out_of_view = !seen.isIntersecting;
+        if (this.cache && this.wanted !== undefined) this.hold_near();
+      }).observe(root);
     }
 
     emit(type, detail) {
@@ -238,7 +243,10 @@
         this.controller = new gyrolume.object_controller(grid);
         if (this.cache) this.cache.close();
         this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame), node.frame_count,
-          (count) => { this.root.dataset.decoded = count; },
+          (count) => {
+            this.root.dataset.decoded = count;
+            this.root.dataset.decodes = this.cache ? this.cache.decode_count || 0 : 0;
+          },
           gyrolume.cache_budget(this.options.cache_bytes, this.model.cache_bytes));
         this.root.dataset.cacheBytes = this.cache.budget_bytes;
         this.root.dataset.kind = grid.kind;

@@ -60,8 +60,17 @@
             });
         }
       }
-      this.cache.prefetch(this.controller.views_to_hold(this.cache.capacity)
-        .map((v) => this.controller.frame_of(v.column, v.row)));
+      this.hold_near();
+    }
+
+    // The frames to decode ahead: while a drag turns the object only its row (what is held of others
+    // stays until room is needed), and out of view none but the one shown.
+    hold_near() {
+      const { column, row } = this.controller;
+      if (this.out_of_view) this.cache.keep_only(this.controller.frame_of(column, row));
+      const views = this.out_of_view ? [{ column, row }] : this.controller.views_to_hold(this.cache.capacity)
+        .filter((v) => this.root.dataset.dragging !== 'turn' || v.row === row);
+      this.cache.prefetch(views.map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
     // While a view is still on its way, the nearest one at hand stands in for it, marked as such.

@@ -39,6 +39,17 @@
         return;
       }
       if (this.player || !this.isConnected) return;
+      // Loaded once it nears the window (a window's height away), unless loading="eager".
+      if (this.getAttribute('loading') !== 'eager' && !this.near) {
+        const watch = new IntersectionObserver(([seen]) => {
+          if (!seen.isIntersecting) return;
+          watch.disconnect();
+          this.near = true;
+          this.connectedCallback();
+        }, { rootMargin: '100% 0px' });
+        watch.observe(this);
+        return;
+      }
       const title = this.getAttribute('name') || this.dataset.movieName || this.getAttribute('src') || 'movie';
       this.player = new gyrolume.player(this, title);
       description_of(this).then(({ model, base }) => gyrolume.page_model(model, null, base)).then(

@@ -13,17 +13,6 @@ namespace host {
 
 namespace {
 
-float diagonal_of(const std::vector<vec3>& positions) {
-    bool any = false;
-    vec3 low{0, 0, 0}, high{0, 0, 0};
-    for (const vec3& p : positions) {
-        if (!std::isfinite(p.x + p.y + p.z)) continue;
-        if (!any) low = high = p, any = true;
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    return any ? length(high - low) : 0;
-}
 
 std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
     return a < b ? (std::uint64_t(a) << 32 | b) : (std::uint64_t(b) << 32 | a);
@@ -77,8 +66,20 @@ edge_place place_of(vec3 a, vec3 b) {
 
 }  // namespace
 
+float bounding_diagonal(const std::vector<vec3>& positions) {
+    bool any = false;
+    vec3 low{0, 0, 0}, high{0, 0, 0};
+    for (const vec3& p : positions) {
+        if (!std::isfinite(p.x + p.y + p.z)) continue;
+        if (!any) low = high = p, any = true;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    return any ? length(high - low) : 0;
+}
+
 std::size_t refine_for_lighting(triangle_mesh& mesh, const refinement_budget& budget) {
-    const float longest = budget.longest_edge * diagonal_of(mesh.positions);
+    const float longest = budget.longest_edge * bounding_diagonal(mesh.positions);
     if (!(longest > 0) || !std::isfinite(longest)) return 0;
     const float longest_squared = longest * longest;
     // Twice the area of a right triangle whose legs are the longest edge kept.

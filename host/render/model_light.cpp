@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "host/render/ambient_occlusion.h"
+#include "host/render/lighting_refinement.h"
 #include "host/render/processor_count.h"
 #include "host/render/shading.h"
 #include "host/render/studio_environment.h"
@@ -117,17 +118,6 @@ vec3 leaving(const model_light& light, const met_point& p, vec3 direction, bool 
     return out;
 }
 
-float diagonal_of(const std::vector<vec3>& points) {
-    bool any = false;
-    vec3 low{0, 0, 0}, high{0, 0, 0};
-    for (const vec3& p : points) {
-        if (!std::isfinite(p.x + p.y + p.z)) continue;
-        if (!any) low = high = p, any = true;
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    return any ? length(high - low) : 0;
-}
 
 // The few rays of each vertex leave it a grain its neighbours do not share: twice, each vertex
 // takes half its own and half its neighbours' mean (the bounce changes slowly over a surface).
@@ -208,7 +198,7 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
         }
         for (vec3& normal : light.normal) normal = unit(normal);
     }
-    const float diagonal = diagonal_of(light.position);
+    const float diagonal = bounding_diagonal(light.position);
     if (n == 0 || !(diagonal > 0) || !std::isfinite(diagonal)) return light;
     light.lift = 1e-3f * diagonal;
 

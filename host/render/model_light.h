@@ -2,8 +2,8 @@
 // Light from the model itself. The studio and the key light fall on every part of the model,
 // and each part sends some of that light on to the others: a red ball lights the white floor
 // under it pink, the floor lights the ball's underside. Once per model, its placement and the
-// light (none of it depends on the view), rays from every vertex over its hemisphere gather
-// the light the parts they meet send back (one bounce of the studio and the key light); and
+// light (none of it depends on the view), the parts that each vertex's ambient occlusion rays
+// met send back the light they gather (one bounce of the studio and the key light); and
 // for every pixel of a glossy or metal surface, rays along its reflection find the parts it
 // mirrors, the floor of a product shot, a neighbour, where the studio alone showed before.
 #include <cstddef>
@@ -16,7 +16,8 @@
 
 namespace host {
 
-// What the bounce light may cost: as the occlusion's budget, rays shared out over the vertices.
+// What the bounce light may cost for a mesh without ambient occlusion (which then casts rays of
+// its own): as the occlusion's budget, rays shared out over the vertices.
 struct bounce_budget {
     std::size_t rays = std::size_t(1) << 19;
     int most_per_vertex = 24, fewest_per_vertex = 6;
@@ -31,13 +32,13 @@ struct model_light {
     std::vector<vec3> position, normal;   // per vertex, in the world (normals unit)
     std::vector<float> light_visible;     // per vertex: how much of the key reaches the side facing it
     // Per vertex, over π as the studio's irradiance is: the light bounced off the model onto
-    // the vertex, less the studio's light the ambient occlusion let through where a ray met a
-    // part farther than the occlusion looks (so that it is not counted twice); it may be below 0.
+    // the vertex, in place of the studio's light that its parts hold off (where the ambient
+    // occlusion did not already take that away, it is taken here: it may be below 0).
     std::vector<vec3> bounce;
     vec3 towards_light{0, 0, 0};
     float environment = 1, key = 0;  // the studio's and the key light's strengths
     float lift = 0;                  // how far a ray starts off its surface
-    std::size_t rays = 0;            // cast to make it
+    std::size_t rays = 0;            // cast to make it (the occlusion's, taken up, not counted)
 };
 
 // Makes a mesh's light under its placement; the work is shared over `threads` (0: every

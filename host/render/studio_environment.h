@@ -9,6 +9,10 @@
 
 namespace host {
 
+// Towards the studio's key light, a distant light from above and in front, where nothing sets
+// the scene's light; its strength is render_settings' diffuse, the studio's its environment.
+constexpr vec3 default_key_light{0.4f, 0.8f, 0.6f};
+
 // The radiance seen along a unit direction, in linear light.
 vec3 studio_radiance(vec3 direction);
 

@@ -8,7 +8,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { context, gyrolume, run, movie_path, lqt_movie, serve } = require('./chromium_support.js');
 
-// A web folder of each movie under `site`, and a page of text around the players.
+// A web folder of each movie under `site`, and a page of text around the players, which load at once
+// (loading="eager") unless the body says otherwise.
 // `lead`: text before the players too, so that they start below the window.
 function product_site(name, movies, body, { lead = true } = {}) {
   const site = movie_path(name);
@@ -17,9 +18,10 @@ function product_site(name, movies, body, { lead = true } = {}) {
     run(gyrolume, ['view', lqt_movie(`${name}_${folder}.mov`, options), '--web', path.join(site, folder)]);
   }
   const text = '<p>' + 'A product described at length. '.repeat(200) + '</p>';
+  const eager = body.replace(/<gyrolume-player (?![^>]*loading=)/g, '<gyrolume-player loading="eager" ');
   fs.writeFileSync(path.join(site, 'index.html'), `<!DOCTYPE html><html><head><meta charset="utf-8">
 <link rel="stylesheet" href="a/player.css"><script src="a/player.js" defer></script></head>
-<body style="margin: 0; width: 800px">${lead ? text : ''}${body}${text}</body></html>`);
+<body style="margin: 0; width: 800px">${lead ? text : ''}${eager}${text}</body></html>`);
   return site;
 }
 
@@ -35,7 +37,7 @@ async function on_page(site, options, run_test, served = {}) {
   page.on('console', (message) => said.push(message.text()));
   try {
     await page.goto(`${origin}/index.html`);
-    await page.waitForFunction(() => [...document.querySelectorAll('gyrolume-player')].every((p) => p.dataset.state !== 'loading'));
+    await page.waitForFunction(() => [...document.querySelectorAll('gyrolume-player')].every((p) => /ready|error/.test(p.dataset.state)));
     await run_test(page, said);
     assert.deepStrictEqual(errors, []);
   } finally {
@@ -204,4 +206,54 @@ test('a hostile description is refused naming its field, a mended value is said 
       'gyrolume-player: zoomTo scale is 50, outside 1 to 2; using 2',
     ]);
   });
+});
+
+test('a drag along a row the cache holds decodes nothing again, though the cache cannot hold every view', async () => {
+  // 40 frames of 160x120 in the budget: the row of 24 and 16 of the rows beside it.
+  const site = product_site('held_row_site', { a: { rows: 3, columns: 24, pan: [0, 360, 0], tilt: [-20, 90, 90] } },
+    `<gyrolume-player src="a/movie.json" cache-bytes="${40 * 160 * 120 * 4}"></gyrolume-player>`, { lead: false });
+  await on_page(site, {}, async (page) => {
+    await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.decoded === '40');
+    const before = await page.evaluate(() => ({ ...document.querySelector('gyrolume-player').dataset }));
+    assert.strictEqual(before.capacity, '40');
+    const box = await page.locator('canvas').boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + 5, y);
+    await page.mouse.down();
+    for (let move = 0; move < 60; move++) {
+      const across = move < 30 ? move : 60 - move;  // to the right and back again
+      await page.mouse.move(box.x + 5 + across * box.width / 30, y);
+    }
+    const during = await page.evaluate(() => ({ ...document.querySelector('gyrolume-player').dataset }));
+    await page.mouse.up();
+    assert.strictEqual(during.row, before.row);
+    assert.strictEqual(during.decodes, before.decodes);
+  });
+});
+
+test('a player loads once it nears the window, unless eager, and out of view keeps only the frame it shows', async () => {
+  const site = product_site('lazy_site', { a: two_rows },
+    '<gyrolume-player id="lazy" src="a/movie.json" loading="lazy"></gyrolume-player><p style="height: 3000px"></p>' +
+    '<gyrolume-player id="eager" src="a/copy.json" loading="eager"></gyrolume-player>', { lead: false });
+  fs.copyFileSync(path.join(site, 'a', 'movie.json'), path.join(site, 'a', 'copy.json'));
+  // The lazy player is the last thing on the page, far below the window.
+  const index = path.join(site, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace(/(<gyrolume-player id="lazy"[^]*?<\/gyrolume-player>)([^]*)(<\/body>)/,
+    '$2$1$3'));
+  const { server, origin, requests } = await serve(site);
+  const page = await context.browser.newPage({ viewport: { width: 800, height: 600 } });
+  try {
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => document.getElementById('eager').dataset.state === 'ready');
+    assert.ok(requests.includes('/a/copy.json'));
+    assert.ok(!requests.includes('/a/movie.json'), requests.join(' '));
+    await page.evaluate(() => document.getElementById('lazy').scrollIntoView());
+    await page.waitForFunction(() => Number(document.getElementById('lazy').dataset.decoded) === 16);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.waitForFunction(() => document.getElementById('lazy').dataset.decoded === '1');
+    assert.strictEqual(await page.evaluate(() => document.getElementById('lazy').dataset.shownFrame), '0');
+  } finally {
+    await page.close();
+    server.close();
+  }
 });
