@@ -27,6 +27,11 @@ const std::vector<exit_code_entry>& exit_codes() {
     return table;
 }
 
+std::string guides_location() {
+    return "README.md and docs/ in " GYROLUME_GUIDES_FOLDER "/ under gyrolume's prefix (/usr/" GYROLUME_GUIDES_FOLDER
+           "/ from the package)";
+}
+
 std::vector<handler> define_command_line(CLI::App& app) {
     app.name("gyrolume");
     app.description("QuickTime VR object movies from 3D scenes and turntable photos, and web pages that play them");
@@ -34,8 +39,7 @@ std::vector<handler> define_command_line(CLI::App& app) {
     for (const exit_code_entry& entry : exit_codes())
         footer += " " + std::to_string(int(entry.code)) + " " + entry.meaning + (&entry == &exit_codes().back() ? "." : ",");
     // The guides are installed beside the README, under the prefix the tree was installed to.
-    footer += "\nGuides: README.md and docs/ in " GYROLUME_GUIDES_FOLDER "/ under gyrolume's prefix (/usr/"
-              GYROLUME_GUIDES_FOLDER "/ from the package); every option: man gyrolume.";
+    footer += "\nGuides: " + guides_location() + "; every option: man gyrolume.";
     app.footer(footer);
     app.require_subcommand(1);
     const char* version_help = "show the program's version and its module's, and exit";

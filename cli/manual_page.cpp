@@ -173,7 +173,11 @@ std::string manual_page(const std::vector<command_reference>& commands, const st
             ".TP\n" + italic(module_folder + "/gyrolume-model-reader") + "\n"
             "Reads each model file, through the model-reading library, in a process of its own: a model\n"
             "file on which the model library crashes or loops fails alone, with a message naming it.\n";
-    return page + examples;
+    page += examples;
+    // Not hyphenated: the paths are to be copied as they are.
+    return page + ".SH SEE ALSO\n.nh\n"
+                  "The guides for capturing models, photos, the browser player, catalogues and the limits: " +
+           roff_text(guides_location()) + ".\n";
 }
 
 }  // namespace gyrolume_cli

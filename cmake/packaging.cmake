@@ -39,8 +39,9 @@ else()
   set(CPACK_PACKAGE_CONTACT "Gyrolume developers <developers@gyrolume.invalid>")
   # The extended description, in lines of at most 80 characters; cpack puts the summary before it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "gyrolume renders a 3D model's views over rows and columns around it with the
-Gyrolume10 plug-in module and writes them as a QuickTime VR object movie,
-which its self-contained HTML player turns in any browser.")
+Gyrolume10 plug-in module, or takes a turntable's photos (JPEG, PNG, HEIC),
+and writes them as a QuickTime VR object movie, which its self-contained HTML
+player, or a web folder of frames at the web's sizes, turns in any browser.")
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # The package carries no debug information; the build tree keeps it.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "photos/heif_pictures.h"
 #include "photos/jpeg_colour.h"
 #include "photos/jpeg_markers.h"
 #include "photos/png_chunks.h"
@@ -78,6 +79,7 @@ base::result<rgb_picture> decode_picture(const byte_source& source, const pictur
     switch (facts.format) {
         case picture_format::jpeg: return decode_jpeg(source, bytes, facts, covering);
         case picture_format::png: return decode_png(source, bytes, facts);
+        case picture_format::heif: return decode_heif(bytes, source.path);
         default: return decode_other_format(bytes, source.path);
     }
 }

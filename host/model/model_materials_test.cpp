@@ -500,17 +500,27 @@ TEST(model_materials, decodes_a_texture_once_however_its_references_spell_it) {
         for (const char* lead : {"", "./", "././", ".//"}) references.push_back(std::string(lead) + spelling);
     const std::string model = quads_with_textures(folder, references);
     ASSERT_EQ(references.size(), 16u);
-    const quicktime_testing::child_outcome run = quicktime_testing::run_in_child([&] {
-        std::vector<std::string> warnings;
-        auto mesh = load_model(model, collecting(warnings));
-        int textured = 0;
-        std::set<const texture*> decoded;
-        for (const material& m : mesh->materials)
-            if (m.base_texture) ++textured, decoded.insert(m.base_texture.get());
-        return warnings.empty() && textured == 16 && decoded.size() == 1 ? 0 : 1;
-    });
+    auto load = [&](const std::string& path, int textures) {
+        return quicktime_testing::run_in_child([&] {
+            std::vector<std::string> warnings;
+            auto mesh = load_model(path, collecting(warnings));
+            int textured = 0;
+            std::set<const texture*> decoded;
+            for (const material& m : mesh->materials)
+                if (m.base_texture) ++textured, decoded.insert(m.base_texture.get());
+            return warnings.empty() && textured == textures && decoded.size() == 1 ? 0 : 1;
+        });
+    };
+    const quicktime_testing::child_outcome run = load(model, 16);
     EXPECT_EQ(run.exit_code, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // whose shadow memory and quarantine come on top
     EXPECT_LT(run.peak_bytes, std::uint64_t(160) << 20);
+#endif
+    // Beside a model of one reference (what the process needs besides), less than a second
+    // decoding of the 2048 × 2048 texture (45 MB with its mipmaps).
+    const quicktime_testing::child_outcome one = load(quads_with_textures(folder, {"t.png"}), 1);
+    EXPECT_EQ(one.exit_code, 0);
+    EXPECT_LT(run.peak_bytes, one.peak_bytes + (std::uint64_t(24) << 20));
 }
 
 TEST(model_materials, keeps_the_decoded_textures_within_their_budget) {

@@ -1,14 +1,16 @@
 # gyrolume(1) renders through man without a warning and names every subcommand and every
-# option that the program's own --help lists, with the exit codes, environment, files and
-# examples.
+# option that the program's own --help lists, with the exit codes, environment, files, examples
+# and where the guides are.
 build=$1
 source "$(dirname "$0")/test_support.sh"
 
 page=$(MANWIDTH=200 man --warnings -l "$build/gyrolume.1" 2>"$scratch/warnings")
 [[ ! -s $scratch/warnings ]] || fail "man warned: $(cat "$scratch/warnings")"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS SUBCOMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS SUBCOMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
   grep -qx "$section" <<<"$page" || fail "no section $section"
 done
+# The guides, where the package installs them.
+grep -q "/usr/$DOCDIR/" <<<"$page" || fail "the page does not say where the guides are"
 for variable in TMPDIR NO_COLOR TERM; do
   grep -q "^ *$variable" <<<"$page" || fail "the environment does not list $variable"
 done
