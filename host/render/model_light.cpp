@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 
 #include "host/render/ambient_occlusion.h"
 #include "host/render/lighting_refinement.h"
@@ -284,15 +283,15 @@ std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const tr
         float environment, key;
         std::shared_ptr<const model_light> light;
     };
-    static std::mutex guard;
-    static std::vector<entry> kept;  // the most recent last
+    // Kept by the calling thread, as the frame's shadow map is: the views of a capture are drawn
+    // on one (and the Windows host's runtime has no locks).
+    thread_local std::vector<entry> kept;  // the most recent last
     auto same = [](const mat4& a, const mat4& b) {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 if (!(a.m[r][c] == b.m[r][c])) return false;
         return true;
     };
-    const std::lock_guard<std::mutex> lock(guard);
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const entry& e) { return e.mesh.expired(); }), kept.end());
     for (const entry& e : kept)
         if (e.mesh.lock() == mesh && same(e.placement, placement) && e.towards_light.x == towards_light.x &&
@@ -340,8 +339,8 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
         ray_hit nearest{};
         for (const model_light* m : models) {
             ray_hit hit;
-            const float far = nearest_model ? nearest.distance : 1e30f;
-            if (nearest_hit(*m->bvh, origin + normal * m->lift, d, 2 * m->lift, far, hit)) nearest = hit, nearest_model = m;
+            const float reach = nearest_model ? nearest.distance : 1e30f;
+            if (nearest_hit(*m->bvh, origin + normal * m->lift, d, 2 * m->lift, reach, hit)) nearest = hit, nearest_model = m;
             environment = m->environment;
         }
         sum = sum + (nearest_model ? leaving(*nearest_model, look_at_hit(*nearest_model, nearest), d, true)

@@ -47,7 +47,8 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
                              const bounce_budget& budget = {}, int threads = 0);
 
 // A mesh's light as the frame needs it: made on the first call for the mesh, its placement,
-// the light and the lights' strengths, then kept for the next calls (the views of a capture).
+// the light and the lights' strengths, then kept for the next calls on the same thread (the
+// views of a capture).
 std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const triangle_mesh>& mesh, const mat4& placement,
                                                   vec3 towards_light, const render_settings& settings);
 

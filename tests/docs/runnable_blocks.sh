@@ -2,7 +2,8 @@
 # guides' commands cannot drift from the tool. Each file's blocks run in order, in one scratch
 # folder of their own, with the build's gyrolume first on PATH and `set -euo pipefail`; the
 # folder holds what the guides' examples start from: models (model.obj, and chair.obj, lamp.ply
-# and vase.stl for a batch), shoot/ with 36 photos of one turn and arm/ with 72 of three.
+# and vase.stl for a batch), models/ with four models and a note beside them for a catalogue,
+# shoot/ with 36 photos of one turn and arm/ with 72 of three.
 set -euo pipefail
 source=$(realpath "$1") build=$(realpath "$2")
 
@@ -30,6 +31,9 @@ fixtures=$scratch/fixtures
 mkdir -p "$fixtures/shoot" "$fixtures/arm"
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$fixtures/model.obj"
 cp "$fixtures/model.obj" "$fixtures/chair.obj"
+mkdir "$fixtures/models"
+for name in chair lamp table vase; do cp "$fixtures/model.obj" "$fixtures/models/$name.obj"; done
+echo 'Four models of one catalogue.' >"$fixtures/models/README.txt"
 printf 'ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n%s\n%s\n' \
   'element face 4' 'property list uchar int vertex_indices' >"$fixtures/lamp.ply"
 printf 'end_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n' >>"$fixtures/lamp.ply"
