@@ -33,11 +33,14 @@ limit_in_force choose_limit(const budgets::budget& budget, const inherited_limit
 limit_in_force reader_seconds_in_force();
 limit_in_force reader_memory_in_force();
 
-// The memory.max of this process's cgroup (v2), or of the nearest folder above it that sets one,
-// the smallest; none where there is no such file or no bound.
+// The memory bound of this process's cgroup (memory.max of v2, memory.limit_in_bytes of v1's
+// memory controller) or of a folder above it, the smallest; none where none is set.
 std::optional<std::uint64_t> cgroup_memory_max();
 // How many processes of this process's cgroup the kernel has killed for want of memory
-// (memory.events' oom_kill), or none where it does not tell.
+// (oom_kill in memory.events, or in v1's memory.oom_control), or none where it does not tell.
 std::optional<std::uint64_t> cgroup_oom_kills();
+// The same for the text of /proc/self/cgroup and the hierarchy's root folder given.
+std::optional<std::uint64_t> cgroup_memory_max(const std::string& cgroups, const std::string& root);
+std::optional<std::uint64_t> cgroup_oom_kills(const std::string& cgroups, const std::string& root);
 
 }  // namespace host

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/test_files.h"
+
 #include "tests/support/variable_set.h"
 
 namespace host {
@@ -27,7 +32,7 @@ TEST(reader_limits, the_smallest_of_the_budget_and_the_inherited_limits_holds_an
         {"both at once", {2u << 30, 2u << 30, UINT64_MAX}, 2u << 30,
          "the hard limit gyrolume runs under (ulimit -H -v) of 2147483648 bytes of address space"},
         {"a cgroup below all", {2u << 30, 3u << 30, 400u << 20}, 400u << 20,
-         "the memory.max of gyrolume's cgroup of 419430400 bytes of address space"},
+         "the memory limit of gyrolume's cgroup (memory.max, memory.limit_in_bytes) of 419430400 bytes of address space"},
         {"limits above the budget", {std::uint64_t(8) << 30, std::uint64_t(9) << 30, std::uint64_t(10) << 30}, budget,
          "the limit of 4294967296 bytes of address space for the process that reads one model (GYROLUME_MODEL_MEMORY raises it)"},
     };
@@ -36,6 +41,34 @@ TEST(reader_limits, the_smallest_of_the_budget_and_the_inherited_limits_holds_an
         EXPECT_EQ(chosen.amount, c.amount) << c.what;
         EXPECT_EQ(chosen.said, c.said) << c.what;
     }
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(reader_limits, a_cgroups_memory_bound_and_kills_are_read_from_either_hierarchy) {
+    quicktime_testing::scratch_folder root;
+    const std::string base = root.path().string();
+    // v2: the job's folder, and a tighter bound above it.
+    write_file(root.path() / "slurm/job_7/memory.max", "max\n");
+    write_file(root.path() / "slurm/memory.max", "419430400\n");
+    write_file(root.path() / "slurm/job_7/memory.events", "low 0\nhigh 0\nmax 3\noom 1\noom_kill 2\n");
+    EXPECT_EQ(cgroup_memory_max("0::/slurm/job_7\n", base), std::uint64_t(419430400));
+    EXPECT_EQ(cgroup_oom_kills("0::/slurm/job_7\n", base), std::uint64_t(2));
+    // v1's memory controller, "no bound" written as a number near 2^63.
+    write_file(root.path() / "memory/docker/abc/memory.limit_in_bytes", "268435456\n");
+    write_file(root.path() / "memory/docker/memory.limit_in_bytes", "9223372036854771712\n");
+    write_file(root.path() / "memory/docker/abc/memory.oom_control", "oom_kill_disable 0\nunder_oom 0\noom_kill 5\n");
+    const std::string v1 = "4:memory:/docker/abc\n3:cpuset:/\n0::/\n";
+    EXPECT_EQ(cgroup_memory_max(v1, base), std::uint64_t(268435456));
+    EXPECT_EQ(cgroup_oom_kills(v1, base), std::uint64_t(5));
+    // None set, none told, or a path that would climb out.
+    EXPECT_EQ(cgroup_memory_max("0::/elsewhere\n", base), std::nullopt);
+    EXPECT_EQ(cgroup_oom_kills("0::/elsewhere\n", base), std::nullopt);
+    EXPECT_EQ(cgroup_memory_max("0::/../../etc\n", base), std::nullopt);
+    EXPECT_EQ(cgroup_memory_max("", base), std::nullopt);
 }
 
 }  // namespace
