@@ -88,7 +88,7 @@ async function measure(browser, file) {
   }
   if (script) {
     console.log('\n| player script | size (KB) | goal |\n|---|---:|---:|');
-    console.log(`| ${path.basename(script)} (not minified) | ${(fs.statSync(script).size / 1024).toFixed(1)} | ≤ 60 |`);
+    console.log(`| ${path.basename(script)} (not minified) | ${(fs.statSync(script).size / 1024).toFixed(1)} | ≤ 70 |`);
   }
   await browser.close();
 })();

@@ -394,4 +394,30 @@ TEST_F(picture_commands, concurrent_converts_into_one_name_never_replace_each_ot
     }
 }
 
+// An existing web folder is replaced only with --force, and only one that view wrote; either is
+// refused before the movie is read.
+TEST_F(picture_commands, view_replaces_a_web_folder_only_with_force) {
+    picture("IMG_1.jpg", baseline_jpeg(64, 48, 1));
+    ASSERT_EQ(run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 1 -o " + shell_quoted(movie))).exit_code, 0);
+    const std::string site = folder / "site", other = folder / "other", missing = folder / "missing.mov";
+    ASSERT_EQ(run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(site))).exit_code, 0);
+    write_bytes(site + "/old.txt", text("left by the last run"));
+    std::filesystem::create_directory(other);
+    for (const auto& [arguments, message] :
+         {std::pair{"view " + shell_quoted(missing) + " --web " + shell_quoted(site),
+                    "gyrolume view: " + site + ": exists; give --force to replace it\n"},
+          std::pair{"view " + shell_quoted(missing) + " --web " + shell_quoted(other) + " --force",
+                    "gyrolume view: " + other + ": exists and is no web folder of gyrolume's (index.html, movie.json); "
+                    "name another\n"}}) {
+        auto run = run_command(gyrolume(arguments));
+        EXPECT_EQ(run.exit_code, 1) << arguments;
+        EXPECT_EQ(run.output, message);
+    }
+    auto run = run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(site) + " --force"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(site + "/old.txt"));
+    EXPECT_TRUE(std::filesystem::exists(site + "/movie.json"));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"other", "shoot", "site", "spin.mov"}));
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
-// Checks what a page hands the player before it is used: a movie's description, the attributes and
-// the methods' arguments. What cannot stand is refused naming its field; what can be mended is; each
-// is said once in the console with what was used. Plain functions, run under node too.
+// Checks a movie's description, the attributes and the methods' arguments: what cannot stand is refused
+// naming its field, what can be mended is, each said once in the console. Runs under node too.
 'use strict';
 (function (gyrolume) {
   const max_side = 32767;  // an object-movie record's rows, columns and loop size are 16-bit
@@ -27,8 +26,7 @@
     return value;
   }
 
-  // `value` when it is of the kind `ok` accepts; otherwise `fallback` (`used` in words), said once unless
-  // nothing was given.
+  // `value` if `ok`; else `fallback` (`used` in words), said unless nothing was given.
   function or_else(value, ok, fallback, field, wanted, used = shown(fallback)) {
     if (value === undefined) return fallback;
     if (ok(value)) return value;
@@ -74,8 +72,7 @@
     });
   }
 
-  // A node's grid of views; its opening view within the grid, as the page builder placed it or,
-  // when it did not say, from the record's initial angles.
+  // A node's grid; it opens where the page builder said, else at the record's initial angles.
   function check_grid(grid, field) {
     if (!is_object(grid)) refuse(field, grid, 'an object grid');
     const checked = {
@@ -124,8 +121,7 @@
     return checked;
   }
 
-  // The description as the player plays it, every number checked; throws a description_error
-  // naming the first field that cannot stand.
+  // The description, every number checked; throws a description_error naming a field that cannot stand.
   function check_description(description) {
     if (!is_object(description)) refuse('the description', description, 'an object');
     const sizes = check_sizes(description.sizes);

@@ -8,16 +8,14 @@
   const max_frames = 1024;
   const decodes_at_once = 4;
 
-  // A number of bytes as the element's cache-bytes and the variable take it: a whole number, with K, M or G
-  // for binary multiples; null for anything else.
+  // Bytes as cache-bytes and the variable take them: a whole number, with K, M or G (binary); else null.
   function written_bytes(text) {
     const written = /^(\d+)([kmg]?)$/i.exec(text || '');
     return written ? Number(written[1]) * 1024 ** ' kmg'.indexOf((written[2] || ' ').toLowerCase()) : null;
   }
 
-  // The bytes of decoded frames a player keeps: `attribute`, the element's cache-bytes (a whole number, with K, M
-  // or G for binary multiples, as the variable takes), over `described`, what the page's description says (the
-  // limit in force when gyrolume view wrote it), over the default; a value of neither form is passed over.
+  // The bytes of decoded frames a player keeps: the element's cache-bytes, over what the description says
+  // (the limit when gyrolume view wrote it), over the default; a value of neither form is passed over.
   function cache_budget(attribute, described) {
     const written = written_bytes(attribute);
     if (written !== null) return written;
@@ -69,8 +67,7 @@
         blob = await this.load(frame);
         const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
         this.decode_count = (this.decode_count || 0) + 1;
-        // Decoded after the view moved on: kept while there is room, so that a turn back decodes it not
-        // again; a frame still wanted takes the place of one that is not.
+        // Kept, though the view moved on, while there is room; a wanted frame takes an unwanted one's place.
         const unwanted = (f) => this.wanted && !this.wanted.has(f);
         if (this.decoded.size >= this.capacity) {
           if (unwanted(frame)) {
@@ -116,7 +113,7 @@
       this.pump();
     }
 
-    // Lets every decoded frame go but `frame`'s, as a player out of view does.
+    // Lets all go but `frame` (out of view).
     keep_only(frame) {
       for (const [other, bitmap] of this.decoded) {
         if (other !== frame) {

@@ -29,11 +29,6 @@
     return error && error.message ? error.message : String(error);
   }
 
-  // On a touch screen one swipes; elsewhere one drags.
-  function turning_word() {
-    return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches ? 'swipe to turn' : 'drag to turn';
-  }
-
   // The options a page sets as attributes of the player's element (or as data- attributes).
   function options_of(root) {
     const read = (name) => {
@@ -41,7 +36,7 @@
       return value === null ? root.getAttribute(`data-${name}`) : value;
     };
     const flag = (name) => { const value = read(name); return value !== null && value !== 'false'; };
-    // A number within [min, max] (0 kept as the default's sign), said when it is not; `fallback` when absent.
+    // Within [min, max], or said; 0 stands for the default.
     const number = (name, fallback, min, max, unit) => {
       const text = read(name);
       if (text === null) return fallback;
@@ -49,7 +44,7 @@
       const kept = gyrolume.within(text, min, max, name, unit);
       return kept === null ? fallback : kept;
     };
-    // One of `choices` (the first of which is said), or `fallback`, said when something else was given.
+    // One of `choices` (the first two are said), or `fallback`, said.
     const one_of = (name, choices, fallback) => {
       const text = read(name);
       if (text === null || choices.includes(text)) return text === null ? fallback : text;
@@ -58,19 +53,17 @@
     };
     const cache_bytes = read('cache-bytes');
     if (cache_bytes !== null && gyrolume.written_bytes(cache_bytes) === null) {
-      gyrolume.say(`cache-bytes is ${gyrolume.shown(cache_bytes)}, not a whole number of bytes (with K, M or G); ` +
-        'using the description\u2019s or the default');
+      gyrolume.say(`cache-bytes is ${gyrolume.shown(cache_bytes)}, not a number of bytes; using the default`);
     }
     return {
       reverse: flag('reverse'),
       autospin: flag('autospin'),
-      // Views a second, as many as the spin's timer keeps; 0: the movie's own frame rate.
+      // Views a second the spin's timer keeps; 0: the movie's own frame rate.
       spin_speed: number('spin-speed', 0, 1000 / spin_bounds_ms[1], 1000 / spin_bounds_ms[0], ' views a second'),
       spin_direction: /^(-1|left)$/.test(one_of('spin-direction', ['left', 'right', '1', '-1'], 'right')) ? -1 : 1,
       resume_after: number('resume-after', 0, 0, 86400, ' seconds'),  // idle before the spin resumes; 0: never
       hint: read('hint') !== 'false',
-      // Cooperative: on a page with more than the player, the page keeps its plain wheel and its vertical
-      // swipes over a one-row movie; greedy: the player takes them all, as on a page of its own.
+      // Cooperative: the page keeps its plain wheel, and vertical swipes over one row; greedy: the player.
       gestures: one_of('gestures', ['cooperative', 'greedy'], root.classList.contains('gyrolume-page') ? 'greedy' : 'cooperative'),
       cache_bytes,  // as the page's author wrote it; the frame cache reads it
     };
@@ -111,17 +104,14 @@
       this.pending.title = 'Loading this view';
       this.pending.hidden = true;
       this.hint = element('div', 'gyrolume-hint');
-      this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', turning_word()));
+      this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', matchMedia('(pointer: coarse)').matches ? 'swipe to turn' : 'drag to turn'));
       this.hint.hidden = true;
-      const mac = typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.platform || '');
-      this.wheel_hint = element('div', 'gyrolume-wheel-hint', `${mac ? '\u2318' : 'Ctrl'} + scroll to zoom`);
+      this.wheel_hint = element('div', 'gyrolume-wheel-hint', 'Ctrl + scroll to zoom');
       this.wheel_hint.hidden = true;
       this.stage.append(this.loading, this.pending, this.hint, this.wheel_hint);
-      // The box the page gave the movie (width and height attributes, or its style) stays; where the
-      // style sheet cannot read the attributes, they are read here.
-      const [width, height] = [Number(root.getAttribute('width')), Number(root.getAttribute('height'))];
-      if (!root.classList.contains('gyrolume-page') && width > 0 && height > 0 && Number.isFinite(width / height) &&
-          getComputedStyle(this.stage).aspectRatio === 'auto') {
+      // The box the page gave (width and height, or its style) stays; read here where CSS cannot.
+      const width = +root.getAttribute('width'), height = +root.getAttribute('height');
+      if (!root.classList.contains('gyrolume-page') && width > 0 && height > 0 && getComputedStyle(this.stage).aspectRatio === 'auto') {
         this.stage.style.aspectRatio = `${width} / ${height}`;
       }
       this.reserved = getComputedStyle(this.stage).aspectRatio !== 'auto';
@@ -156,7 +146,7 @@
       this.stage.after(this.controls, this.live, this.note, this.message);
       this.listen();
       new ResizeObserver(() => this.layout()).observe(this.stage);
-      // Out of view, a player keeps the frame it shows and lets the others go.
+      // Out of view, only the frame shown is kept.
       new IntersectionObserver(([seen]) => {
         this.out_of_view = !seen.isIntersecting;
         if (this.cache && this.wanted !== undefined) this.hold_near();
@@ -168,7 +158,6 @@
     }
 
     fail(error) {
-      // Said once in the console too, for the page's author.
       if (typeof console !== 'undefined') console.error(`gyrolume-player: ${this.name}: ${reason_of(error)}`);
       this.stop_spin();
       this.root.dataset.state = 'error';
@@ -242,7 +231,14 @@
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
         if (this.cache) this.cache.close();
-        this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame), node.frame_count,
+        // The smallest size filling the box at the screen's density, else the largest but the zoom's.
+        const ratio = window.devicePixelRatio || 1;
+        const sizes = (this.model.sizes || []).map((size, i) => ({ ...size, i }));
+        const shown = sizes.filter((size) => !size.zoom);
+        const fills = shown.find((size) => size.width >= this.stage.clientWidth * ratio) || shown[shown.length - 1];
+        this.size = fills ? fills.i : -1;
+        this.zoom_size = sizes.length && sizes[sizes.length - 1].zoom ? sizes.length - 1 : -1;
+        this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame, this.size), node.frame_count,
           (count) => {
             this.root.dataset.decoded = count;
             this.root.dataset.decodes = this.cache ? this.cache.decode_count || 0 : 0;

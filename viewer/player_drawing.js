@@ -63,8 +63,7 @@
       this.hold_near();
     }
 
-    // The frames to decode ahead: while a drag turns the object only its row (what is held of others
-    // stays until room is needed), and out of view none but the one shown.
+    // Frames to decode ahead: while a drag turns the object its row alone; out of view the one shown.
     hold_near() {
       const { column, row } = this.controller;
       if (this.out_of_view) this.cache.keep_only(this.controller.frame_of(column, row));
@@ -104,6 +103,10 @@
     paint(bitmap) {
       this.drop_placeholder();
       this.painted = bitmap;
+      // Zoomed in and still, drawn from its zoom size once that has come.
+      const sharp = this.sharp;
+      if (this.zoom.scale > 1 && sharp && sharp.frame === this.wanted && sharp.bitmap.width) bitmap = sharp.bitmap;
+      else this.sharpen();
       const context = this.canvas.getContext('2d');
       const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
       // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as
@@ -112,6 +115,19 @@
       context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
       context.imageSmoothingQuality = this.moving ? 'low' : 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
+    }
+
+    sharpen() {
+      const frame = this.wanted;
+      if (this.zoom.scale <= 1 || this.moving || this.zoom_size < 0 || (this.sharp && this.sharp.frame === frame)) return;
+      if (this.sharp) this.sharp.bitmap.close();
+      this.sharp = { frame, bitmap: { width: 0, close() {} } };
+      this.model.load(this.node.first_frame + frame, this.zoom_size).then((image) => createImageBitmap(image)).then((bitmap) => {
+        if (this.sharp.frame !== frame) return bitmap.close();
+        this.sharp.bitmap = bitmap;
+        this.root.dataset.sharpFrame = frame;
+        this.redraw();
+      }, () => {});
     }
 
     redraw() {

@@ -1,8 +1,7 @@
 // <gyrolume-player src="movie.json">: the player as an element that any page can include, as
 // many times as it likes. The description comes from a JSON script inside the element or from
-// `src` (a web folder's movie.json, its frames relative to it); options are attributes (reverse,
-// autospin, spin-speed, spin-direction, resume-after, hint="false", cache-bytes); it fires ready, view-change
-// and zoom-change, and has play(), stop(), goTo(row, column) and zoomTo(scale).
+// `src` (a web folder's movie.json, its frames relative to it); options are attributes (docs/player.md);
+// it fires ready, view-change and zoom-change, and has play(), stop(), goTo(row, column) and zoomTo(scale).
 'use strict';
 (function (gyrolume) {
   if (typeof customElements === 'undefined' || customElements.get('gyrolume-player')) return;

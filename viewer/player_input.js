@@ -63,12 +63,10 @@
       return this.root.dataset.state === 'ready';
     }
 
-    // Which swipes the browser keeps: over a one-row movie, unzoomed, on a page with more than the
-    // player, the vertical ones scroll the page; otherwise every swipe turns, pans or zooms.
+    // Vertical swipes scroll a cooperative page over a one-row movie, unzoomed; elsewhere the player takes all.
     touch_action() {
-      const vertical_free = this.options.gestures === 'cooperative' && this.grid && this.grid.rows === 1 &&
-        this.zoom.scale <= 1;
-      this.canvas.style.touchAction = vertical_free ? 'pan-y' : 'none';
+      const free = this.options.gestures === 'cooperative' && this.grid && this.grid.rows === 1 && this.zoom.scale <= 1;
+      this.canvas.style.touchAction = free ? 'pan-y' : 'none';
     }
 
     listen_to_pointers() {

@@ -53,10 +53,11 @@
   // The description's every number is checked first: a hostile one is refused naming its field.
   function page_model(description, embedded, base, first_view) {
     const model = gyrolume.check_description(description);
-    model.load = async (frame) => {
+    // `size`: an index into the description's sizes; none: the frame's own file.
+    model.load = async (frame, size) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
-      if (about.file) return load_image(new URL(about.file, base).href);
+      if (about.file) return load_image(new URL(about.files && size >= 0 ? about.files[size] : about.file, base).href);
       const holder = embedded && embedded[frame];
       if (!holder) throw new Error(`frame ${frame} is not in this page`);
       const text = holder.hasAttribute('data-in-first-view') && first_view ? first_view.split(',')[1] : holder.textContent;

@@ -194,7 +194,7 @@ test('a hostile description is refused naming its field, a mended value is said 
     assert.strictEqual(await page.evaluate(() => document.getElementById('good').zoom), 2);
     assert.deepStrictEqual(said.sort(), [
       'gyrolume-player: a/huge.json: nodes[0].grid.columns is 1e+300, not a whole number from 1 to 32767',
-      'gyrolume-player: cache-bytes is "lots", not a whole number of bytes (with K, M or G); using the description\u2019s or the default',
+      'gyrolume-player: cache-bytes is "lots", not a number of bytes; using the default',
       'gyrolume-player: gestures is "sometimes", not cooperative or greedy; using cooperative',
       'gyrolume-player: goTo column is "y", not a number; ignored',
       'gyrolume-player: goTo column is -3, outside 0 to 7; using 0',
@@ -255,5 +255,39 @@ test('a player loads once it nears the window, unless eager, and out of view kee
   } finally {
     await page.close();
     server.close();
+  }
+});
+
+test('the frames come at the size the box needs at the screen\'s density, and the view zoomed into at its zoom size', async () => {
+  const site = product_site('sizes_site', { a: one_row }, '<div style="width: 400px"><gyrolume-player src="a/movie.json"></gyrolume-player></div>',
+    { lead: false });
+  // A description of three sizes, each frame's file in a folder of its size.
+  const folder = path.join(site, 'a');
+  const description = JSON.parse(fs.readFileSync(path.join(folder, 'movie.json'), 'utf8'));
+  const sizes = [[480, 360, false], [960, 720, false], [1920, 1440, true]];
+  description.sizes = sizes.map(([width, height, zoom]) => ({ width, height, zoom }));
+  for (const frame of description.frames) {
+    frame.files = sizes.map(([width]) => frame.file.replace('frames/', `frames/${width}/`));
+    for (const file of frame.files) {
+      fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+      fs.copyFileSync(path.join(folder, frame.file), path.join(folder, file));
+    }
+  }
+  fs.writeFileSync(path.join(folder, 'movie.json'), JSON.stringify(description));
+  for (const [scale, wanted] of [[1, 480], [2, 960]]) {
+    const { server, origin, requests } = await serve(site);
+    const page = await context.browser.newPage({ viewport: { width: 800, height: 600 }, deviceScaleFactor: scale });
+    try {
+      await page.goto(`${origin}/index.html`);
+      await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.decoded === '8');
+      const sized = (width) => requests.filter((r) => r.startsWith(`/a/frames/${width}/`)).length;
+      assert.deepStrictEqual([sized(480), sized(960), sized(1920)], [wanted === 480 ? 8 : 0, wanted === 960 ? 8 : 0, 0], `scale ${scale}`);
+      await page.evaluate(() => document.querySelector('gyrolume-player').zoomTo(2));
+      await page.waitForFunction(() => document.querySelector('gyrolume-player').dataset.sharpFrame === '0');
+      assert.deepStrictEqual(requests.filter((r) => r.startsWith('/a/frames/1920/')), [`/a/frames/1920/${path.basename(description.frames[0].file)}`]);
+    } finally {
+      await page.close();
+      server.close();
+    }
   }
 });
