@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,22 @@ TEST(catalogue, a_list_shared_among_shards_captures_each_model_once_and_leaves_o
     EXPECT_EQ(visible_files(folder.file("out")),
               (std::vector<std::string>{"a.mov", "b.mov", "c.mov", "d.mov", "e.mov"}));
     for (const char* movie : {"a.mov", "e.mov"}) EXPECT_EQ(read_with_libquicktime(folder.file("out/") + movie).frames, 4);
+}
+
+TEST(catalogue, a_list_read_from_the_standard_input) {
+    scratch_folder folder;
+    write_text(folder.file("a.obj"), tetrahedron);
+    write_text(folder.file("b.obj"), tetrahedron);
+    mkdir(folder.file("out").c_str(), 0700);
+    const std::string command = "printf '%s\\n# a note\\n%s\\n' '" + folder.file("a.obj") + "' '" + folder.file("b.obj") +
+                                "' | " + GYROLUME_EXECUTABLE + " capture --models-from - -o '" + folder.file("out/") +
+                                "' --columns 2 --rows 2 --size 16x12 2>&1";
+    std::string said;
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    for (int c; (c = std::fgetc(shell)) != EOF;) said += char(c);
+    EXPECT_EQ(pclose(shell), 0) << said;
+    EXPECT_EQ(visible_files(folder.file("out")), (std::vector<std::string>{"a.mov", "b.mov"})) << said;
 }
 
 TEST(catalogue, a_clash_of_names_in_the_list_is_refused_alike_in_every_shard_before_any_work) {
