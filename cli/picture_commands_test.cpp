@@ -420,4 +420,32 @@ TEST_F(picture_commands, view_replaces_a_web_folder_only_with_force) {
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"other", "shoot", "site", "spin.mov"}));
 }
 
+// A rig's shoot as it comes off the card: a subfolder a row, in natural order, the tilts from
+// their names; a row short of its columns is named.
+TEST_F(picture_commands, convert_takes_a_folder_of_rows_in_subfolders) {
+    std::vector<bytes> expected;
+    for (const char* row : {"40deg", "0deg", "20deg"}) std::filesystem::create_directory(shoot + "/" + row);
+    for (const char* row : {"0deg", "20deg", "40deg"})
+        for (int i = 0; i < 2; ++i) {
+            expected.push_back(baseline_jpeg(32, 24, int(expected.size())));
+            picture(std::string(row) + "/IMG_" + std::to_string(i) + ".jpg", expected.back());
+        }
+    picture("20deg/IMG_0.xmp", text("<x:xmpmeta/>"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 2"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(messages(run.output).substr(0, messages(run.output).find('\n') + 1),
+              "gyrolume convert: warning: left out 1 file that is not a picture: 1 .xmp\n");
+    EXPECT_EQ(samples_of(movie), expected);
+    auto info = run_command(gyrolume("info --json " + shell_quoted(movie)));
+    EXPECT_NE(info.output.find("\"columns\": 2, \"rows\": 3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("\"end_tilt\": 40, \"start_tilt\": 0"), std::string::npos) << info.output;
+
+    std::filesystem::remove(shoot + "/40deg/IMG_1.jpg");
+    run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(folder / "short.mov") + " --columns 2"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find("gyrolume convert: " + shoot + ": 5 pictures in 3 folders, and 3 rows of 2 (--columns) need 6\n"),
+              std::string::npos)
+            << run.output;
+}
+
 }  // namespace
