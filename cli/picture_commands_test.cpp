@@ -394,4 +394,58 @@ TEST_F(picture_commands, concurrent_converts_into_one_name_never_replace_each_ot
     }
 }
 
+// An existing web folder is replaced only with --force, and only one that view wrote; either is
+// refused before the movie is read.
+TEST_F(picture_commands, view_replaces_a_web_folder_only_with_force) {
+    picture("IMG_1.jpg", baseline_jpeg(64, 48, 1));
+    ASSERT_EQ(run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 1 -o " + shell_quoted(movie))).exit_code, 0);
+    const std::string site = folder / "site", other = folder / "other", missing = folder / "missing.mov";
+    ASSERT_EQ(run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(site))).exit_code, 0);
+    write_bytes(site + "/old.txt", text("left by the last run"));
+    std::filesystem::create_directory(other);
+    for (const auto& [arguments, message] :
+         {std::pair{"view " + shell_quoted(missing) + " --web " + shell_quoted(site),
+                    "gyrolume view: " + site + ": exists; give --force to replace it\n"},
+          std::pair{"view " + shell_quoted(missing) + " --web " + shell_quoted(other) + " --force",
+                    "gyrolume view: " + other + ": exists and is no web folder of gyrolume's (index.html, movie.json); "
+                    "name another\n"}}) {
+        auto run = run_command(gyrolume(arguments));
+        EXPECT_EQ(run.exit_code, 1) << arguments;
+        EXPECT_EQ(run.output, message);
+    }
+    auto run = run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(site) + " --force"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(site + "/old.txt"));
+    EXPECT_TRUE(std::filesystem::exists(site + "/movie.json"));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"other", "shoot", "site", "spin.mov"}));
+}
+
+// A rig's shoot as it comes off the card: a subfolder a row, in natural order, the tilts from
+// their names; a row short of its columns is named.
+TEST_F(picture_commands, convert_takes_a_folder_of_rows_in_subfolders) {
+    std::vector<bytes> expected;
+    for (const char* row : {"40deg", "0deg", "20deg"}) std::filesystem::create_directory(shoot + "/" + row);
+    for (const char* row : {"0deg", "20deg", "40deg"})
+        for (int i = 0; i < 2; ++i) {
+            expected.push_back(baseline_jpeg(32, 24, int(expected.size())));
+            picture(std::string(row) + "/IMG_" + std::to_string(i) + ".jpg", expected.back());
+        }
+    picture("20deg/IMG_0.xmp", text("<x:xmpmeta/>"));
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) + " --columns 2"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(messages(run.output).substr(0, messages(run.output).find('\n') + 1),
+              "gyrolume convert: warning: left out 1 file that is not a picture: 1 .xmp\n");
+    EXPECT_EQ(samples_of(movie), expected);
+    auto info = run_command(gyrolume("info --json " + shell_quoted(movie)));
+    EXPECT_NE(info.output.find("\"columns\": 2, \"rows\": 3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("\"end_tilt\": 40, \"start_tilt\": 0"), std::string::npos) << info.output;
+
+    std::filesystem::remove(shoot + "/40deg/IMG_1.jpg");
+    run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(folder / "short.mov") + " --columns 2"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find("gyrolume convert: " + shoot + ": 5 pictures in 3 folders, and 3 rows of 2 (--columns) need 6\n"),
+              std::string::npos)
+            << run.output;
+}
+
 }  // namespace

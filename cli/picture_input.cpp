@@ -12,6 +12,7 @@
 #include <memory>
 #include <cmath>
 #include <optional>
+#include <regex>
 #include <variant>
 
 #include "cli/complaint.h"
@@ -132,10 +133,26 @@ std::string kind_of(const std::string& path) {
     return extension;
 }
 
+// The rows a folder of subfolders makes: each subfolder that holds pictures one row, in the
+// natural order of their names; their tilts, when every name gives one ("20deg").
+struct shoot_rows {
+    int count = 0;
+    std::optional<std::pair<double, double>> tilts;  // first and last
+};
+
+// The degrees a rig's folder name gives, as in "20deg", "row_-10deg" or "35.5 deg".
+std::optional<double> degrees_in(const std::string& name) {
+    static const std::regex angle(R"((-?[0-9]+(\.[0-9]+)?) ?deg)", std::regex::icase);
+    std::smatch found;
+    if (!std::regex_search(name, found, angle)) return std::nullopt;
+    return std::stod(found[1].str());
+}
+
 // The picture files of the inputs in order; the entries of a folder left out summed up in one
-// warning, or each named with `verbose`.
+// warning, or each named with `verbose`. A folder without pictures of its own whose subfolders
+// hold them is a shoot of several rows, which `rows` describes.
 std::optional<std::vector<std::string>> picture_files(const char* command, const std::vector<std::string>& inputs,
-                                                      bool verbose) {
+                                                      bool verbose, shoot_rows& rows) {
     std::error_code error;
     if (inputs.size() == 1 && std::filesystem::is_directory(inputs[0], error)) {
         auto list = photos::list_folder(inputs[0]);
@@ -143,9 +160,37 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
             say(command, base::describe(list.failure()));
             return std::nullopt;
         }
-        if (!list->ignored.empty()) say(command, "warning: " + left_out_summary(list->ignored));
+        std::vector<std::string> ignored;
+        std::vector<double> tilts;
+        if (list->files.empty()) {
+            for (const std::string& entry : list->ignored) {
+                const std::string name = std::filesystem::path(entry).filename().string();
+                if (name[0] == '.' || !std::filesystem::is_directory(std::filesystem::symlink_status(entry, error))) {
+                    ignored.push_back(entry);
+                    continue;
+                }
+                auto row = photos::list_folder(entry);
+                if (!row) {
+                    say(command, base::describe(row.failure()));
+                    return std::nullopt;
+                }
+                ignored.insert(ignored.end(), row->ignored.begin(), row->ignored.end());
+                if (row->files.empty()) continue;
+                list->files.insert(list->files.end(), row->files.begin(), row->files.end());
+                if (auto tilt = degrees_in(name)) tilts.push_back(*tilt);
+                ++rows.count;
+            }
+            // Rows of a grid stand evenly apart: names that say otherwise say nothing to go by.
+            bool even = rows.count > 1 && int(tilts.size()) == rows.count;
+            for (std::size_t i = 2; even && i < tilts.size(); ++i)
+                even = std::fabs((tilts[i] - tilts[i - 1]) - (tilts[1] - tilts[0])) < 0.01;
+            if (even) rows.tilts = std::pair(tilts.front(), tilts.back());
+        } else {
+            ignored = list->ignored;
+        }
+        if (!ignored.empty()) say(command, "warning: " + left_out_summary(ignored));
         if (verbose)
-            for (const std::string& ignored : list->ignored) say(command, "left out: " + ignored);
+            for (const std::string& entry : ignored) say(command, "left out: " + entry);
         if (list->files.empty()) {
             say(command, inputs[0] + ": no pictures in the folder");
             return std::nullopt;
@@ -247,9 +292,12 @@ bool are_pictures(const std::vector<std::string>& inputs) {
 int make_picture_movie(const char* command, const std::vector<std::string>& inputs, const std::string& output,
                        const output_claim& claim, const std::string& name, int rows, int columns,
                        const picture_arguments& arguments, photos::photo_movie_summary* summary) {
-    auto options = movie_options(rows, columns, arguments);
-    if (auto* problem = std::get_if<usage_problem>(&options)) {
-        say(command, problem->text);
+    // What the command line alone says wrong, before anything is looked at; a shoot of rows in
+    // subfolders may give its tilts later.
+    picture_arguments untilted = arguments;
+    if (untilted.tilt.empty()) untilted.tilt = "0:0";
+    if (auto checked = movie_options(1, columns, untilted); std::holds_alternative<usage_problem>(checked)) {
+        say(command, std::get<usage_problem>(checked).text);
         return exit_usage;
     }
     // A folder that is not there fails before any picture is read.
@@ -257,8 +305,35 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
         say(command, refusal);
         return exit_failure;
     }
-    auto files = picture_files(command, inputs, arguments.verbose);
+    shoot_rows shoot;
+    auto files = picture_files(command, inputs, arguments.verbose, shoot);
     if (!files) return exit_failure;
+    // A shoot in subfolders gives the rows, and the tilts where its folders' names say them.
+    picture_arguments given = arguments;
+    if (shoot.count > 0) {
+        if (rows != 1 && rows != shoot.count) {
+            say(command, inputs[0] + ": " + std::to_string(shoot.count) + " folders of pictures, a row each, and --rows " +
+                                 std::to_string(rows));
+            return exit_usage;
+        }
+        rows = shoot.count;
+        if (given.tilt.empty() && shoot.tilts) {
+            char tilt[64];
+            std::snprintf(tilt, sizeof tilt, "%g:%g", shoot.tilts->first, shoot.tilts->second);
+            given.tilt = tilt;
+        }
+        if (std::size_t(rows) * std::size_t(columns) != files->size()) {
+            say(command, inputs[0] + ": " + std::to_string(files->size()) + " pictures in " + std::to_string(rows) +
+                                 " folders, and " + std::to_string(rows) + " rows of " + std::to_string(columns) +
+                                 " (--columns) need " + std::to_string(std::size_t(rows) * std::size_t(columns)));
+            return exit_failure;
+        }
+    }
+    auto options = movie_options(rows, columns, given);
+    if (auto* problem = std::get_if<usage_problem>(&options)) {
+        say(command, problem->text);
+        return exit_usage;
+    }
     std::vector<named_file> named_inputs;
     for (const std::string& file : *files) named_inputs.push_back({"picture", file});
     if (std::string clash = output.empty() ? "" : clashing_files({{"output", output}}, named_inputs); !clash.empty()) {

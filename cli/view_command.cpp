@@ -62,12 +62,27 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     return exit_success;
 }
 
+// Why the web folder cannot go where it is named, before anything is read: one that is there
+// is replaced only with --force, as every command's output is, and only when it is a web
+// folder of ours (its index.html and movie.json), never a link or another folder.
+// Says why without the folder's name.
+std::string web_refusal(const fs::path& folder, bool force) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) return "";
+    if (!force) return "exists; give --force to replace it";
+    const bool ours = fs::is_directory(status) && fs::is_regular_file(fs::symlink_status(folder / "index.html", error)) &&
+                      fs::is_regular_file(fs::symlink_status(folder / "movie.json", error));
+    if (!ours) return "exists and is no web folder of gyrolume's (index.html, movie.json); name another";
+    return "";
+}
+
 // Writes the web folder beside its final place under an unpredictable name of its own, then
 // renames it into place where nothing stands: never a partial folder, also after a signal.
-int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder) {
+int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder, bool force) {
     std::error_code probe, error;
-    if (fs::exists(fs::symlink_status(folder, probe)))
-        return fail(folder.string(), "already exists; name a folder that does not");
+    if (std::string refusal = web_refusal(folder, force); !refusal.empty()) return fail(folder.string(), refusal);
+    const bool replacing = fs::exists(fs::symlink_status(folder, probe));
     const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
     std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
@@ -78,8 +93,14 @@ int write_web(const viewer::view_movie& view, const std::string& title, const fs
     if (!failed && stop_signal() == 0) {
         fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec, error);
-        if (!error && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0)
+        // The old folder trades places with the new one in one step, then goes where the partial was.
+        if (!error && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(),
+                                  replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0)
             error = std::error_code(errno, std::generic_category());
+        if (!error && replacing) {
+            fs::remove_all(partial, error);
+            return exit_success;
+        }
     }
     if (failed || error || stop_signal() != 0) {
         // The file that failed, named within the folder, and the system's reason.
@@ -107,7 +128,12 @@ fs::path output_of(const view_options& options, const fs::path& default_page) {
 
 // Why the page cannot be written over what is there, or empty.
 std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs) {
-    if (!options.web.empty()) return output_name_refusal(output.string());
+    if (!options.web.empty()) {
+        if (std::string refusal = output_name_refusal(output.string()); !refusal.empty()) return refusal;
+        if (std::string refusal = output_folder_refusal(output.string()); !refusal.empty()) return refusal;
+        const std::string refusal = web_refusal(output, options.force);
+        return refusal.empty() ? "" : output.string() + ": " + refusal;
+    }
     if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
     if (!clashing_files({{"page", output.string()}}, inputs).empty())
         return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
@@ -222,7 +248,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     }
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
-    const int code = web ? write_web(*view, title, output) : write_page(*view, title, output, claim);
+    const int code = web ? write_web(*view, title, output, options.force) : write_page(*view, title, output, claim);
     // The partial folder is gone by now.
     if (int signal = stop_signal()) {
         claim.discard();
@@ -241,12 +267,13 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
 
 int run_view(const view_options& options) {
     const fs::path output = output_of(options, fs::path(options.movie).replace_extension(".html"));
-    auto bytes = read_movie_bytes(options.movie, options.movie);
-    if (!bytes) return exit_failure;
+    // Where the output goes is checked before the movie is read.
     if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
         complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
+    auto bytes = read_movie_bytes(options.movie, options.movie);
+    if (!bytes) return exit_failure;
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
@@ -317,6 +344,8 @@ handler attach_view(CLI::App& app) {
                                ->excludes(page);
     app.add_flag("--full-size", options->full_size,
                  "a page embeds the frames as they are, not at the web size; a web folder adds them for zooming");
+    app.add_flag("--force", options->force, "replace the web folder when one is there (only a web folder it wrote)")
+            ->needs(web);
     app.add_flag("--keep-metadata", options->keep_metadata,
                  "keep the photos' Exif (the place they were shot, the camera's serial number, a thumbnail), XMP and "
                  "comments in the page's frames; without it only what shows them (the ICC profile) is kept");
