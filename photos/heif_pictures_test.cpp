@@ -9,6 +9,10 @@
 #include "tests/support/picture_forge.h"
 #include "tests/support/variable_set.h"
 
+// libx265, which encodes the fixtures, keeps a few buffers of its own until the process ends:
+// not this code's, and not to be reported by the leak checker.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
 namespace photos {
 namespace {
 

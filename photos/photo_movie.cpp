@@ -205,6 +205,11 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
     }
     std::optional<rgb_picture> decoded;
     picture_size upright{facts->width, facts->height};
+    // Only a picture passed on as it is may be beyond the pixel budget.
+    const bool may_be_kept = (facts->kept == passthrough::jpeg && codec_ == host::frame_codec::jpeg) ||
+                             (facts->kept == passthrough::png && codec_ == host::frame_codec::png);
+    if (!may_be_kept || options_.size || options_.fit)
+        if (auto refused = check_decoded_pixels(path, upright.width, upright.height)) return refused;
     if (upright.width == 0) {  // only decoding tells
         auto picture = decode_picture(source, *facts);
         if (!picture) return picture.failure();
@@ -232,6 +237,7 @@ base::status photo_run::add(const std::string& path, std::size_t index) {
         return std::nullopt;
     }
     const bool turned = facts->turn != orientation::as_stored;
+    if (auto refused = check_decoded_pixels(path, upright.width, upright.height)) return refused;
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return base::error{base::error::kind::invalid_data, budgets::over(budgets::picture_file_bytes, source.size), 0,
                            path};

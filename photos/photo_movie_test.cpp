@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/picture_forge.h"
+#include "tests/support/variable_set.h"
 #include "qtvr/navg_record.h"
 #include "quicktime/movie_file_reader.h"
 #include "quicktime/sample_table.h"
@@ -271,6 +272,21 @@ TEST_F(photo_movie, stops_at_a_picture_it_cannot_read_and_leaves_no_movie) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(base::describe(*failed), paths[1] + ": 2: a segment runs past the end of the file");
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A photo beyond the pixel budget goes in as it is; only one that must be decoded is refused.
+TEST_F(photo_movie, holds_the_pixel_budget_only_against_pictures_it_decodes) {
+    testing_support::variable_set limit("GYROLUME_PICTURE_PIXELS", "1000");
+    const bytes large = baseline_jpeg(40, 32, 1);
+    ASSERT_FALSE(write(pictures({large}), grid(1, 1)));
+    EXPECT_EQ(samples(), std::vector<bytes>{large});
+    photos::photo_movie_options scaled = grid(1, 1);
+    scaled.size = photos::picture_size{20, 16};
+    const auto paths = pictures({large});
+    const auto refused = write(paths, scaled);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(base::describe(*refused), paths[0] + ": 40x32: 1280 pixels, more than the limit of 1000 pixels for one "
+                                                   "picture (GYROLUME_PICTURE_PIXELS raises it)");
 }
 
 }  // namespace

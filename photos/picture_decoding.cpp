@@ -74,6 +74,7 @@ base::result<rgb_picture> decode_picture(const byte_source& source, const pictur
                                          std::optional<picture_size> covering) {
     if (source.size > budgets::limit(budgets::picture_file_bytes))
         return undecodable(source, budgets::over(budgets::picture_file_bytes, source.size));
+    if (auto refused = check_decoded_pixels(source.path, facts.width, facts.height)) return *refused;
     std::vector<std::uint8_t> bytes(std::size_t(source.size));
     if (auto failed = source.read_exactly(0, bytes.data(), bytes.size())) return *failed;
     switch (facts.format) {

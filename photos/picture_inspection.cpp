@@ -15,14 +15,13 @@ bool starts_with(const std::uint8_t* bytes, std::size_t at, const char* text) {
     return std::memcmp(bytes + at, text, std::strlen(text)) == 0;
 }
 
+// The sides a movie's sample description holds; the pixels are bounded only where a picture
+// is decoded (a photo passed on byte for byte costs no memory for its size).
 base::status check_size(const byte_source& source, std::uint64_t width, std::uint64_t height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width > max_picture_side || height > max_picture_side)
         return base::error{base::error::kind::unsupported,
                                 size + ": more than " + std::to_string(max_picture_side) + " pixels a side", 0, source.path};
-    if (width * height > budgets::limit(budgets::picture_pixels))
-        return base::error{base::error::kind::no_memory,
-                                size + ": " + budgets::over(budgets::picture_pixels, width * height), 0, source.path};
     return std::nullopt;
 }
 
@@ -66,6 +65,14 @@ base::result<picture_facts> inspect_png(const byte_source& source) {
 }
 
 }  // namespace
+
+base::status check_decoded_pixels(const std::string& path, std::uint64_t width, std::uint64_t height) {
+    if (width * height <= budgets::limit(budgets::picture_pixels)) return std::nullopt;
+    return base::error{base::error::kind::no_memory,
+                       std::to_string(width) + "x" + std::to_string(height) + ": " +
+                               budgets::over(budgets::picture_pixels, width * height),
+                       0, path};
+}
 
 const std::vector<picture_format_record>& picture_formats() {
     using bytes = const std::uint8_t*;

@@ -39,8 +39,11 @@ struct picture_facts {
     passthrough kept = passthrough::none;
 };
 
-// Reads the headers of a JPEG or a PNG; other formats are only named. Sizes beyond the
-// picture limits are refused here, before anything is decoded.
+// Reads the headers of a JPEG or a PNG; other formats are only named. Sides beyond what a
+// movie holds are refused here, before anything is decoded.
 base::result<picture_facts> inspect_picture(const byte_source& source);
+
+// A picture that must be decoded (or turned) is refused beyond the pixel budget, before it is.
+base::status check_decoded_pixels(const std::string& path, std::uint64_t width, std::uint64_t height);
 
 }  // namespace photos

@@ -4,10 +4,13 @@
 // signals sent twice, a model given as a link).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +196,23 @@ TEST(catalogue, a_reader_killed_from_outside_is_worth_retrying_and_a_crash_is_no
                                           {"GYROLUME_LIBRARY_DIR=" + readers});
     EXPECT_EQ(crashed.exit_code, 1) << crashed.err;
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+}
+
+// A full disk is worth another try, once there is room: exit 75, and nothing left on it.
+TEST(catalogue, a_full_disk_is_worth_retrying_and_leaves_nothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "a small file system of the test's own (tmpfs) needs root";
+    scratch_folder folder;
+    const std::string small = folder.file("small");
+    mkdir(small.c_str(), 0700);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    process_result run = run_gyrolume({"capture", "-o", small + "/full.mov", "--size", "320x240"});
+    const bool empty = std::filesystem::is_empty(small);
+    umount(small.c_str());
+    EXPECT_EQ(run.exit_code, 75) << run.err;
+    const std::string said = ": cannot write: " + std::string(std::strerror(ENOSPC)) + "\n";
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), said.size())), said) << run.err;
+    EXPECT_TRUE(empty) << "something left on the full disk";
 }
 
 // timeout(1) sends its signal to the process and then to its group, which holds the process too.
