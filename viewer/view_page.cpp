@@ -52,6 +52,29 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
+std::string page_title(std::string_view name) {
+    constexpr std::size_t shown = 70;
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        // One character: a UTF-8 sequence whole, or a byte of none.
+        const auto lead = static_cast<unsigned char>(name[at]);
+        std::size_t length = lead >= 0xf0 && lead < 0xf8 ? 4 : lead >= 0xe0 && lead < 0xf0 ? 3 : lead >= 0xc0 && lead < 0xe0 ? 2 : 1;
+        for (std::size_t i = 1; i < length; ++i)
+            if (at + i >= name.size() || (static_cast<unsigned char>(name[at + i]) & 0xc0) != 0x80) length = 1;
+        const std::string piece = html_escape(name.substr(at, length));
+        // An entity counts as its text; a character beyond the Basic Multilingual Plane as two, as
+        // JavaScript counts it.
+        const std::size_t counted = piece.size() > length ? piece.size() : length == 4 ? 2 : 1;
+        if (characters + counted > shown || (characters + counted == shown && at + length < name.size()))
+            return out + "\xe2\x80\xa6";  // …
+        out += piece;
+        characters += counted;
+        at += length;
+    }
+    return out;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,6 +301,7 @@ bool write_view_page(const view_movie& movie, std::string_view title, const page
             assets::page_template,
             {
                     {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                    {"@page_title@", [&](const page_writer& p) { return p(page_title(title)); }},
                     {"@style@", [&](const page_writer& p) { return p(assets::player_style); }},
                     {"@first@",
                      [&](const page_writer& p) {
@@ -339,6 +363,7 @@ base::status write_web_folder(const view_movie& movie, std::string_view title, c
     fill_template(assets::web_page_template,
                   {
                           {"@title@", [&](const page_writer& p) { return p(escaped); }},
+                          {"@page_title@", [&](const page_writer& p) { return p(page_title(title)); }},
                           {"@first@",
                            [&](const page_writer& p) { return !first || p(first_view_image(movie, *first, frame_file(movie, *first))); }},
                           {"@movie@", [&](const page_writer& p) { return p(description); }},

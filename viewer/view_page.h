@@ -67,4 +67,9 @@ std::string base64_encode(std::string_view bytes);
 // Text made safe inside HTML element content and quoted attribute values.
 std::string html_escape(std::string_view text);
 
+// The page's <title>: the movie's name escaped, cut short with an ellipsis where the escaped text
+// would pass the 70 characters that search engines show (and html-validate counts). The heading
+// keeps the whole name.
+std::string page_title(std::string_view name);
+
 }  // namespace viewer

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/atom_forge.h"
 #include "tests/support/qtvr_forge.h"
@@ -55,6 +56,28 @@ TEST(base64, matches_the_standard_vectors) {
 TEST(html_escape, escapes_every_character_that_ends_text_or_an_attribute) {
     EXPECT_EQ(html_escape(R"(<a href="x">Tom & 'Jerry'</a>)"),
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
+}
+
+TEST(page_title, is_the_escaped_name_cut_with_an_ellipsis_within_seventy_characters) {
+    struct title_case {
+        std::string name, title;
+    };
+    const std::string sixty_nine(69, 'a');
+    for (const title_case& each : std::vector<title_case>{
+             {"ball.mov", "ball.mov"},
+             {std::string(70, 'a'), std::string(70, 'a')},
+             {std::string(71, 'a'), sixty_nine + "\xe2\x80\xa6"},
+             // An entity is counted as the text it is, and never cut in two.
+             {std::string(66, 'a') + "&bc", std::string(66, 'a') + "\xe2\x80\xa6"},
+             {std::string(65, 'a') + "&", std::string(65, 'a') + "&amp;"},
+             // A character of several bytes is kept whole; one beyond the first plane counts twice.
+             {std::string(68, 'a') + "\xc3\xa9\xc3\xa9", std::string(68, 'a') + "\xc3\xa9\xc3\xa9"},
+             {std::string(68, 'a') + "\xf0\x9f\x8e\xb2", std::string(68, 'a') + "\xf0\x9f\x8e\xb2"},
+             {std::string(69, 'a') + "\xf0\x9f\x8e\xb2", sixty_nine + "\xe2\x80\xa6"},
+             // A byte of no sequence is one character, as the page's text shows it.
+             {std::string(69, 'a') + "\xc3", std::string(69, 'a') + "\xc3"},
+         })
+        EXPECT_EQ(page_title(each.name), each.title) << each.name;
 }
 
 TEST(view_page, embeds_every_frame_and_the_player_with_nothing_to_fetch) {

@@ -149,9 +149,9 @@ test('axe-core finds no violation of the A and AA rules on viewer/index.html pla
   await page.close();
 });
 
-// A hostile name (markup, quotes, an ampersand, a comment's start) for the movie whose name the
-// page takes for its title.
-const hostile_name = '<!-- <b>Tom & "Jerry\'s" <script>';
+// A hostile name (markup, quotes, an ampersand, a comment's start, and longer than a title may be)
+// for the movie whose name the page takes for its title.
+const hostile_name = `<!-- <b>Tom & "Jerry's" <script> ${'and a name as long as a shop gives its products '.repeat(2)}`;
 
 test('html-validate\'s recommended rules pass every kind of page the builder writes', async () => {
   const pages = [];
