@@ -448,4 +448,26 @@ TEST_F(picture_commands, convert_takes_a_folder_of_rows_in_subfolders) {
             << run.output;
 }
 
+// After a camera's numbering rolls over, the names' order is not the shoot's: --order time
+// puts the views in the order they were taken, to the subsecond.
+TEST_F(picture_commands, convert_orders_by_the_time_each_photo_was_taken) {
+    const bytes last = with_exif(baseline_jpeg(32, 24, 1), timed_exif_tiff("2026:11:02 14:03:28", "40"));
+    const bytes first = with_exif(baseline_jpeg(32, 24, 2), timed_exif_tiff("2026:11:02 14:03:27", "900"));
+    const bytes second = with_exif(baseline_jpeg(32, 24, 3), timed_exif_tiff("2026:11:02 14:03:28", "10"));
+    picture("IMG_0001.JPG", last);
+    picture("IMG_9998.JPG", first);
+    picture("IMG_9999.JPG", second);
+    auto run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(movie) +
+                                    " --columns 3 --order time"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(samples_of(movie), (std::vector<bytes>{first, second, last}));
+
+    picture("IMG_9997.JPG", baseline_jpeg(32, 24, 4));
+    run = run_command(gyrolume("convert " + shell_quoted(shoot) + " -o " + shell_quoted(folder / "untimed.mov") +
+                               " --columns 4 --order time"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "gyrolume convert: " + shoot + "/IMG_9997.JPG: no time it was taken in its Exif "
+                          "(DateTimeOriginal); --order name keeps the names' order\n");
+}
+
 }  // namespace

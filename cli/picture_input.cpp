@@ -23,6 +23,7 @@
 #include "cli/subcommand.h"
 #include "host/movie_output/codecs.h"
 #include "host/terminal_progress.h"
+#include "photos/exif_capture_time.h"
 #include "photos/photo_movie.h"
 #include "photos/picture_inspection.h"
 #include "photos/picture_list.h"
@@ -206,6 +207,30 @@ std::optional<std::vector<std::string>> picture_files(const char* command, const
     return inputs;
 }
 
+// The pictures in the order they were taken, each run of `run` of them (a row of a shoot in
+// subfolders) on its own; false, with a message, when one says no time.
+bool in_capture_order(const char* command, std::vector<std::string>& files, std::size_t run) {
+    std::vector<std::pair<std::string, std::string>> timed;  // time, file
+    for (const std::string& file : files) {
+        auto opened = quicktime::file::open_for_reading(file);
+        auto size = opened ? opened->size() : base::result<std::uint64_t>(opened.failure());
+        std::optional<std::string> time;
+        if (opened && size) time = photos::capture_time_of(photos::file_source(*opened, *size));
+        if (!time) {
+            say(command, file + ": no time it was taken in its Exif (DateTimeOriginal); --order name keeps the names' order");
+            return false;
+        }
+        timed.emplace_back(*time, file);
+    }
+    for (std::size_t start = 0; start < timed.size(); start += std::max<std::size_t>(run, 1)) {
+        const auto end = timed.begin() + std::ptrdiff_t(std::min(timed.size(), start + std::max<std::size_t>(run, 1)));
+        std::stable_sort(timed.begin() + std::ptrdiff_t(start), end,
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) files[i] = timed[i].second;
+    return true;
+}
+
 }  // namespace
 
 std::string left_out_summary(const std::vector<std::string>& ignored) {
@@ -256,6 +281,11 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
                    "cutting the excess evenly; WIDTHx or xHEIGHT keeps the first picture's aspect")
         ->type_name("WxH");
     app.add_flag("--fit", a.fit, "scale every picture to the first picture's size, as --size does");
+    app.add_option("--order", a.order,
+                   "the views' order: name, the natural order of the names (files named keep theirs), or time, when "
+                   "each was taken by its Exif (DateTimeOriginal, SubSecTimeOriginal), each row on its own")
+        ->check(CLI::IsMember({"name", "time"}))
+        ->default_val("name");
     app.add_flag("--verbose", a.verbose, "name every entry of a folder that is left out, not only how many of each kind");
     app.add_option("--pan", a.pan,
                    "pan of the first and the last column in degrees, as START:END; a full turn (360 apart) wraps "
@@ -273,7 +303,7 @@ void add_picture_options(CLI::App& app, picture_arguments& a) {
 
 bool picture_options_given(const picture_arguments& a) {
     return !a.codec.empty() || !a.size.empty() || !a.pan.empty() || !a.tilt.empty() || !a.initial.empty() || a.fit ||
-           a.quality != 90;
+           a.quality != 90 || a.order != "name";
 }
 
 bool are_pictures(const std::vector<std::string>& inputs) {
@@ -334,6 +364,8 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
         say(command, problem->text);
         return exit_usage;
     }
+    if (arguments.order == "time" && !in_capture_order(command, *files, shoot.count > 0 ? std::size_t(columns) : files->size()))
+        return exit_failure;
     std::vector<named_file> named_inputs;
     for (const std::string& file : *files) named_inputs.push_back({"picture", file});
     if (std::string clash = output.empty() ? "" : clashing_files({{"output", output}}, named_inputs); !clash.empty()) {

@@ -21,6 +21,7 @@ struct picture_arguments {
     int quality = 90;
     bool fit = false;
     bool verbose = false;  // every entry of a folder left out named, not only summed up
+    std::string order = "name";  // or "time": when each was taken, by its Exif
 };
 
 // `--size` as WIDTHxHEIGHT, WIDTHx, WIDTH or xHEIGHT: a side not given is zero, to be taken

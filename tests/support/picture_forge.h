@@ -62,6 +62,18 @@ inline bytes camera_exif_tiff(int orientation) {
                 be16(1), be16(0x0001), be16(2), be32(4), text("N48"), bytes{0}, be32(0)});    // latitude "N48"
 }
 
+// The TIFF structure of an Exif block (big-endian) that says when the photo was taken:
+// DateTimeOriginal ("2026:11:02 14:03:27", 19 characters) and SubSecTimeOriginal (at most 3 digits).
+inline bytes timed_exif_tiff(const std::string& time, const std::string& subseconds) {
+    bytes sub = text(subseconds);
+    sub.resize(4, 0);
+    return cat({text("MM"), be16(42), be32(8),                                                  // header
+                be16(1), be16(0x8769), be16(4), be32(1), be32(26), be32(0),                     // IFD0 at 8
+                be16(2), be16(0x9003), be16(2), be32(20), be32(56),                             // Exif IFD at 26
+                be16(0x9291), be16(2), be32(std::uint32_t(subseconds.size() + 1)), sub, be32(0),  //
+                text(time), bytes{0}});                                                         // at 56
+}
+
 // The JPEG with a segment of `marker` holding payload right after its start of image.
 inline bytes with_segment(const bytes& jpeg, std::uint8_t marker, const bytes& payload) {
     const bytes segment = cat({bytes{0xff, marker}, be16(std::uint16_t(payload.size() + 2)), payload});
