@@ -255,7 +255,8 @@ TEST(gyrolume, without_proc_runs_no_program_and_loads_no_library_from_the_curren
                                         " && unset GYROLUME_LIBRARY_DIR && " + gyrolume("convert p.bmp -o p.mov --columns 1") +
                                         "; " + gyrolume("capture m.obj -o m.mov --columns 1 --module " +
                                                         shell_quoted(GYROLUME_MODULE)) +
-                                        "; " + gyrolume("--version")));
+                                        "; " + gyrolume("--version")) +
+                           " 2>&1");  // unshare's and mount's own complaints too, where namespaces are refused
     if (run.output.rfind("unshare: ", 0) == 0 || run.output.rfind("mount: ", 0) == 0)
         GTEST_SKIP() << "no mount namespace here: " << run.output;
     const std::string unknown = "the folder of gyrolume's own libraries and programs cannot be known here: /proc/self/exe, "
