@@ -50,15 +50,16 @@ player, or a web folder of frames at the web's sizes, turns in any browser.")
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   # The dependencies are found from the binaries by dpkg-shlibdeps when cpack runs
   # (debian_dependencies.cmake): Depends from what every command maps, Recommends from what
-  # model reading links, Suggests from what the decoding library links: Debian's libavcodec
+  # model reading links, Suggests from what the decoding libraries link: Debian's libavcodec
   # stack is some 200 MB before its own Recommends (Mesa's video drivers, libllvm15) and serves
-  # only legacy codecs, other picture formats and the odd movie. cpack's own search would put
-  # all of them in Depends.
+  # only legacy codecs, other picture formats and the odd movie; libheif brings four codec
+  # libraries (x265, aom, dav1d, de265) for phones' HEIC photos alone. cpack's own search would
+  # put all of them in Depends.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_GYROLUME_BUILD_DIR ${PROJECT_BINARY_DIR})
   set(CPACK_GYROLUME_EVERY_COMMAND gyrolume Gyrolume10.so libgyrolume_win32.so)
   set(CPACK_GYROLUME_RECOMMENDED libgyrolume_model_reading.so gyrolume-model-reader)
-  set(CPACK_GYROLUME_SUGGESTED libgyrolume_decoding.so)
+  set(CPACK_GYROLUME_SUGGESTED libgyrolume_decoding.so libgyrolume_heif.so)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian_dependencies.cmake)
 
   # The licence, as Debian's machine-readable copyright file, and the changelog, compressed as

@@ -1,5 +1,5 @@
 #pragma once
-// HEIF and HEIC photos (a phone's), decoded with libheif: the primary image, turned and mirrored
+// HEIF and HEIC photos (a phone's), decoded with libheif (loaded at first need): the primary image, turned and mirrored
 // as its container says (irot, imir), so that it stands as it was shot.
 #include <cstdint>
 #include <string>

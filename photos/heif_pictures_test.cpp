@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <filesystem>
+
 #include "photos/byte_source.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
@@ -78,6 +80,19 @@ TEST(heif_pictures, refuses_a_picture_beyond_the_pixel_budget_before_decoding_it
     }
     std::vector<std::uint8_t> damaged(file.begin(), file.begin() + long(file.size() / 2));
     EXPECT_FALSE(decode_heif(damaged, "cut.heic"));
+}
+
+// libheif is loaded only by the decoding of a HEIF photo; where its library is missing, that
+// decoding alone fails, naming the package that provides libheif.
+TEST(heif_pictures, a_missing_heif_library_names_the_package_to_install) {
+    const std::string empty = testing::TempDir() + "gyrolume-no-libraries";
+    std::filesystem::create_directories(empty);
+    const testing_support::variable_set folder("GYROLUME_LIBRARY_DIR", empty);
+    auto refused = decode_heif(heic(16, 16, heif_orientation_normal), "IMG_0002.HEIC");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().reason, empty + "/libgyrolume_heif.so is missing: it comes with gyrolume and needs "
+                                                "the Debian packages libheif" +
+                                                std::to_string(LIBHEIF_NUMERIC_VERSION >> 24));
 }
 
 }  // namespace

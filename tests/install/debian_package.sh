@@ -13,17 +13,19 @@ info=$(dpkg-deb --info "$package")
 expect_in "dpkg-deb --info" "$info" "Package: gyrolume"
 expect_in "dpkg-deb --info" "$info" "Version: $VERSION"
 # Depends: what every command maps; Recommends: what model reading links; Suggests: what the
-# decoding library links (libavcodec's stack, whose own Recommends bring video drivers and LLVM).
+# decoding libraries link (libavcodec's stack, whose own Recommends bring video drivers and LLVM;
+# libheif, which brings four codec libraries).
 depends=$(dpkg-deb --field "$package" Depends)
 for library in libc6 libstdc++6 libturbojpeg0 libpng16-16; do
   expect_in "Depends" "$depends" "$library"
 done
-[[ $depends != *libavcodec* && $depends != *libassimp* ]] || fail "Depends holds what only some commands need: $depends"
+[[ $depends != *libavcodec* && $depends != *libassimp* && $depends != *libheif* ]] || fail "Depends holds what only some commands need: $depends"
 recommends=$(dpkg-deb --field "$package" Recommends)
 expect_in "Recommends" "$recommends" libassimp
-[[ $recommends != *libav* && $recommends != *libswscale* ]] || fail "Recommends holds libavcodec's stack: $recommends"
+[[ $recommends != *libav* && $recommends != *libswscale* && $recommends != *libheif* ]] ||
+  fail "Recommends holds libavcodec's stack or libheif: $recommends"
 suggests=$(dpkg-deb --field "$package" Suggests)
-for library in libavcodec libavformat libswscale; do
+for library in libavcodec libavformat libswscale libheif; do
   expect_in "Suggests" "$suggests" "$library"
 done
 # The private libraries are outside the linker's path: no maintainer script runs ldconfig.

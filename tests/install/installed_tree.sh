@@ -63,12 +63,12 @@ for movie in chair lamp; do
 done
 [[ -s $work/x.html ]] || fail "gyrolume view wrote no x.html"
 
-# Without its decoding library, and without its model-reading library, the tree still does all
+# Without its decoding libraries, and without its model-reading library, the tree still does all
 # that needs neither; what needs one fails with one line naming the Debian package to install.
 ffmpeg -v error -f lavfi -i testsrc2=size=64x48 -frames:v 4 -c:v cinepak "$work/cinepak.mov"
 [[ ${#as_user[@]} -eq 0 ]] || chown nobody "$work"/*
 run view cinepak.mov >/dev/null || fail "the installed gyrolume view of a Cinepak movie failed"
-rm "$prefix/$MODULEDIR/libgyrolume_decoding.so" "$prefix/$MODULEDIR/libgyrolume_model_reading.so"
+rm "$prefix/$MODULEDIR/libgyrolume_decoding.so" "$prefix/$MODULEDIR/libgyrolume_heif.so" "$prefix/$MODULEDIR/libgyrolume_model_reading.so"
 run view x.mov -o x2.html >/dev/null || fail "gyrolume view of a Photo-JPEG movie needs the decoding library"
 run capture -o y.mov --columns 2 --rows 2 --size 32x24 >/dev/null 2>&1 ||
   fail "gyrolume capture of the built-in scene needs the model-reading library"

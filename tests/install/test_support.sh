@@ -8,7 +8,7 @@ fail() {
 
 # The files every installation holds, relative to its prefix.
 installed_files=("$BINDIR/gyrolume" "$MODULEDIR/Gyrolume10.so" "$MODULEDIR/libgyrolume_win32.so"
-  "$MODULEDIR/libgyrolume_decoding.so" "$MODULEDIR/libgyrolume_model_reading.so" "$MODULEDIR/gyrolume-model-reader" "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"
+  "$MODULEDIR/libgyrolume_decoding.so" "$MODULEDIR/libgyrolume_heif.so" "$MODULEDIR/libgyrolume_model_reading.so" "$MODULEDIR/gyrolume-model-reader" "$MANDIR/man1/gyrolume.1.gz" "$DATADIR/bash-completion/completions/gyrolume" "$DOCDIR/README.md"
   "$DOCDIR/docs/capture.md" "$DOCDIR/docs/player.md" "$DOCDIR/docs/command-line.md" "$DOCDIR/docs/limits.md"
   "$DOCDIR/docs/viewer.png")
 
