@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "host/render/ambient_occlusion.h"
 #include "host/render/lighting_refinement.h"
@@ -172,6 +173,10 @@ std::vector<vec3> bounce_from_occlusion(const model_light& light, const triangle
 
 std::atomic<std::int64_t> nanoseconds_spent{0};
 
+// Below this share of a pixel's light, a lobe's blur is not worth four more rays: its one ray
+// in the middle differs from the five's mean by a small part of a small part.
+constexpr float faint_reflection = 0.05f;
+
 }  // namespace
 
 model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, vec3 towards_light, const render_settings& settings,
@@ -313,16 +318,26 @@ std::shared_ptr<const model_light> light_of_model(const std::shared_ptr<const tr
 double model_light_seconds() { return double(nanoseconds_spent.load()) * 1e-9; }
 
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
-                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent)) {
+                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent),
+                                 reflection_memo* memo, const void* surface) {
     if (!around) around = studio_reflection;
     const float weight = smoothstep(0.1f, 0.25f, share) * smoothstep(6, 20, exponent);
     if (!(weight > 0) || models.empty()) return {{0, 0, 0}, 0};
-    // The lobe as a few rays: its middle alone when it is sharp, else the middle and four about
-    // it at most of the angle where the lobe falls to half.
+    const float half_angle = std::acos(std::clamp(std::pow(0.5f, 1 / std::max(exponent, 1.0f)), -1.0f, 1.0f));
+    if (memo) {
+        // Within a quarter of the lobe's half width: what its rays see hardly moves.
+        const float close = std::cos(0.25f * half_angle);
+        for (int k = 0; k < memo->count; ++k) {
+            const reflection_memo::entry& e = memo->kept[k];
+            if (e.surface == surface && e.exponent == exponent && dot(e.direction, direction) >= close) return {e.traced, weight};
+        }
+    }
+    // The lobe as a few rays: its middle alone when it is sharp or when what it shows is a small
+    // share of the pixel, else the middle and four about it at most of the angle where the lobe
+    // falls to half.
     vec3 t1, t2;
     frame_about(direction, t1, t2);
-    const float half_angle = std::acos(std::clamp(std::pow(0.5f, 1 / std::max(exponent, 1.0f)), -1.0f, 1.0f));
-    const int count = exponent >= 400 ? 1 : 5;
+    const int count = exponent >= 400 || weight * share < faint_reflection ? 1 : 5;
     const float spread = std::tan(0.8f * half_angle);
     vec3 sum{0, 0, 0};
     float environment = 0;
@@ -346,7 +361,9 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
         sum = sum + (nearest_model ? leaving(*nearest_model, look_at_hit(*nearest_model, nearest), d, true)
                                    : around(d, exponent) * environment);
     }
-    return {sum * (1.0f / float(count)), weight};
+    const vec3 traced = sum * (1.0f / float(count));
+    if (memo && memo->count < int(std::size(memo->kept))) memo->kept[memo->count++] = {surface, direction, exponent, traced};
+    return {traced, weight};
 }
 
 }  // namespace host

@@ -65,8 +65,24 @@ struct reflection_answer {
     vec3 traced;   // what the rays found
     float weight;  // how much of it to take, 0..1, over the studio alone
 };
+// What the rays of one pixel found, for its other samples: at an edge of the raster each
+// sample is shaded on its own, and the samples of one surface in one pixel look along nearly
+// the same lobe, which the rays blur over more than the pixel.
+struct reflection_memo {
+    struct entry {
+        const void* surface;  // its triangle
+        vec3 direction;
+        float exponent;
+        vec3 traced;
+    };
+    entry kept[4];
+    int count = 0;
+};
 // `around` is the light all round, blurred as a lobe of the exponent (the studio's by default).
+// With a memo, a lobe of the same `surface` and exponent whose direction lies well within the
+// memo's lobe is answered from it.
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
-                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr);
+                                 float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr,
+                                 reflection_memo* memo = nullptr, const void* surface = nullptr);
 
 }  // namespace host

@@ -14,6 +14,7 @@
 namespace host {
 
 struct model_light;
+struct reflection_memo;
 
 // What shading needs of one point of a surface. The textures' answers at the point multiply
 // the material's factors (1: no texture).
@@ -33,6 +34,10 @@ struct surface_point {
     vec3 position{0, 0, 0};  // in the world
     vec3 bounce{0, 0, 0};
     const std::vector<const model_light*>* models = nullptr;
+    // What the other samples of its pixel on the same surface (`reflecting`, its triangle) found
+    // along their reflections; none: its own rays.
+    reflection_memo* reflections = nullptr;
+    const void* reflecting = nullptr;
 };
 
 // The light all round: what a matte surface facing each way gathers (over π), and what a

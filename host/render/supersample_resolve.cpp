@@ -1,5 +1,6 @@
 #include "host/render/supersample_resolve.h"
 
+#include "host/render/model_light.h"
 
 namespace host {
 
@@ -19,11 +20,12 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
             if (uniform) {
                 sum = first ? shade_surface(*first, sx0 + s * 0.5f, sy0 + s * 0.5f, float(s), frame) : background_colour;
             } else {
+                reflection_memo reflections;
                 for (int j = 0; j < s; ++j)
                     for (int i = 0; i < s; ++i) {
                         const surface_triangle* here = band.visible(sx0 + i, sy0 + j);
                         const int sx = sx0 + i, sy = sy0 + j;
-                        sum = sum + (here ? shade_surface(*here, pattern.x(sx, sy), pattern.y(sx, sy), 1, frame)
+                        sum = sum + (here ? shade_surface(*here, pattern.x(sx, sy), pattern.y(sx, sy), 1, frame, nullptr, &reflections)
                                           : background_colour);
                     }
                 sum = sum * weight;

@@ -96,7 +96,7 @@ bool surface_present(const surface_triangle& t, float sx, float sy) {
 }
 
 vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame,
-                   vec3* transmitted) {
+                   vec3* transmitted, reflection_memo* reflections) {
     float w[3];
     corner_weights(t, sx, sy, w);
     const material& m = *t.surface;
@@ -115,7 +115,7 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     surface_point point{{base.r, base.g, base.b}, normal, to_viewer, blend_corners(t, w, &surface_corner::occlusion), m.emissive};
     point.position = world;
     point.bounce = blend_corners(t, w, &surface_corner::bounce);
-    if (frame.models && !frame.models->empty()) point.models = frame.models;
+    if (frame.models && !frame.models->empty()) point.models = frame.models, point.reflections = reflections, point.reflecting = &t;
     if (textured) {
         if (m.normal_texture.image)
             point.normal = facing_viewer(mapped_normal(t, m.normal_texture, m.normal_scale, normal, around), to_viewer);

@@ -10,6 +10,7 @@
 namespace host {
 
 struct model_light;
+struct reflection_memo;
 
 // What every point of one frame is shaded with.
 struct frame_lighting {
@@ -29,8 +30,9 @@ rgba surface_colour(const surface_triangle& t, const float weights[3], float sx,
 bool surface_present(const surface_triangle& t, float sx, float sy);
 
 // The light the surface sends towards the viewer from raster point (sx, sy); for thin glass,
-// also what it lets through of the light behind it (when asked for).
+// also what it lets through of the light behind it (when asked for). The samples of one pixel
+// may share what their reflections' rays found in `reflections`.
 vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame,
-                   vec3* transmitted = nullptr);
+                   vec3* transmitted = nullptr, reflection_memo* reflections = nullptr);
 
 }  // namespace host
