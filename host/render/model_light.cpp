@@ -326,12 +326,12 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
     const float half_angle = std::acos(std::clamp(std::pow(0.5f, 1 / std::max(exponent, 1.0f)), -1.0f, 1.0f));
     if (memo) {
         // Within a quarter of the lobe's half width: what its rays see hardly moves.
-        const float close = std::cos(0.25f * half_angle), near = 4 * models.front()->lift;
+        const float close = std::cos(0.25f * half_angle), within = 4 * models.front()->lift;
         for (int k = 0; k < memo->count; ++k) {
             const reflection_memo::entry& e = memo->kept[k];
             const vec3 apart = e.origin - origin;
             if (e.surface == surface && e.exponent == exponent && dot(e.direction, direction) >= close &&
-                dot(apart, apart) <= near * near)
+                dot(apart, apart) <= within * within)
                 return {e.traced, weight};
         }
     }

@@ -79,8 +79,8 @@ struct reflection_memo {
     int count = 0;
 };
 // `around` is the light all round, blurred as a lobe of the exponent (the studio's by default).
-// With a memo, a lobe of the same `surface` (material) and exponent from a point a few
-// hundredths of a percent of the model's size away whose direction lies well within the
+// With a memo, a lobe of the same `surface` (material) and exponent from a point within
+// four thousandths of the model's size (its diagonal) whose direction lies well within the
 // memo's lobe is answered from it (the triangles of one part share what they see; a part
 // behind another in the same pixel does not).
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
