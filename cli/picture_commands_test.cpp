@@ -299,7 +299,7 @@ TEST_F(picture_commands, view_offers_web_sizes_of_camera_views) {
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_LT(read_bytes(page).size() * 2, read_bytes(whole).size());
     run = run_command("GYROLUME_VIEW_PAGE_BYTES=1000 " +
-                      gyrolume("view " + shell_quoted(shoot) + " --columns 2 --size x100 -o " + shell_quoted(page)));
+                      gyrolume("view " + shell_quoted(shoot) + " --columns 2 --size x100 --force -o " + shell_quoted(page)));
     EXPECT_EQ(run.exit_code, 1);
     const std::size_t at = run.output.find("gyrolume view: " + page + ": its frames make ");
     EXPECT_NE(at, std::string::npos) << run.output;
@@ -418,6 +418,28 @@ TEST_F(picture_commands, view_replaces_a_web_folder_only_with_force) {
     EXPECT_FALSE(std::filesystem::exists(site + "/old.txt"));
     EXPECT_TRUE(std::filesystem::exists(site + "/movie.json"));
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"other", "shoot", "site", "spin.mov"}));
+}
+
+// A page that is there is replaced only with --force, as every command's output is, whether
+// named by -o or the movie's own; refused before the movie is read, the page left as it was.
+TEST_F(picture_commands, view_replaces_a_page_only_with_force) {
+    picture("IMG_1.jpg", baseline_jpeg(64, 48, 1));
+    ASSERT_EQ(run_command(gyrolume("convert " + shell_quoted(shoot) + " --columns 1 -o " + shell_quoted(movie))).exit_code, 0);
+    const std::string page = folder / "page.html", own = folder / "spin.html", missing = folder / "missing.mov";
+    write_bytes(page, text("left by the last run"));
+    write_bytes(own, text("left by the last run"));
+    for (const auto& [arguments, refused] : {std::pair{"view " + shell_quoted(missing) + " -o " + shell_quoted(page), page},
+                                             std::pair{"view " + shell_quoted(movie), own}}) {
+        auto run = run_command(gyrolume(arguments));
+        EXPECT_EQ(run.exit_code, 1) << arguments;
+        EXPECT_EQ(run.output, "gyrolume view: " + refused + ": exists; give --force to replace it\n");
+        EXPECT_EQ(read_bytes(refused), text("left by the last run"));
+    }
+    auto run = run_command(gyrolume("view " + shell_quoted(movie) + " -o " + shell_quoted(page) + " --force"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, page + "\n");
+    EXPECT_NE(read_bytes(page), text("left by the last run"));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"page.html", "shoot", "spin.html", "spin.mov"}));
 }
 
 // A rig's shoot as it comes off the card: a subfolder a row, in natural order, the tilts from

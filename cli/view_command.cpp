@@ -41,7 +41,8 @@ int fail(const std::string& path, const std::string& what) {
 }
 
 // Writes the page as the claim's file, which is then moved to the page's name.
-int write_page(const viewer::view_movie& view, const std::string& title, const fs::path& page, output_claim& claim) {
+int write_page(const viewer::view_movie& view, const std::string& title, const fs::path& page, output_claim& claim,
+               bool force) {
     auto created = quicktime::file::create(claim.writing_path(), false);
     if (!created) return fail(page.string(), claim.shown(created.failure().reason));
     std::optional<base::error> write_failure;
@@ -54,7 +55,8 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     if (write_failure) return fail(page.string(), claim.shown(write_failure->reason));
     if (stop_signal() != 0) return exit_failure;
     try {
-        claim.place(true);
+        // A page that appeared meanwhile (another run's) is replaced only with --force.
+        claim.place(force);
     } catch (const std::runtime_error& refused) {
         complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
         return exit_failure;
@@ -137,6 +139,10 @@ std::string page_refusal(const view_options& options, const fs::path& output, co
     if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
     if (!clashing_files({{"page", output.string()}}, inputs).empty())
         return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
+    // A page that is there is replaced only with --force, as every command's output is.
+    std::error_code error;
+    if (!options.force && fs::exists(fs::symlink_status(output, error)))
+        return output.string() + ": exists; give --force to replace it";
     return "";
 }
 
@@ -248,7 +254,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     }
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
-    const int code = web ? write_web(*view, title, output, options.force) : write_page(*view, title, output, claim);
+    const int code = web ? write_web(*view, title, output, options.force) : write_page(*view, title, output, claim, options.force);
     // The partial folder is gone by now.
     if (int signal = stop_signal()) {
         claim.discard();
@@ -344,8 +350,8 @@ handler attach_view(CLI::App& app) {
                                ->excludes(page);
     app.add_flag("--full-size", options->full_size,
                  "a page embeds the frames as they are, not at the web size; a web folder adds them for zooming");
-    app.add_flag("--force", options->force, "replace the web folder when one is there (only a web folder it wrote)")
-            ->needs(web);
+    app.add_flag("--force", options->force,
+                 "replace the page, or the web folder (only a web folder it wrote), when one is there");
     app.add_flag("--keep-metadata", options->keep_metadata,
                  "keep the photos' Exif (the place they were shot, the camera's serial number, a thumbnail), XMP and "
                  "comments in the page's frames; without it only what shows them (the ICC profile) is kept");

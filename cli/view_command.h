@@ -20,8 +20,8 @@ struct view_options {
     // most photos::web_width wide. A zero side keeps the views' aspect.
     std::optional<photos::picture_size> size;
     bool full_size = false;  // the page embeds the frames as they are; a web folder adds them as its zoom size
-    bool keep_metadata = false;
-    bool force = false;  // an existing web folder of ours is replaced  // the frames' Exif, XMP and comments go to the web too
+    bool keep_metadata = false;  // the frames' Exif, XMP and comments go to the web too
+    bool force = false;  // an existing page, or web folder of ours, is replaced
 };
 
 // Pictures to play as an object movie of rows by columns views, made on the way.

@@ -94,7 +94,8 @@ function navg({ columns, rows, start_pan = 0, end_pan = 360, start_tilt = 90, en
 // is added to gyrolume's environment.
 async function open(movie, { viewport = { width: 1000, height: 800 }, scale = 1, before_load, wait = true, env } = {}) {
   const html = `${movie}.html`;
-  run(gyrolume, ['view', movie, '-o', html], env);
+  // A test may open one movie several times (at other scales, with other settings): each writes its page anew.
+  run(gyrolume, ['view', movie, '-o', html, '--force'], env);
   const page = await context.browser.newPage({ viewport, deviceScaleFactor: scale });
   const errors = [];
   const url = `file://${html}`;
