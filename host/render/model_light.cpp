@@ -326,10 +326,13 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
     const float half_angle = std::acos(std::clamp(std::pow(0.5f, 1 / std::max(exponent, 1.0f)), -1.0f, 1.0f));
     if (memo) {
         // Within a quarter of the lobe's half width: what its rays see hardly moves.
-        const float close = std::cos(0.25f * half_angle);
+        const float close = std::cos(0.25f * half_angle), within = 4 * models.front()->lift;
         for (int k = 0; k < memo->count; ++k) {
             const reflection_memo::entry& e = memo->kept[k];
-            if (e.surface == surface && e.exponent == exponent && dot(e.direction, direction) >= close) return {e.traced, weight};
+            const vec3 apart = e.origin - origin;
+            if (e.surface == surface && e.exponent == exponent && dot(e.direction, direction) >= close &&
+                dot(apart, apart) <= within * within)
+                return {e.traced, weight};
         }
     }
     // The lobe as a few rays: its middle alone when it is sharp or when what it shows is a small
@@ -362,7 +365,7 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
                                    : around(d, exponent) * environment);
     }
     const vec3 traced = sum * (1.0f / float(count));
-    if (memo && memo->count < int(std::size(memo->kept))) memo->kept[memo->count++] = {surface, direction, exponent, traced};
+    if (memo && memo->count < int(std::size(memo->kept))) memo->kept[memo->count++] = {surface, origin, direction, exponent, traced};
     return {traced, weight};
 }
 

@@ -70,8 +70,8 @@ struct reflection_answer {
 // the same lobe, which the rays blur over more than the pixel.
 struct reflection_memo {
     struct entry {
-        const void* surface;  // its triangle
-        vec3 direction;
+        const void* surface;  // its material
+        vec3 origin, direction;
         float exponent;
         vec3 traced;
     };
@@ -79,8 +79,10 @@ struct reflection_memo {
     int count = 0;
 };
 // `around` is the light all round, blurred as a lobe of the exponent (the studio's by default).
-// With a memo, a lobe of the same `surface` and exponent whose direction lies well within the
-// memo's lobe is answered from it.
+// With a memo, a lobe of the same `surface` (material) and exponent from a point within
+// four thousandths of the model's size (its diagonal) whose direction lies well within the
+// memo's lobe is answered from it (the triangles of one part share what they see; a part
+// behind another in the same pixel does not).
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
                                  float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr,
                                  reflection_memo* memo = nullptr, const void* surface = nullptr);

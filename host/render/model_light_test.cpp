@@ -178,5 +178,47 @@ TEST(model_light, is_made_once_for_a_mesh_its_placement_and_the_light) {
     EXPECT_FLOAT_EQ(elsewhere->position[0].x, first->position[0].x + 1);
 }
 
+TEST(model_light, a_pixels_samples_on_one_part_share_their_reflections_rays) {
+    material chrome;
+    chrome.metallic_roughness = true;
+    chrome.metallic = 1, chrome.roughness = 0.05f;
+    const auto mesh = ball_on_floor(chrome, {0.95f, 0.95f, 0.95f}, {0.2f, 0.8f, 0.2f});
+    const model_light light = make_model_light(*mesh, identity(), from_above, render_settings{});
+    const std::vector<const model_light*> models{&light};
+    const int part = 0, other_part = 0;
+    // The floor beside the ball, looking at it: its rays meet the ball.
+    const vec3 origin{2, 0, 0}, up{0, 1, 0}, towards_ball = unit(vec3{-1, 0.3f, 0});
+    const float exponent = 50;  // a blurred lobe of five rays
+    reflection_memo memo;
+    const reflection_answer first = reflect_models(models, origin, up, towards_ball, exponent, 1, nullptr, &memo, &part);
+    ASSERT_EQ(memo.count, 1);
+    // What the memo holds is what it answers: marked, so that an answer from it shows.
+    memo.kept[0].traced = {7, 7, 7};
+    const vec3 beside = origin + vec3{0, 0, 0.5f * light.lift};
+    const vec3 turned_a_little = unit(towards_ball + vec3{0, 0, 0.005f});
+    struct case_of {
+        vec3 origin, direction;
+        const void* surface;
+        bool shared;
+    };
+    const case_of cases[] = {
+        {beside, turned_a_little, &part, true},
+        {beside, turned_a_little, &other_part, false},        // another part
+        {origin + vec3{0, 0, 0.5f}, towards_ball, &part, false},  // a point far off
+        {beside, unit(vec3{-1, 0.3f, 0.4f}), &part, false},      // a lobe turned away
+    };
+    for (const case_of& c : cases) {
+        reflection_memo kept = memo;
+        const reflection_answer a = reflect_models(models, c.origin, up, c.direction, exponent, 1, nullptr, &kept, c.surface);
+        EXPECT_EQ(a.traced.x == 7, c.shared) << a.traced.x;
+        EXPECT_EQ(kept.count, c.shared ? 1 : 2);
+        EXPECT_EQ(a.weight, first.weight);
+    }
+    // Without a memo, the same lobe casts its rays again and finds the same.
+    const reflection_answer again = reflect_models(models, origin, up, towards_ball, exponent, 1);
+    EXPECT_EQ(again.traced.x, first.traced.x);
+    EXPECT_EQ(again.traced.y, first.traced.y);
+}
+
 }  // namespace
 }  // namespace host

@@ -34,7 +34,7 @@ struct surface_point {
     vec3 position{0, 0, 0};  // in the world
     vec3 bounce{0, 0, 0};
     const std::vector<const model_light*>* models = nullptr;
-    // What the other samples of its pixel on the same surface (`reflecting`, its triangle) found
+    // What the other samples of its pixel on the same surface (`reflecting`, its material) found
     // along their reflections; none: its own rays.
     reflection_memo* reflections = nullptr;
     const void* reflecting = nullptr;

@@ -115,7 +115,7 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     surface_point point{{base.r, base.g, base.b}, normal, to_viewer, blend_corners(t, w, &surface_corner::occlusion), m.emissive};
     point.position = world;
     point.bounce = blend_corners(t, w, &surface_corner::bounce);
-    if (frame.models && !frame.models->empty()) point.models = frame.models, point.reflections = reflections, point.reflecting = &t;
+    if (frame.models && !frame.models->empty()) point.models = frame.models, point.reflections = reflections, point.reflecting = t.surface;
     if (textured) {
         if (m.normal_texture.image)
             point.normal = facing_viewer(mapped_normal(t, m.normal_texture, m.normal_scale, normal, around), to_viewer);
