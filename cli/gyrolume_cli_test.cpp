@@ -14,6 +14,7 @@
 
 #include "boundary/module_version.h"
 #include "boundary/version.h"
+#include "tests/support/heic_forge.h"
 #include "tests/support/picture_forge.h"
 #include "quicktime/data_reference.h"
 #include "quicktime/linear_movie_writer.h"
@@ -23,6 +24,10 @@
 #include "tests/support/test_files.h"
 
 extern char** environ;
+
+// libx265, which encodes the HEIC photo, keeps a few buffers of its own until the process ends:
+// not this code's, and not to be reported by the leak checker.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
 
 namespace {
 
@@ -686,12 +691,12 @@ INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, 
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Each command maps only the libraries it uses: libavcodec's stack only to decode a codec that a
-// browser cannot show, libheif only to read a HEIF photo (none of these commands), and assimp never in gyrolume itself, only in the process that reads a
+// browser cannot show, libheif only to read a HEIF photo, and assimp never in gyrolume itself, only in the process that reads a
 // model file. The dynamic loader says what it loads.
 struct mapping_case {
     const char* name;
-    const char* arguments;  // in the scratch folder, which holds linear.mov, object.mov, cinepak.mov, model.obj, photo.jpg, photo.png
-    bool libavcodec, assimp_in_reader;
+    const char* arguments;  // in the scratch folder, which holds linear.mov, object.mov, cinepak.mov, model.obj, photo.jpg, photo.png, photo.heic
+    bool libavcodec, assimp_in_reader, libheif = false;
 };
 
 struct mapped_by {
@@ -715,7 +720,7 @@ void PrintTo(const mapping_case& c, std::ostream* out) { *out << c.name; }
 
 class gyrolume_mapping : public ::testing::TestWithParam<mapping_case> {};
 
-TEST_P(gyrolume_mapping, loads_libavcodec_only_when_the_command_needs_it_no_libheif_and_assimp_only_in_the_reader) {
+TEST_P(gyrolume_mapping, loads_libavcodec_and_libheif_only_when_the_command_needs_them_and_assimp_only_in_the_reader) {
     scratch_folder folder;
     const std::string in = shell_quoted(folder.path().string()) + "/";
     make_linear_movie(folder / "linear.mov", 4, 0);
@@ -726,6 +731,7 @@ TEST_P(gyrolume_mapping, loads_libavcodec_only_when_the_command_needs_it_no_libh
     std::ofstream(folder / "model.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
     quicktime_testing::write_bytes(folder / "photo.jpg", photos_forge::baseline_jpeg(64, 48));
     quicktime_testing::write_bytes(folder / "photo.png", photos_forge::png_file(64, 48));
+    quicktime_testing::write_bytes(folder / "photo.heic", photos_forge::heic(64, 48, heif_orientation_normal));
     std::string arguments = GetParam().arguments;
     for (std::size_t at; (at = arguments.find("@/")) != std::string::npos;) arguments.replace(at, 2, in);
     // A file of the loader's lines for each process, gyrolume's and the model reader's.
@@ -735,7 +741,8 @@ TEST_P(gyrolume_mapping, loads_libavcodec_only_when_the_command_needs_it_no_libh
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(mapping_of(folder / "loader", "libavcodec.so").gyrolume, GetParam().libavcodec);
     const mapped_by libheif = mapping_of(folder / "loader", "libheif.so");
-    EXPECT_FALSE(libheif.gyrolume || libheif.another);
+    EXPECT_EQ(libheif.gyrolume, GetParam().libheif);
+    EXPECT_FALSE(libheif.another);
     const mapped_by assimp = mapping_of(folder / "loader", "libassimp.so");
     EXPECT_FALSE(assimp.gyrolume);
     EXPECT_EQ(assimp.another, GetParam().assimp_in_reader);
@@ -750,6 +757,8 @@ INSTANTIATE_TEST_SUITE_P(
                           mapping_case{"convert_of_a_photo_scaled",
                                        "convert @/photo.jpg -o @/photo.mov --columns 1 --size 32x24", false, false},
                           mapping_case{"convert_of_a_png_photo", "convert @/photo.png -o @/png.mov --columns 1", false, false},
+                          mapping_case{"convert_of_a_heic_photo", "convert @/photo.heic -o @/heic.mov --columns 1", false,
+                                       false, true},
                           mapping_case{"capture_of_the_built_in_scene",
                                        "capture -o @/scene.mov --rows 2 --columns 2 --size 16x12", false, false},
                           mapping_case{"view_of_cinepak", "view @/cinepak.mov -o @/cinepak.html", true, false},
