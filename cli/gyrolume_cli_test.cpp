@@ -536,11 +536,21 @@ std::string make_large_movie(const scratch_folder& folder) {
     return movie;
 }
 
+// Which files in a run's claim count as the one a test waits for.
+using name_test = std::function<bool(const std::string& name)>;
+name_test starting(const std::string& prefix) {
+    return [prefix](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+}
+// Exactly this name: a file whose name merely begins so may be one still being written.
+name_test named(const std::string& whole) {
+    return [whole](const std::string& name) { return name == whole; };
+}
+
 // Runs gyrolume with the arguments and sends it the signal once a file whose name starts with
-// `partial` appears in the folder (a folder holding a file whose name starts with `inside`, when
-// given); answers how it ended.
+// `partial` appears in the folder (a folder holding a file that `inside` takes, when given);
+// answers how it ended.
 int status_after_signal_midway(std::vector<std::string> arguments, const scratch_folder& folder,
-                               const std::string& partial, int signal, const std::string& inside = "") {
+                               const std::string& partial, int signal, const name_test& inside = {}) {
     arguments.insert(arguments.begin(), GYROLUME_BINARY);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -553,12 +563,12 @@ int status_after_signal_midway(std::vector<std::string> arguments, const scratch
         const auto holds = [&](const std::filesystem::path& claim) {
             std::error_code gone;
             for (const auto& file : std::filesystem::directory_iterator(claim, gone))
-                if (file.path().filename().string().rfind(inside, 0) == 0) return true;
+                if (inside(file.path().filename().string())) return true;
             return false;
         };
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
             writing = writing || (entry.path().filename().string().rfind(partial, 0) == 0 &&
-                                  (inside.empty() || holds(entry.path())));
+                                  (!inside || holds(entry.path())));
         if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_TRUE(writing) << "no " << partial << " appeared";
@@ -587,8 +597,9 @@ TEST(gyrolume_capture, a_claim_left_by_a_killed_capture_is_removed_by_the_next_r
             else unsetenv("TMPDIR");
         });
         setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+        // Killed once its claim holds the owner under the owner's own name, which it gets only whole.
         status = status_after_signal_midway({"capture", "-o", folder / "big.mov", "--size", "1600x1200"}, folder, ".g",
-                                            SIGKILL, "owner");
+                                            SIGKILL, named("owner"));
     }
     ASSERT_TRUE(WIFSIGNALED(status));
     std::vector<std::string> left = entries(folder);
@@ -615,7 +626,7 @@ TEST_P(gyrolume_signalled, convert_removes_its_partial_files_and_ends_by_the_sig
     const std::string movie = make_large_movie(folder);
     // Its files are in its claim, a hidden folder beside the output.
     int status = status_after_signal_midway({"convert", movie, folder / "ball.mov", "--rows", "8", "--columns", "8"},
-                                            folder, ".g", GetParam(), "ball.mov.partial-");
+                                            folder, ".g", GetParam(), starting("ball.mov.partial-"));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"frames.dat", "large.mov"}));
@@ -641,7 +652,7 @@ std::string make_large_page_movie(const scratch_folder& folder) {
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
-    int status = status_after_signal_midway({"view", movie}, folder, ".g", GetParam(), "large.html");
+    int status = status_after_signal_midway({"view", movie}, folder, ".g", GetParam(), starting("large.html"));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
@@ -665,7 +676,7 @@ TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by
     for (int i = 0; i < 400; ++i) quicktime_testing::write_bytes(folder / ("shoot/" + std::to_string(i) + ".png"), png);
     int status = status_after_signal_midway(
             {"convert", folder / "shoot", "-o", folder / "spin.mov", "--columns", "400", "--codec", "jpeg"}, folder,
-            ".g", GetParam(), "spin.mov.frames");
+            ".g", GetParam(), starting("spin.mov.frames"));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});
