@@ -184,25 +184,71 @@ decoded_movie decode_with_ffmpeg(const std::string& path, int width, int height)
     return movie;
 }
 
-libquicktime_view read_with_libquicktime(const std::string& path) {
-    libquicktime_view view;
+namespace {
+
+// What libquicktime reads, as plain bytes that cross a pipe; the compressor's name cut to fit.
+struct libquicktime_record {
+    bool opened = false;
+    int video_tracks = 0;
+    long frames = 0;
+    int width = 0, height = 0;
+    char compressor[64] = {};
+    bool object_movie = false;
+    int rows = 0, columns = 0;
+};
+
+libquicktime_record read_here(const std::string& path) {
+    libquicktime_record record;
     quicktime_t* file = quicktime_open(path.c_str(), 1, 0);
-    if (!file) return view;
-    view.opened = true;
-    view.video_tracks = quicktime_video_tracks(file);
-    if (view.video_tracks > 0) {
-        view.frames = quicktime_video_length(file, 0);
-        view.width = quicktime_video_width(file, 0);
-        view.height = quicktime_video_height(file, 0);
-        if (const char* compressor = quicktime_video_compressor(file, 0)) view.compressor = compressor;
+    if (!file) return record;
+    record.opened = true;
+    record.video_tracks = quicktime_video_tracks(file);
+    if (record.video_tracks > 0) {
+        record.frames = quicktime_video_length(file, 0);
+        record.width = quicktime_video_width(file, 0);
+        record.height = quicktime_video_height(file, 0);
+        if (const char* compressor = quicktime_video_compressor(file, 0))
+            std::snprintf(record.compressor, sizeof record.compressor, "%s", compressor);
     }
-    view.object_movie = lqt_is_qtvr(file) == QTVR_OBJ;
-    if (view.object_movie) {
-        view.rows = lqt_qtvr_get_rows(file);
-        view.columns = lqt_qtvr_get_columns(file);
+    record.object_movie = lqt_is_qtvr(file) == QTVR_OBJ;
+    if (record.object_movie) {
+        record.rows = lqt_qtvr_get_rows(file);
+        record.columns = lqt_qtvr_get_columns(file);
     }
     quicktime_close(file);
-    return view;
+    return record;
+}
+
+}  // namespace
+
+// Read in a child process: the codec plug-ins libquicktime loads as it reads carry thread-local
+// storage whose scan made LeakSanitizer's tracer crash at the test program's exit.
+libquicktime_view read_with_libquicktime(const std::string& path) {
+    int reply[2];
+    if (pipe(reply) != 0) throw std::runtime_error("cannot read with libquicktime: no pipe");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot read with libquicktime: no child process");
+    if (child == 0) {
+        close(reply[0]);
+        const libquicktime_record record = read_here(path);
+        const ssize_t written = write(reply[1], &record, sizeof record);
+        _exit(written == ssize_t(sizeof record) ? 0 : 1);
+    }
+    close(reply[1]);
+    libquicktime_record record;
+    std::size_t got = 0;
+    while (got < sizeof record) {
+        const ssize_t n = read(reply[0], reinterpret_cast<char*>(&record) + got, sizeof record - got);
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    close(reply[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof record || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("libquicktime's reading of " + path + " ended without an answer");
+    return {record.opened, record.video_tracks, record.frames, record.width, record.height, record.compressor,
+            record.object_movie, record.rows, record.columns};
 }
 
 scratch_folder::scratch_folder() {
