@@ -102,6 +102,101 @@ void reuse(std::vector<triangle_chunk<Triangle>>& chunks, std::size_t count, con
     for (auto& chunk : chunks) chunk.start(bands);
 }
 
+// What the steps of one frame share: the frame's settings and the calling thread's storage.
+struct frame_work {
+    const frame_plan& plan;
+    frame_storage& store;
+    const view_basis& view;
+    const raster_target& raster;
+    const frame_lighting& lighting;
+    const render_settings& settings;
+    image_buffer& image;
+    int first_row, last_row, s, map_size;
+    bool draw_map, transparent;
+};
+
+// Which of the scene's meshes are drawn: those with triangles.
+std::vector<placed_mesh> meshes_to_draw(const std::vector<placed_mesh>& placed) {
+    std::vector<placed_mesh> drawn;
+    for (const placed_mesh& m : placed)
+        if (m.mesh && !m.mesh->triangles.empty()) drawn.push_back(m);
+    return drawn;
+}
+
+// Light from each model, made on its first frame and kept for the next.
+void gather_model_light(const std::vector<placed_mesh>& drawn, vec3 light, const render_settings& settings,
+                        frame_storage& store) {
+    store.model_lights.clear();
+    store.models.clear();
+    if (!settings.model_light) return;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        store.model_lights.push_back(light_of_model(drawn[i].mesh, drawn[i].placement, light, settings));
+        store.models.push_back(store.model_lights.back().get());
+        store.meshes[i].bounce = &store.model_lights.back()->bounce;
+    }
+}
+
+// Whether any surface is blended: then laid over each band once its opaque surfaces are resolved.
+bool has_transparency(const std::vector<placed_mesh>& drawn) {
+    for (const placed_mesh& m : drawn)
+        for (const material& surface : m.mesh->materials)
+            if (surface.alpha_blend) return true;
+    return false;
+}
+
+// A shadow map about to be drawn afresh, keeping its predecessor's memory.
+void restart_shadow_map(shadow_map& light_map, vec3 light, bool transparent) {
+    shadow_map storage = std::move(light_map);
+    light_map = shadow_axes(light);
+    light_map.depth = std::move(storage.depth);
+    light_map.translucent_depth = std::move(storage.translucent_depth);
+    light_map.transmittance = std::move(storage.transmittance);
+    light_map.translucent = transparent;  // and they dim the light behind them
+}
+
+// Step: a slice of a mesh's vertices to the world and the view, and its reach in the light's frame.
+void transform_vertex_slice(const frame_work& work, int i) {
+    const mesh_slice& slice = work.plan.vertex_slices[i];
+    transform_vertices(work.store.meshes[slice.mesh], slice.begin, slice.end, work.view,
+                       work.draw_map ? &work.store.light_map : nullptr, work.store.bounds[i]);
+}
+
+// Step: the shadow map placed over everything the vertices reach.
+void place_map_over_scene(const frame_work& work) {
+    light_bounds all;
+    for (const light_bounds& b : work.store.bounds) all.add(b);
+    place_shadow_map(work.store.light_map, all, work.map_size);
+}
+
+// Step: a slice of triangles assembled, set up for the light, clipped and projected for the view.
+void assemble_triangle_slice(const frame_work& work, int i) {
+    const mesh_slice& slice = work.plan.triangle_slices[i];
+    frame_storage& store = work.store;
+    store.chunks[i].triangles.reserve(slice.end - slice.begin);
+    const bool into_map = work.draw_map && store.light_map.size > 0;
+    assembled_triangle triangle;
+    for (std::size_t t = slice.begin; t < slice.end; ++t) {
+        if (!assemble_triangle(store.meshes[slice.mesh], t, triangle)) continue;
+        if (into_map) set_up_shadow_triangle(triangle, store.light_map, store.shadow_chunks[i]);
+        clip_and_project(triangle, work.raster, store.chunks[i]);
+    }
+}
+
+// Step: one band of the image: each sample's nearest surface found, then, once the shadow map is
+// drawn, each pixel shaded and resolved, and blended surfaces laid over it.
+void draw_image_band(const frame_work& work, int band, const step_plan::overlap& overlap, step_plan::step_id map_drawn) {
+    const int row_begin = work.first_row + band * work.plan.band_rows;
+    const int row_end = std::min(work.last_row, row_begin + work.plan.band_rows);
+    const int s = work.s;
+    thread_local sample_band samples;  // kept from band to band
+    samples.reset(work.raster.width, row_begin * s, row_end * s);
+    rasterize_visibility(work.store.chunks, band, work.raster.samples, samples);
+    overlap.wait_for(map_drawn);
+    resolve_band(samples, s, work.lighting, work.settings.background, work.image, row_begin, row_end);
+    if (work.transparent)
+        composite_transparent_band(work.store.chunks, band, samples, s, work.lighting, work.image, row_begin, row_end);
+}
+
 }  // namespace
 
 void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& camera, vec3 towards_light,
@@ -122,93 +217,43 @@ void render_meshes(const std::vector<placed_mesh>& placed, const camera_view& ca
     // named in them would be their own thread's).
     thread_local frame_storage kept;
     frame_storage& store = kept;
-    std::vector<placed_mesh> drawn;
-    for (const placed_mesh& m : placed)
-        if (m.mesh && !m.mesh->triangles.empty()) drawn.push_back(m);
-    std::vector<frame_mesh>& meshes = store.meshes;
-    meshes.resize(drawn.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i) meshes[i].start(*drawn[i].mesh, drawn[i].placement);
-    // Light from each model, made on its first frame and kept for the next.
-    store.model_lights.clear();
-    store.models.clear();
-    if (settings.model_light)
-        for (std::size_t i = 0; i < drawn.size(); ++i) {
-            store.model_lights.push_back(light_of_model(drawn[i].mesh, drawn[i].placement, light, settings));
-            store.models.push_back(store.model_lights.back().get());
-            meshes[i].bounce = &store.model_lights.back()->bounce;
-        }
+    const std::vector<placed_mesh> drawn = meshes_to_draw(placed);
+    store.meshes.resize(drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) store.meshes[i].start(*drawn[i].mesh, drawn[i].placement);
+    gather_model_light(drawn, light, settings, store);
 
     // The shadow map is drawn afresh only when the scene or the light has changed.
     const int map_size = shadows ? shadow_map_size(image) : 0;
-    shadow_map& light_map = store.light_map;
-    shadow_source& map_source = store.light_map_source;
-    const bool draw_map = shadows && !map_source.matches(drawn, light, map_size);
-    bool transparent = false;  // then laid over each band once its opaque surfaces are resolved
-    for (const placed_mesh& m : drawn)
-        for (const material& surface : m.mesh->materials) transparent = transparent || surface.alpha_blend;
+    const bool draw_map = shadows && !store.light_map_source.matches(drawn, light, map_size);
+    const bool transparent = has_transparency(drawn);
     if (draw_map) {
-        map_source = {};  // until it is drawn
-        shadow_map storage = std::move(light_map);
-        light_map = shadow_axes(light);
-        light_map.depth = std::move(storage.depth);
-        light_map.translucent_depth = std::move(storage.translucent_depth);
-        light_map.transmittance = std::move(storage.transmittance);
-        light_map.translucent = transparent;  // and they dim the light behind them
+        store.light_map_source = {};  // until it is drawn
+        restart_shadow_map(store.light_map, light, transparent);
     }
 
-    const frame_plan plan = plan_frame(meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
-    std::vector<light_bounds>& bounds = store.bounds;
-    bounds.assign(plan.vertex_slices.size(), light_bounds{});
-    std::vector<triangle_chunk<surface_triangle>>& chunks = store.chunks;
-    std::vector<triangle_chunk<shadow_triangle>>& shadow_chunks = store.shadow_chunks;
-    reuse(chunks, plan.triangle_slices.size(), plan.bands);
-    reuse(shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
-    const frame_lighting frame{view, raster.p.perspective, light, shadows ? &light_map : nullptr, &settings, &store.models};
+    const frame_plan plan = plan_frame(store.meshes, threads, first_row, last_row, s, draw_map ? map_size : 0);
+    store.bounds.assign(plan.vertex_slices.size(), light_bounds{});
+    reuse(store.chunks, plan.triangle_slices.size(), plan.bands);
+    reuse(store.shadow_chunks, draw_map ? plan.triangle_slices.size() : 0, plan.shadow_bands);
+    const frame_lighting lighting{view, raster.p.perspective, light, shadows ? &store.light_map : nullptr, &settings,
+                                  &store.models};
+    const frame_work work{plan, store, view, raster, lighting, settings, image, first_row, last_row, s, map_size,
+                          draw_map, transparent};
 
     step_plan steps;
-    const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) {
-        const mesh_slice& slice = plan.vertex_slices[i];
-        transform_vertices(meshes[slice.mesh], slice.begin, slice.end, view, draw_map ? &light_map : nullptr, bounds[i]);
-    });
-    const auto map_placed = steps.add(
-        draw_map ? 1 : 0,
-        [&](int) {
-            light_bounds all;
-            for (const light_bounds& b : bounds) all.add(b);
-            place_shadow_map(light_map, all, map_size);
-        },
-        {vertices});
-    const auto triangles = steps.add(
-        int(plan.triangle_slices.size()),
-        [&](int i) {
-            const mesh_slice& slice = plan.triangle_slices[i];
-            chunks[i].triangles.reserve(slice.end - slice.begin);
-            const bool into_map = draw_map && light_map.size > 0;
-            assembled_triangle triangle;
-            for (std::size_t t = slice.begin; t < slice.end; ++t) {
-                if (!assemble_triangle(meshes[slice.mesh], t, triangle)) continue;
-                if (into_map) set_up_shadow_triangle(triangle, light_map, shadow_chunks[i]);
-                clip_and_project(triangle, raster, chunks[i]);
-            }
-        },
-        {vertices, map_placed});
-    const auto map_drawn = steps.add(plan.shadow_bands.bands, [&](int band) { rasterize_shadow_band(light_map, shadow_chunks, band); },
-                                     {triangles});
+    const auto vertices = steps.add(int(plan.vertex_slices.size()), [&](int i) { transform_vertex_slice(work, i); });
+    const auto map_placed = steps.add(draw_map ? 1 : 0, [&](int) { place_map_over_scene(work); }, {vertices});
+    const auto triangles =
+            steps.add(int(plan.triangle_slices.size()), [&](int i) { assemble_triangle_slice(work, i); }, {vertices, map_placed});
+    const auto map_drawn = steps.add(
+            plan.shadow_bands.bands, [&](int band) { rasterize_shadow_band(store.light_map, store.shadow_chunks, band); },
+            {triangles});
     steps.add(
-        plan.bands.bands,
-        [&](int band, const step_plan::overlap& overlap) {
-            const int row_begin = first_row + band * plan.band_rows;
-            const int row_end = std::min(last_row, row_begin + plan.band_rows);
-            thread_local sample_band samples;  // kept from band to band
-            samples.reset(raster.width, row_begin * s, row_end * s);
-            rasterize_visibility(chunks, band, raster.samples, samples);
-            overlap.wait_for(map_drawn);
-            resolve_band(samples, s, frame, settings.background, image, row_begin, row_end);
-            if (transparent) composite_transparent_band(chunks, band, samples, s, frame, image, row_begin, row_end);
-        },
-        {triangles}, {map_drawn});
+            plan.bands.bands,
+            [&](int band, const step_plan::overlap& overlap) { draw_image_band(work, band, overlap, map_drawn); },
+            {triangles}, {map_drawn});
     steps.run(threads);
-    if (draw_map) map_source.remember(drawn, light, map_size);
+    if (draw_map) store.light_map_source.remember(drawn, light, map_size);
 }
 
 }  // namespace host
