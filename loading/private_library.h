@@ -29,4 +29,16 @@ extern const char* const unknown_library_folder;
 // packages, when it cannot be loaded.
 const void* load_private_library(const private_library& library, std::string& failure);
 
+// As load_private_library, for a library serving a record whose `version` must be this build's:
+// null, with `failure` saying so, when the file is of another build.
+template <typename Served>
+const Served* load_private_library_of(const private_library& library, int version, std::string& failure) {
+    const auto* served = static_cast<const Served*>(load_private_library(library, failure));
+    if (served && served->version != version) {
+        failure = private_library_folder() + "/" + library.file + " is of another build of gyrolume";
+        return nullptr;
+    }
+    return served;
+}
+
 }  // namespace loading
