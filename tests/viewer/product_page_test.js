@@ -57,6 +57,17 @@ async function centre_of(page, index = 0) {
 
 const zoom_of = (page, index = 0) => page.evaluate((i) => Number(document.querySelectorAll('gyrolume-player')[i].dataset.zoom), index);
 const scrolled = (page) => page.evaluate(() => window.scrollY);
+// The page's scroll once a fling has ended: the same over 200 ms (at most 5 s).
+async function settled_scroll(page) {
+  let last = await scrolled(page);
+  for (let waited = 0; waited < 5000; waited += 200) {
+    await page.waitForTimeout(200);
+    const now = await scrolled(page);
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
+}
 
 test('over a player a plain wheel scrolls the page and says how to zoom; Ctrl + wheel zooms; greedy takes the wheel', async () => {
   const site = product_site('wheel_site', { a: two_rows },
@@ -113,10 +124,10 @@ test('a vertical swipe scrolls the page over a one-row movie, and turns the rows
     assert.strictEqual(await page.evaluate(() => document.querySelector('canvas').style.touchAction), 'pan-y');
 
     ({ x, y } = await centre_of(page, 1));
-    before = await scrolled(page);
+    before = await settled_scroll(page);  // the first swipe's fling may still be moving the page
     // Down from the top row: the next row, and the page stays where it is.
     await swipe(page, x, y, 0, 200);
-    assert.strictEqual(await scrolled(page), before);
+    assert.strictEqual(await settled_scroll(page), before);
     assert.strictEqual(await page.evaluate(() => document.querySelectorAll('gyrolume-player')[1].dataset.row), '1');
   });
 });
