@@ -24,6 +24,9 @@ done
 models=/usr/share/assimp/models
 [[ -d $models ]] || models=$(dpkg -L assimp-testmodels 2>/dev/null | grep -m1 '/OBJ$' | xargs -r dirname)
 [[ -n $models && -d $models ]] || skip "assimp-testmodels is not installed"
+# slurmd will not start without a cgroup filesystem, which every booted machine has but a bare
+# chroot or container may lack.
+mountpoint -q /sys/fs/cgroup || skip "no cgroup filesystem is mounted on /sys/fs/cgroup, which slurmd needs"
 [[ -x $gyrolume ]] || { echo "catalogue_on_slurm: no $gyrolume" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/gyrolume-cluster.XXXXXX)
@@ -167,7 +170,7 @@ for _ in $(seq 60); do
   sinfo -h -o %T 2>/dev/null | grep -q idle && break
   sleep 0.5
 done
-sinfo -h -o %T | grep -q idle || fail "the node never came up: $(tail -5 "$work/slurmd.log" "$work/slurmctld.log" 2>&1)"
+sinfo -h -o %T | grep -q idle || fail "the node never came up: $(tail -n 5 "$work/slurmd.out" "$work/slurmd.log" "$work/slurmctld.out" "$work/slurmctld.log" 2>&1)"
 
 # --- the job array: eight shards of one list, cancelled and requeued midway
 command="$gyrolume capture --models-from $catalogue --shard auto --skip-existing -o $work/movies/ ${grid[*]} --report $work/reports/\$SLURM_ARRAY_TASK_ID.json"
