@@ -47,7 +47,9 @@ TEST(batch_report, replaces_the_file_whole_and_leaves_nothing_else) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/report.json";
     std::ofstream(path) << "old";
-    EXPECT_EQ(write_batch_report(path, three_outcomes(), 0), "");
+    report_destination report;
+    ASSERT_EQ(report.open(path), "");
+    EXPECT_EQ(report.write(three_outcomes(), 0), "");
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -55,8 +57,44 @@ TEST(batch_report, replaces_the_file_whole_and_leaves_nothing_else) {
     EXPECT_EQ(nlohmann::json::parse(text.str())["stopped_by"], nullptr);
     EXPECT_EQ(unlink(path.c_str()), 0);
     EXPECT_EQ(rmdir(folder), 0) << "something else left in " << folder;
-    // A folder that is not there: the reason, and no file.
-    EXPECT_EQ(write_batch_report(path, three_outcomes(), 0), path + ": cannot write the report: No such file or directory");
+}
+
+TEST(batch_report, says_before_any_work_when_it_cannot_be_written) {
+    char folder[] = "/tmp/batch_report_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string missing = std::string(folder) + "/nosuch/report.json";
+    const std::string fifo = std::string(folder) + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    report_destination into_missing, into_fifo;
+    EXPECT_EQ(into_missing.open(missing), missing + ": cannot write the report: No such file or directory");
+    EXPECT_FALSE(into_missing.wanted());
+    // A special file at the name is neither opened (it would block) nor replaced.
+    EXPECT_EQ(into_fifo.open(fifo), fifo + ": cannot write the report: not a plain file");
+    EXPECT_FALSE(into_fifo.wanted());
+    struct stat there {};
+    ASSERT_EQ(lstat(fifo.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISFIFO(there.st_mode));
+    EXPECT_EQ(unlink(fifo.c_str()), 0);
+    EXPECT_EQ(rmdir(folder), 0);
+}
+
+TEST(batch_report, is_written_into_the_folder_opened_at_the_start) {
+    // The folder renamed away and another put at its name while the run works: the report
+    // still goes to the folder that was opened.
+    char parent[] = "/tmp/batch_report_XXXXXX";
+    ASSERT_NE(mkdtemp(parent), nullptr);
+    const std::string first = std::string(parent) + "/out", moved = std::string(parent) + "/moved";
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    report_destination report;
+    ASSERT_EQ(report.open(first + "/report.json"), "");
+    ASSERT_EQ(rename(first.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    EXPECT_EQ(report.write(three_outcomes(), 0), "");
+    EXPECT_EQ(access((first + "/report.json").c_str(), F_OK), -1);
+    EXPECT_EQ(unlink((moved + "/report.json").c_str()), 0);
+    EXPECT_EQ(rmdir(moved.c_str()), 0) << "something else left in " << moved;
+    EXPECT_EQ(rmdir(first.c_str()), 0);
+    EXPECT_EQ(rmdir(parent), 0);
 }
 
 }  // namespace

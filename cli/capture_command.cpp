@@ -424,7 +424,7 @@ std::vector<std::string> listed_models(const std::string& list) {
     return models;
 }
 
-int capture_everything(capture_options options, std::vector<model_outcome>& outcomes, std::string& report) {
+int capture_everything(capture_options options, std::vector<model_outcome>& outcomes, report_destination& report) {
     checked_capture checked;
     try {
         if (options.skip_existing && options.force)
@@ -438,7 +438,11 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
         complain("capture", "%s\n", base::terminal_safe(error.what()).c_str());
         return int(exit_usage);
     }
-    report = options.report;
+    if (!options.report.empty())
+        if (std::string failure = report.open(options.report); !failure.empty()) {
+            complain("capture", "--report %s\n", base::terminal_safe(failure).c_str());
+            return int(exit_failure);
+        }
     if (checked.batch)
         for (const auto& [option, folder] : {std::pair{"-o", options.output}, std::pair{"--sheet", options.sheet}})
             if (std::string failure = make_named_folder(folder); !failure.empty()) {
@@ -455,9 +459,9 @@ int capture_everything(capture_options options, std::vector<model_outcome>& outc
 }
 
 // The report, when asked for; a report that cannot be written fails the run.
-int with_report(const std::string& report, const std::vector<model_outcome>& outcomes, int code, int signal) {
-    if (report.empty()) return code;
-    if (std::string failure = write_batch_report(report, outcomes, signal); !failure.empty()) {
+int with_report(const report_destination& report, const std::vector<model_outcome>& outcomes, int code, int signal) {
+    if (!report.wanted()) return code;
+    if (std::string failure = report.write(outcomes, signal); !failure.empty()) {
         complain("capture", "%s\n", base::terminal_safe(failure).c_str());
         return code == exit_success ? int(exit_failure) : code;
     }
@@ -469,7 +473,7 @@ int capture_all(const capture_options& options) {
     // run are about.
     signal_watch signals(first_interrupt::stops);
     std::vector<model_outcome> outcomes;
-    std::string report;
+    report_destination report;
     int code = exit_failure;
     try {
         code = capture_everything(options, outcomes, report);

@@ -138,6 +138,17 @@ TEST(catalogue, a_shard_from_the_schedulers_variables_and_a_list_that_cannot_be_
                                    ": cannot read it: No such file or directory\n");
 }
 
+TEST(catalogue, a_report_that_cannot_be_written_is_said_before_any_model_is_captured) {
+    scratch_folder folder;
+    write_text(folder.file("a.obj"), tetrahedron);
+    mkdir(folder.file("out").c_str(), 0700);
+    const std::string report = folder.file("reports/report.json");
+    process_result run = run_gyrolume(small({folder.file("a.obj"), "-o", folder.file("out/"), "--report", report}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "gyrolume capture: --report " + report + ": cannot write the report: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+}
+
 TEST(catalogue, a_rerun_with_skip_existing_leaves_the_whole_movies_and_makes_the_rest) {
     scratch_folder folder;
     write_text(folder.file("a.obj"), tetrahedron);
