@@ -39,8 +39,31 @@ if extension in (".gltf", ".glb"):
     bpy.ops.import_scene.gltf(filepath=model)
 elif extension == ".dae":
     bpy.ops.wm.collada_import(filepath=model)
+    # COLLADA's common profile has no metalness: its <reflectivity> scales the <reflective>
+    # colour (black on the duck: nothing mirrored). Blender's importer takes the reflectivity
+    # for the Principled BSDF's metallic (the duck half metal): put back to none.
+    for m in bpy.data.materials:
+        for node in (m.node_tree.nodes if m.node_tree else []):
+            if node.bl_idname == "ShaderNodeBsdfPrincipled":
+                node.inputs["Metallic"].default_value = 0
 elif extension == ".obj":
     bpy.ops.wm.obj_import(filepath=model, forward_axis="NEGATIVE_Z", up_axis="Y")
+    # MTL multiplies map_Kd by Kd; Blender's importer takes the texture alone (and keeps Kd as
+    # the material's viewport colour): multiplied here.
+    for m in bpy.data.materials:
+        if not m.node_tree:
+            continue
+        for node in m.node_tree.nodes:
+            base = node.inputs["Base Color"] if node.bl_idname == "ShaderNodeBsdfPrincipled" else None
+            if base is None or not base.is_linked:
+                continue
+            texture = base.links[0].from_socket
+            times = m.node_tree.nodes.new("ShaderNodeMixRGB")
+            times.blend_type = "MULTIPLY"
+            times.inputs["Fac"].default_value = 1
+            times.inputs["Color2"].default_value = tuple(m.diffuse_color)
+            m.node_tree.links.new(texture, times.inputs["Color1"])
+            m.node_tree.links.new(times.outputs["Color"], base)
 elif extension == ".ply":
     bpy.ops.import_mesh.ply(filepath=model)
     # A PLY file is read as it stands: its +Y is turned up here as gyrolume takes it.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The scenes bench/pictures makes for itself, as glTF 2 files with their textures beside them:
-five spheres on a white floor (chrome, gold, glossy red, clear-coated red, glass), a label lying
+five spheres on a white floor (chrome, gold, glossy red, clear-coated red, solid glass), a label lying
 flat to be seen at a grazing angle, and a product model (a box on a plinth) with metal/rough,
 normal, occlusion and emissive textures. Usage: pictures_scenes.py FOLDER"""
 import base64
@@ -149,7 +149,9 @@ def spheres(folder):
                                                                "roughnessFactor": 0.5},
          "extensions": {"KHR_materials_clearcoat": {"clearcoatFactor": 1, "clearcoatRoughnessFactor": 0.03}}},
         {"name": "glass", "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1], "metallicFactor": 0, "roughnessFactor": 0},
-         "extensions": {"KHR_materials_transmission": {"transmissionFactor": 1}}},
+         # Solid: without the volume extension a glTF viewer draws thin glass, a path tracer's
+         # importer solid glass all the same.
+         "extensions": {"KHR_materials_transmission": {"transmissionFactor": 1}, "KHR_materials_volume": {"thicknessFactor": 2}}},
     ]
     for k, kind in enumerate(kinds):
         scene.mesh(*sphere(1), scene.material(kind), translation=(-4.8 + 2.4 * k, 1, 0))

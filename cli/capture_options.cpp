@@ -1,13 +1,11 @@
 #include "cli/capture_options.h"
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "cli/output_checks.h"
-#include "host/dialog_answers.h"
 #include "host/movie_output/codecs.h"
 #include "qtvr/object_view.h"
 
@@ -67,8 +65,6 @@ int opening_frame(const capture_options& options, int captured_rows) {
     const qtvr::grid_view view = qtvr::initial_view(orbit).value_or(qtvr::grid_view{});
     return view.row * options.columns + view.column;
 }
-
-bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 // One model into the movie -o names, or each of several into the folder -o names.
 std::vector<capture_job> plan_jobs(const capture_options& options, bool& batch) {
@@ -140,10 +136,9 @@ bool check_capture_outputs(const capture_job& job, bool force) {
         if (std::string refusal = output_folder_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
         if (output.path.back() == '/') throw usage_error(output.option + " " + output.path + ": names a folder, not a file");
         if (std::string refusal = output_refusal(output.path); !refusal.empty()) throw std::runtime_error(refusal);
-        if (!output_exists(output.path)) continue;
-        if (!force && !(on_terminal() && host::ask_yes_no(stdin, stderr, output.path + " exists. Replace it?")))
-            throw std::runtime_error(output.path + ": exists; give --force to replace it");
-        if (output.option == "-o") replace = true;
+        const replacing answer = ask_to_replace(output.path, force);
+        if (!answer.refusal.empty()) throw std::runtime_error(answer.refusal);
+        if (output.option == "-o") replace = answer.agreed;
     }
     return replace;
 }

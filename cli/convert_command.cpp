@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "base/paths.h"
 #include "cli/claim_owner.h"
@@ -92,6 +91,8 @@ int run_convert(const convert_arguments& a) {
     if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
     if (std::string clash = clashing_files({{"output", a.output}}, {{"temporary", a.temporary}}); !clash.empty())
         return fail(clash);
+    const replacing answer = ask_to_replace(a.output, a.force);
+    if (!answer.refusal.empty()) return fail(answer.refusal);
     const grid_fit fit = fit_grid(a);
     if (!fit.refusal.empty()) return fail(fit.refusal);
     if (!fit.warning.empty())
@@ -112,7 +113,7 @@ int run_convert(const convert_arguments& a) {
         claim->discard();
         end_by_signal(signal);
     }
-    if (outcome.written()) return placed(*claim, true);
+    if (outcome.written()) return placed(*claim, answer.agreed);
     return fail(a.output + " from " + a.temporary + ": " + outcome.failed_step + " failed with QuickTime result " +
                 std::to_string(outcome.code) + (outcome.cause.empty() ? "" : ": " + claim->shown(outcome.cause)));
 }
@@ -128,8 +129,8 @@ int run(convert_arguments& a) {
         if (a.output.empty()) return usage("pictures need -o OUTPUT.mov");
         if (a.allow_outside_references) return usage("--allow-outside-references is for a movie, not pictures");
         if (std::string refusal = output_refusal(a.output); !refusal.empty()) return fail(refusal);
-        if (!a.force && quicktime::not_regular_file(a.output).empty() && ::access(a.output.c_str(), F_OK) == 0)
-            return fail(a.output + ": exists; give --force to replace it");
+        const replacing answer = ask_to_replace(a.output, a.force);
+        if (!answer.refusal.empty()) return fail(answer.refusal);
         if (std::string refusal = output_folder_refusal(a.output); !refusal.empty()) return fail(refusal);
         remove_abandoned_claims_saying(base::folder_of(a.output), "convert");
         signal_watch signals(first_interrupt::stops);
@@ -143,13 +144,13 @@ int run(convert_arguments& a) {
             claim->discard();
             end_by_signal(signal);
         }
-        // Another run's movie that appeared meanwhile is replaced only with --force.
-        if (code == exit_success) code = placed(*claim, a.force);
+        // Another run's movie that appeared meanwhile is replaced only when replacing was agreed.
+        if (code == exit_success) code = placed(*claim, answer.agreed);
         if (code == exit_success) std::printf("%s\n", closing_line(a.output, summary).c_str());
         return code;
     }
-    if (picture_options_given(a.pictures) || a.force)
-        return usage("--codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, not a movie");
+    if (picture_options_given(a.pictures))
+        return usage("--codec, --quality, --size, --fit, --pan, --tilt and --initial are for pictures, not a movie");
     if (a.output.empty() && a.inputs.size() == 2) {
         a.temporary = a.inputs[0];
         a.output = a.inputs[1];
@@ -167,10 +168,10 @@ int run(convert_arguments& a) {
 handler attach_convert(CLI::App& app) {
     auto arguments = std::make_shared<convert_arguments>();
     app.add_option("inputs", arguments->inputs,
-                   "a linear movie whose frames are the views, row by row, then the object movie to write (an "
-                   "existing file is replaced; fewer frames than views, a stopped capture's, are written with a "
-                   "warning, the views they lack shown as missing, and more are refused); or picture files, or one "
-                   "folder of them, taken in the natural order of their names")
+                   "a linear movie whose frames are the views, row by row, then the object movie to write (fewer "
+                   "frames than views, a stopped capture's, are written with a warning, the views they lack shown as "
+                   "missing, and more are refused); or picture files, or one folder of them, taken in the natural "
+                   "order of their names")
         ->type_name("MOVIE | PICTURE... | FOLDER")
         ->required();
     app.add_option("-o,--output", arguments->output, "the object movie to write")->type_name("MOVIE");
@@ -180,7 +181,8 @@ handler attach_convert(CLI::App& app) {
         ->required()
         ->check(CLI::PositiveNumber);
     add_picture_options(app, arguments->pictures);
-    app.add_flag("--force", arguments->force, "replace an existing object movie made from pictures");
+    app.add_flag("--force", arguments->force,
+                 "replace the object movie when one is there (otherwise asked on a terminal, refused elsewhere)");
     app.add_flag("--allow-outside-references", arguments->allow_outside_references,
                  "read sample data that the movie's data references place outside its own folder (only for a "
                  "movie you trust: its output may carry any file you can read)");

@@ -329,12 +329,29 @@ TEST(gyrolume_convert, reads_movies_named_by_relative_paths) {
     rewrite_movie(folder / "in/other.mov", [](quicktime::movie& m) { refer_to(m, "file://frames.mov"); });
     for (const char* movie : {"in/linear.mov", "in/other.mov"}) {
         auto run = run_command("cd " + shell_quoted(folder.path()) + " && " +
-                               gyrolume(std::string("convert ") + movie + " ball.mov --rows 2 --columns 2"));
+                               gyrolume(std::string("convert ") + movie + " ball.mov --rows 2 --columns 2 --force"));
         EXPECT_EQ(run.exit_code, 0) << movie << ": " << run.output;
         EXPECT_EQ(quicktime_testing::track_samples(folder / "ball.mov", 0),
                   quicktime_testing::track_samples(folder / "in/linear.mov", 0))
             << movie;
     }
+}
+
+// An object movie that is there is replaced only with --force, as every command's output is;
+// refused before the movie is read, the file left as it was.
+TEST(gyrolume_convert, replaces_an_existing_movie_only_with_force) {
+    scratch_folder folder;
+    const std::string linear = folder / "linear.mov", output = folder / "ball.mov";
+    make_linear_movie(linear, 4, 0);
+    quicktime_testing::write_bytes(output, std::vector<std::uint8_t>{'k', 'e', 'p', 't'});
+    auto refused = run_command(convert(folder / "missing.mov", output));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output, "gyrolume convert: " + output + ": exists; give --force to replace it\n");
+    EXPECT_EQ(quicktime_testing::read_bytes(output), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    auto replaced = run_command(convert(linear, output, "--force"));
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.output;
+    EXPECT_EQ(quicktime_testing::track_samples(output, 0), quicktime_testing::track_samples(linear, 0));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"ball.mov", "linear.mov"}));
 }
 
 TEST(gyrolume_convert, refuses_data_references_outside_the_movies_folder) {

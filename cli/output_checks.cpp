@@ -1,6 +1,7 @@
 #include "cli/output_checks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "host/dialog_answers.h"
 #include "quicktime/file.h"
 #include "quicktime/partial_file.h"
 
@@ -42,6 +44,15 @@ bool names_folder(const std::string& path) {
 bool output_exists(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0;
+}
+
+bool on_terminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
+replacing ask_to_replace(const std::string& path, bool force) {
+    struct stat status;
+    if (force || ::lstat(path.c_str(), &status) != 0) return {"", force};
+    if (on_terminal() && host::ask_yes_no(stdin, stderr, path + " exists. Replace it?")) return {"", true};
+    return {path + ": exists; give --force to replace it", false};
 }
 
 std::string output_write_refusal(const std::string& path, std::uint64_t bytes) {

@@ -32,6 +32,20 @@ constexpr std::size_t output_name_bytes = 200;
 // Why path's file name is too long for an output (longer than output_name_bytes), or empty.
 std::string output_name_refusal(const std::string& path);
 
+// Whether the user is at a terminal to be asked: stdin and stderr are both one.
+bool on_terminal();
+
+// The rule for an output that is there already, the same in every command: it is replaced with
+// --force, or when the user agrees at a terminal; otherwise refused. Anything at its name counts,
+// a link too.
+struct replacing {
+    std::string refusal;  // "PATH: exists; give --force to replace it", or empty
+    // The output may replace what is at its name when it is put in place; without it, a file that
+    // appeared there meanwhile (another run's) is left and the run's output kept beside it.
+    bool agreed = false;
+};
+replacing ask_to_replace(const std::string& path, bool force);
+
 // Why path cannot be an output, or empty when it can: its name is too long, or an output goes to a new file that is renamed into place, so an existing
 // FIFO, device, socket or folder there is refused rather than replaced (or, for a FIFO, waited on).
 std::string output_refusal(const std::string& path);

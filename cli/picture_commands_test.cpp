@@ -210,8 +210,8 @@ TEST_F(picture_commands, wrong_command_lines_exit_with_2) {
         {"convert " + a + " -o x.mov --columns 1 --initial inf,0",
          "gyrolume convert: --initial inf,0: give PAN,TILT in degrees\n"},
         {"convert a.mov b.mov --rows 1 --columns 1 --pan 0:90",
-         "gyrolume convert: --codec, --quality, --size, --fit, --pan, --tilt, --initial and --force are for pictures, "
-         "not a movie\n"},
+         "gyrolume convert: --codec, --quality, --size, --fit, --pan, --tilt and --initial are for pictures, not a "
+         "movie\n"},
         {"view " + a, "gyrolume view: pictures need --columns\n"},
         {"view " + a + " --columns 1", "gyrolume view: picture files need -o PAGE.html or --web FOLDER\n"},
     };

@@ -64,15 +64,14 @@ int write_page(const viewer::view_movie& view, const std::string& title, const f
     return exit_success;
 }
 
-// Why the web folder cannot go where it is named, before anything is read: one that is there
-// is replaced only with --force, as every command's output is, and only when it is a web
-// folder of ours (its index.html and movie.json), never a link or another folder.
-// Says why without the folder's name.
-std::string web_refusal(const fs::path& folder, bool force) {
+// Why the web folder cannot go where it is named: one that is there is replaced only when that
+// was agreed, as every command's output is, and only when it is a web folder of ours (its
+// index.html and movie.json), never a link or another folder. Says why without the folder's name.
+std::string web_refusal(const fs::path& folder, bool replace) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(folder, error);
     if (!fs::exists(status)) return "";
-    if (!force) return "exists; give --force to replace it";
+    if (!replace) return "exists; give --force to replace it";
     const bool ours = fs::is_directory(status) && fs::is_regular_file(fs::symlink_status(folder / "index.html", error)) &&
                       fs::is_regular_file(fs::symlink_status(folder / "movie.json", error));
     if (!ours) return "exists and is no web folder of gyrolume's (index.html, movie.json); name another";
@@ -81,9 +80,9 @@ std::string web_refusal(const fs::path& folder, bool force) {
 
 // Writes the web folder beside its final place under an unpredictable name of its own, then
 // renames it into place where nothing stands: never a partial folder, also after a signal.
-int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder, bool force) {
+int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder, bool replace) {
     std::error_code probe, error;
-    if (std::string refusal = web_refusal(folder, force); !refusal.empty()) return fail(folder.string(), refusal);
+    if (std::string refusal = web_refusal(folder, replace); !refusal.empty()) return fail(folder.string(), refusal);
     const bool replacing = fs::exists(fs::symlink_status(folder, probe));
     const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
     std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
@@ -128,22 +127,24 @@ fs::path output_of(const view_options& options, const fs::path& default_page) {
     return options.page.empty() ? default_page : fs::path(options.page);
 }
 
-// Why the page cannot be written over what is there, or empty.
-std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs) {
+// Why the page cannot be written over what is there, or empty; replace: whether the page, or
+// the web folder, may replace what is at its name, as every command's output does (with --force,
+// or when the user agrees at a terminal).
+std::string page_refusal(const view_options& options, const fs::path& output, const std::vector<named_file>& inputs,
+                         bool& replace) {
     if (!options.web.empty()) {
         if (std::string refusal = output_name_refusal(output.string()); !refusal.empty()) return refusal;
         if (std::string refusal = output_folder_refusal(output.string()); !refusal.empty()) return refusal;
-        const std::string refusal = web_refusal(output, options.force);
-        return refusal.empty() ? "" : output.string() + ": " + refusal;
+    } else {
+        if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
+        if (!clashing_files({{"page", output.string()}}, inputs).empty())
+            return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
     }
-    if (std::string refusal = output_refusal(output.string()); !refusal.empty()) return refusal;
-    if (!clashing_files({{"page", output.string()}}, inputs).empty())
-        return output.string() + ": the page would replace " + (inputs.size() == 1 ? "the movie itself" : "an input");
-    // A page that is there is replaced only with --force, as every command's output is.
-    std::error_code error;
-    if (!options.force && fs::exists(fs::symlink_status(output, error)))
-        return output.string() + ": exists; give --force to replace it";
-    return "";
+    const replacing answer = ask_to_replace(output.string(), options.force);
+    replace = answer.agreed;
+    if (!answer.refusal.empty() || options.web.empty()) return answer.refusal;
+    const std::string refusal = web_refusal(output, replace);
+    return refusal.empty() ? "" : output.string() + ": " + refusal;
 }
 
 // The claim of the page's (or the web folder's) name in its folder, or the exit code of a refusal.
@@ -271,10 +272,12 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
 
 }  // namespace
 
-int run_view(const view_options& options) {
+int run_view(const view_options& asked) {
+    view_options options = asked;
     const fs::path output = output_of(options, fs::path(options.movie).replace_extension(".html"));
     // Where the output goes is checked before the movie is read.
-    if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}); !refusal.empty()) {
+    if (std::string refusal = page_refusal(options, output, {{"movie", options.movie}}, options.force);
+        !refusal.empty()) {
         complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
@@ -287,7 +290,8 @@ int run_view(const view_options& options) {
     return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output, *claim);
 }
 
-int run_view_pictures(const view_options& options, const view_pictures& pictures) {
+int run_view_pictures(const view_options& asked, const view_pictures& pictures) {
+    view_options options = asked;
     std::error_code error;
     const bool folder = pictures.inputs.size() == 1 && fs::is_directory(pictures.inputs[0], error);
     // A folder's name without its trailing slash.
@@ -300,7 +304,7 @@ int run_view_pictures(const view_options& options, const view_pictures& pictures
     const fs::path output = output_of(options, fs::path(base.string() + ".html"));
     std::vector<named_file> inputs;
     for (const std::string& input : pictures.inputs) inputs.push_back({"picture", input});
-    if (std::string refusal = page_refusal(options, output, inputs); !refusal.empty()) {
+    if (std::string refusal = page_refusal(options, output, inputs, options.force); !refusal.empty()) {
         complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }

@@ -48,6 +48,13 @@ gltf_material_extensions read_one(const json& m) {
     out.emissive_strength = number(member(member(extensions, "KHR_materials_emissive_strength"), "emissiveStrength"), 1, 0, 1000);
     out.ior = number(member(member(extensions, "KHR_materials_ior"), "ior"), 1.5f, 1, 10);
     out.transmission = number(member(member(extensions, "KHR_materials_transmission"), "transmissionFactor"), 0, 0, 1);
+    const json& volume = member(extensions, "KHR_materials_volume");
+    out.thickness = number(member(volume, "thicknessFactor"), 0, 0, 1e6f);
+    const json& attenuation = member(volume, "attenuationColor");
+    if (attenuation.is_array() && attenuation.size() == 3)
+        out.attenuation_colour = {number(attenuation[0], 1, 0, 1), number(attenuation[1], 1, 0, 1), number(attenuation[2], 1, 0, 1)};
+    // The extension's default distance is infinite: nothing is absorbed.
+    out.attenuation_distance = number(member(volume, "attenuationDistance"), 0, 0, 1e30f);
     const json& specular = member(extensions, "KHR_materials_specular");
     out.specular = number(member(specular, "specularFactor"), 1, 0, 1);
     const json& colour = member(specular, "specularColorFactor");

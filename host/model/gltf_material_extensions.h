@@ -3,7 +3,8 @@
 // when the file lists the extension as used): the strength of their emission
 // (KHR_materials_emissive_strength), their index of refraction (KHR_materials_ior) and specular
 // reflectance (KHR_materials_specular's factors), the share of light they let through
-// (KHR_materials_transmission's factor) and where each texture is laid (KHR_texture_transform),
+// (KHR_materials_transmission's factor), the volume behind that surface (KHR_materials_volume's
+// factors) and where each texture is laid (KHR_texture_transform),
 // read from the file's "materials" array as the model's claims scan kept it.
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct gltf_material_extensions {
     float specular = 1;                 // the factor
     vec3 specular_colour{1, 1, 1};      // the colour factor, linear
     float transmission = 0;
+    float thickness = 0;                 // 0: thin-walled
+    vec3 attenuation_colour{1, 1, 1};    // linear
+    float attenuation_distance = 0;      // 0: infinite, nothing absorbed
     uv_transform transforms[int(gltf_texture::count)];
 };
 

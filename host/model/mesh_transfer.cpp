@@ -80,6 +80,10 @@ void material_fields(Io& io, Material& m) {
     io.number(m.clearcoat_normal_scale);
     io.number(m.transmission);
     slot_fields(io, m.transmission_texture);
+    io.number(m.thickness);
+    io.number(m.ior);
+    io.numbers(m.attenuation_colour);
+    io.number(m.attenuation_distance);
 }
 
 // The textures the materials use, each once, in the order first met; 0 is none, i + 1 the i-th.

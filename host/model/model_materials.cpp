@@ -188,6 +188,10 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
     if (gltf.transmission > 0) {
         result.transmission = gltf.transmission;
         result.transmission_texture = read_slot(source, aiTextureType_TRANSMISSION, textures, result.name, warn, texel_values::linear_data);
+        result.thickness = gltf.thickness;
+        result.ior = gltf.ior;
+        result.attenuation_colour = gltf.attenuation_colour;
+        result.attenuation_distance = gltf.attenuation_distance;
     }
 }
 

@@ -723,10 +723,11 @@ TEST(model_materials, reads_the_glTF_extensions_the_model_library_passes_over) {
         R"({"offset":[0.5,0.25],"rotation":0.5,"scale":[2,3]}}},"metallicFactor":0},)"
         R"("extensions":{"KHR_materials_ior":{"ior":2},"KHR_materials_specular":{"specularFactor":0.5,"specularColorFactor":[1,0.5,0.5]},)"
         R"("KHR_materials_transmission":{"transmissionFactor":0.75},)"
+        R"("KHR_materials_volume":{"thicknessFactor":0.5,"attenuationColor":[1,0.5,0.25],"attenuationDistance":2},)"
         R"("KHR_materials_clearcoat":{"clearcoatFactor":1,"clearcoatTexture":{"index":0},"clearcoatRoughnessTexture":{"index":0},)"
         R"("clearcoatNormalTexture":{"index":0,"scale":0.5}}}})";
     const std::string used = R"(,"extensionsUsed":["KHR_texture_transform","KHR_materials_ior","KHR_materials_specular",)"
-                             R"("KHR_materials_transmission","KHR_materials_clearcoat"])";
+                             R"("KHR_materials_transmission","KHR_materials_volume","KHR_materials_clearcoat"])";
     auto mesh = load_model(folder.write("all.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material, map + used)));
     const host::material& m = mesh->materials[mesh->triangle_materials[0]];
     EXPECT_FLOAT_EQ(m.base_transform.offset_u, 0.5f);
@@ -739,6 +740,11 @@ TEST(model_materials, reads_the_glTF_extensions_the_model_library_passes_over) {
     EXPECT_FLOAT_EQ(m.grazing_reflectance, 0.5f);
     EXPECT_FLOAT_EQ(m.transmission, 0.75f);
     EXPECT_TRUE(m.alpha_blend);  // laid over what is behind it
+    // Solid glass, bending the light by the index of refraction and absorbing it.
+    EXPECT_TRUE(m.refracts());
+    EXPECT_FLOAT_EQ(m.ior, 2);
+    EXPECT_FLOAT_EQ(m.attenuation_colour.z, 0.25f);
+    EXPECT_FLOAT_EQ(m.attenuation_distance, 2);
     EXPECT_TRUE(m.clearcoat_texture.image && m.clearcoat_roughness_texture.image && m.clearcoat_normal_texture.image);
     EXPECT_FLOAT_EQ(m.clearcoat_normal_scale, 0.5f);
 }

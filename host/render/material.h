@@ -78,6 +78,15 @@ struct material {
     // passes through, tinted by the base colour, instead of being scattered.
     float transmission = 0;
     texture_slot transmission_texture;  // linear, red: times the factor
+    // Solid glass (glTF's KHR_materials_volume): a closed mesh of thickness above 0 bends the
+    // light that passes through it, in and out, by its index of refraction, and absorbs it on
+    // the way: what is left after `attenuation_distance` is `attenuation_colour` (0: none
+    // absorbed). Without it, transmission is thin glass.
+    float thickness = 0;
+    float ior = 1.5f;
+    vec3 attenuation_colour{1, 1, 1};
+    float attenuation_distance = 0;
+    bool refracts() const { return transmission > 0 && thickness > 0; }
 };
 
 }  // namespace host

@@ -222,6 +222,15 @@ model_light make_model_light(const triangle_mesh& mesh, const mat4& placement, v
         light.bvh = std::make_shared<const triangle_bvh>(build_bvh(light.position, solid, light.normal));
     }
 
+    bool refracts = false;
+    for (const material& m : mesh.materials) refracts = refracts || m.refracts();
+    if (refracts) {
+        std::vector<std::array<std::uint32_t, 3>> glass;
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+            if (material_of(mesh, std::uint32_t(t)).refracts()) glass.push_back(mesh.triangles[t]);
+        light.glass = std::make_shared<const triangle_bvh>(build_bvh(light.position, glass, light.normal));
+    }
+
     const int workers = threads > 0 ? threads : usable_processor_count();
     constexpr std::size_t slice = 256;
     const int tasks = int((n + slice - 1) / slice);
@@ -367,6 +376,89 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
     const vec3 traced = sum * (1.0f / float(count));
     if (memo && memo->count < int(std::size(memo->kept))) memo->kept[memo->count++] = {surface, origin, direction, exponent, traced};
     return {traced, weight};
+}
+
+namespace {
+
+// The direction a ray along the unit `d` takes through a surface of unit normal `n` (on the
+// side it comes from), `eta` the index it leaves over the one it enters; false: reflected whole.
+bool refracted(vec3 d, vec3 n, float eta, vec3& out) {
+    const float cos_in = -dot(d, n), k = 1 - eta * eta * (1 - cos_in * cos_in);
+    if (k < 0) return false;
+    out = unit(d * eta + n * (eta * cos_in - std::sqrt(k)));
+    return true;
+}
+
+// Schlick's share reflected at a surface, by the cosine on the side of the lower index.
+float fresnel(float f0, float cosine) {
+    const float g = 1 - std::clamp(cosine, 0.0f, 1.0f), g5 = g * g * g * g * g;
+    return f0 + (1 - f0) * g5;
+}
+
+// A ray's nearest part of the models, of their solid surfaces or their glass. The ray starts
+// off the surface it crossed, on the side it heads to: whatever it meets ahead counts.
+struct model_hit {
+    const model_light* model = nullptr;
+    ray_hit hit{};
+    bool glass = false;
+};
+model_hit nearest_of_models(const std::vector<const model_light*>& models, vec3 origin, vec3 direction) {
+    model_hit nearest;
+    for (const model_light* m : models) {
+        ray_hit hit;
+        const float reach = nearest.model ? nearest.hit.distance : 1e30f;
+        if (m->bvh && nearest_hit(*m->bvh, origin, direction, 0, reach, hit)) nearest = {m, hit, false};
+        const float glass_reach = nearest.model ? nearest.hit.distance : 1e30f;
+        if (m->glass && nearest_hit(*m->glass, origin, direction, 0, glass_reach, hit)) nearest = {m, hit, true};
+    }
+    return nearest;
+}
+
+// Crossings of the glass a ray may make, inside and out, before it is given up as lost.
+constexpr int most_crossings = 8;
+
+}  // namespace
+
+vec3 refract_through_models(const std::vector<const model_light*>& models, const material& surface, vec3 origin, vec3 normal,
+                            vec3 to_viewer, float exponent, vec3 (*around)(vec3 direction, float exponent)) {
+    if (!around) around = studio_reflection;
+    if (models.empty()) return around(-to_viewer, exponent);
+    const float ior = std::isfinite(surface.ior) ? std::clamp(surface.ior, 1.0f, 10.0f) : 1.5f;
+    const float f0 = ((ior - 1) / (ior + 1)) * ((ior - 1) / (ior + 1));
+    vec3 carried{1, 1, 1};
+    // Absorbed along a way of this length through the glass, as its attenuation says.
+    auto absorb = [&](float way) {
+        if (!(surface.attenuation_distance > 0)) return;
+        const float k = way / surface.attenuation_distance;
+        const vec3 c = surface.attenuation_colour;
+        carried = times(carried, {std::pow(std::max(c.x, 1e-6f), k), std::pow(std::max(c.y, 1e-6f), k), std::pow(std::max(c.z, 1e-6f), k)});
+    };
+    vec3 direction;
+    if (!refracted(-to_viewer, normal, 1 / ior, direction)) direction = -to_viewer;
+    vec3 at = origin - normal * models.front()->lift;
+    bool within = true;
+    for (int crossing = 0; crossing < most_crossings; ++crossing) {
+        const model_hit met = nearest_of_models(models, at, direction);
+        if (!met.model) break;  // into the studio (also out of an open mesh)
+        if (within) absorb(met.hit.distance);
+        if (!met.glass) return times(carried, leaving(*met.model, look_at_hit(*met.model, met.hit), direction, true));
+        const triangle_bvh& glass = *met.model->glass;
+        const met_point p = look_at_triangle(*met.model, glass.sources[met.hit.index], glass.corners[met.hit.index], met.hit);
+        const vec3 hit_at = at + direction * met.hit.distance;
+        vec3 bent;
+        if (refracted(direction, p.normal, within ? ior : 1 / ior, bent)) {
+            // Through, less what the surface reflects (by the cosine on the air's side).
+            carried = carried * (1 - fresnel(f0, -dot(within ? bent : direction, p.normal)));
+            direction = bent;
+            at = hit_at - p.normal * met.model->lift;
+            within = !within;
+        } else {
+            direction = unit(direction - p.normal * (2 * dot(direction, p.normal)));
+            at = hit_at + p.normal * met.model->lift;
+        }
+        if (crossing + 1 == most_crossings) return {0, 0, 0};  // lost, turned back again and again
+    }
+    return times(carried, around(direction, exponent)) * models.front()->environment;
 }
 
 }  // namespace host

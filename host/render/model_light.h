@@ -29,6 +29,9 @@ struct model_light {
     const triangle_mesh* mesh = nullptr;  // kept alive by whoever holds this
     // Its triangles but those that let light through (the occlusion's own, where it is the same).
     std::shared_ptr<const triangle_bvh> bvh;
+    // The triangles of its solid glass (materials that refract), for the light through them;
+    // none: it has none.
+    std::shared_ptr<const triangle_bvh> glass;
     std::vector<vec3> position, normal;   // per vertex, in the world (normals unit)
     std::vector<float> light_visible;     // per vertex: how much of the key reaches the side facing it
     // Per vertex, over π as the studio's irradiance is: the light bounced off the model onto
@@ -86,5 +89,15 @@ struct reflection_memo {
 reflection_answer reflect_models(const std::vector<const model_light*>& models, vec3 origin, vec3 normal, vec3 direction,
                                  float exponent, float share, vec3 (*around)(vec3 direction, float exponent) = nullptr,
                                  reflection_memo* memo = nullptr, const void* surface = nullptr);
+
+// The light that reaches the viewer through solid glass (`surface`, a material that refracts)
+// entered at `origin`, seen along −`to_viewer`, with the unit `normal` on the viewer's side:
+// the ray bends in by the glass's index of refraction, crosses the models' glass (turned back
+// inside where it meets the far side too steeply), bends out and shows the part of a model it
+// meets or the studio (times `environment`, blurred as a lobe of `exponent`), times what the
+// far side lets out (Fresnel) and what the glass absorbs on its way. The entry's own Fresnel
+// is the caller's (shade's `transmitted`).
+vec3 refract_through_models(const std::vector<const model_light*>& models, const material& surface, vec3 origin, vec3 normal,
+                            vec3 to_viewer, float exponent, vec3 (*around)(vec3 direction, float exponent) = nullptr);
 
 }  // namespace host

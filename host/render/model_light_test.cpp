@@ -220,5 +220,30 @@ TEST(model_light, a_pixels_samples_on_one_part_share_their_reflections_rays) {
     EXPECT_EQ(again.traced.y, first.traced.y);
 }
 
+TEST(model_light, a_solid_glass_ball_turns_the_floor_behind_it_upside_down) {
+    // Thin glass shows what lies straight behind the ball's upper half, above the floor; a ball
+    // of solid glass is a lens, and its upper half shows the green floor it stands on.
+    material glass;
+    glass.metallic_roughness = true;
+    glass.metallic = 0, glass.roughness = 0;
+    glass.transmission = 1;
+    glass.alpha_blend = true;
+    const vec3 upper_half{0, 1.75f, 0.6f};
+    const vec3 green{0.1f, 0.8f, 0.1f};
+    const vec3 thin = seen_at(render(ball_on_floor(glass, {1, 1, 1}, green), true), upper_half);
+    glass.thickness = 2;
+    const auto solid_ball = ball_on_floor(glass, {1, 1, 1}, green);
+    const vec3 solid = seen_at(render(solid_ball, true), upper_half);
+    EXPECT_GT(solid.y, 2 * solid.x) << solid.x << " " << solid.y << " " << solid.z;
+    EXPECT_LT(thin.y, 1.3f * thin.x) << thin.x << " " << thin.y << " " << thin.z;
+    // Absorbed on its way through: the glass tints the floor it shows.
+    glass.attenuation_colour = {1, 0.2f, 1}, glass.attenuation_distance = 1;
+    const vec3 tinted = seen_at(render(ball_on_floor(glass, {1, 1, 1}, green), true), upper_half);
+    EXPECT_LT(tinted.y, 0.5f * solid.y);
+    // Without the light from the model, nothing to bend the ray against: the studio behind it.
+    const vec3 unlit = seen_at(render(solid_ball, false), upper_half);
+    EXPECT_LT(unlit.y, 1.3f * unlit.x);
+}
+
 }  // namespace
 }  // namespace host

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "host/render/model_light.h"
 #include "host/render/shading.h"
+#include "host/render/studio_environment.h"
 
 namespace host {
 
@@ -153,6 +155,20 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     float visible = 1;
     if (frame.shadows && dot(normal, frame.towards_light) > 0) visible = light_visibility(*frame.shadows, world, normal);
     return shade(m, point, frame.towards_light, visible, *frame.settings, studio_light(), transmitted);
+}
+
+vec3 seen_through(const surface_triangle& t, float sx, float sy, const frame_lighting& frame) {
+    float w[3];
+    corner_weights(t, sx, sy, w);
+    const vec3 world = blend_corners(t, w, &surface_corner::world);
+    vec3 normal = unit(blend_corners(t, w, &surface_corner::normal));
+    const vec3 to_viewer = frame.perspective ? unit(frame.view.eye - world) : -frame.view.forward;
+    if (dot(normal, to_viewer) < 0) normal = -normal;
+    const material& m = *t.surface;
+    const float exponent = exponent_of_roughness(m.metallic_roughness ? std::clamp(m.roughness, 0.0f, 1.0f) : 0.0f);
+    const float studio = frame.settings->environment;
+    if (!frame.models || frame.models->empty()) return studio_reflection(-to_viewer, exponent) * studio;
+    return refract_through_models(*frame.models, m, world, normal, to_viewer, exponent);
 }
 
 }  // namespace host

@@ -35,4 +35,9 @@ bool surface_present(const surface_triangle& t, float sx, float sy);
 vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprint, const frame_lighting& frame,
                    vec3* transmitted = nullptr, reflection_memo* reflections = nullptr);
 
+// What is seen through solid glass (a material that refracts) from raster point (sx, sy): the
+// light along the ray bent through the frame's models (host/render/model_light.h); without
+// models, the studio straight behind.
+vec3 seen_through(const surface_triangle& t, float sx, float sy, const frame_lighting& frame);
+
 }  // namespace host

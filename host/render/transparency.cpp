@@ -36,7 +36,21 @@ void composite_transparent_band(const std::vector<triangle_chunk<surface_triangl
     std::sort(fragments.begin(), fragments.end(), [](const fragment& a, const fragment& b) {
         return a.pixel != b.pixel ? a.pixel < b.pixel : a.depth < b.depth;
     });
-    for (const fragment& f : fragments) {
+    const bool traced = frame.models && !frame.models->empty();
+    constexpr std::size_t no_glass = std::size_t(-1);
+    std::size_t nearest_glass = no_glass;  // of the pixel's fragments
+    for (std::size_t k = 0; k < fragments.size(); ++k) {
+        const fragment& f = fragments[k];
+        // Solid glass shows what the bent ray through it meets, in place of what lies straight
+        // behind it: the fragments of the pixel behind its nearest one (its own far side too)
+        // are passed over.
+        if (traced && (k == 0 || fragments[k - 1].pixel != f.pixel)) {
+            nearest_glass = no_glass;
+            for (std::size_t j = k; j < fragments.size() && fragments[j].pixel == f.pixel; ++j)
+                if (fragments[j].triangle->surface->refracts()) nearest_glass = j;
+        }
+        if (nearest_glass != no_glass && k < nearest_glass) continue;
+        const bool refracting = k == nearest_glass;
         const int px = int(f.pixel % image.width), py = int(f.pixel / image.width);
         const float sx = (px + 0.5f) * float(s), sy = (py + 0.5f) * float(s);
         float w[3];
@@ -46,7 +60,8 @@ void composite_transparent_band(const std::vector<triangle_chunk<surface_triangl
         vec3 through{0, 0, 0};  // what thin glass lets through of what is behind it
         const vec3 c = shade_surface(*f.triangle, sx, sy, float(s), frame, &through);
         host_pixel& p = image.pixels[f.pixel];
-        const vec3 over{c.x + p.r * through.x, c.y + p.g * through.y, c.z + p.b * through.z};
+        const vec3 behind = refracting ? seen_through(*f.triangle, sx, sy, frame) : vec3{p.r, p.g, p.b};
+        const vec3 over{c.x + behind.x * through.x, c.y + behind.y * through.y, c.z + behind.z * through.z};
         p = {p.r + (over.x - p.r) * alpha, p.g + (over.y - p.g) * alpha, p.b + (over.z - p.b) * alpha};
     }
 }

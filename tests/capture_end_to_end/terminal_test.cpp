@@ -113,6 +113,34 @@ TEST(capture_on_a_terminal, asks_before_replacing_a_file) {
     EXPECT_EQ(read_with_libquicktime(movie).frames, 8);
 }
 
+// Every command asks before it replaces an output on a terminal, as capture does: convert of a
+// movie and view's page, each declined and then agreed to.
+TEST(commands_on_a_terminal, ask_before_replacing_an_output) {
+    scratch_folder folder;
+    const std::string movie = folder.file("views.mov"), converted = folder.file("converted.mov"),
+                      page = folder.file("page.html");
+    ASSERT_EQ(run_on_terminal(small_capture(movie), {"TERM=dumb"}, "").exit_code, 0);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {converted, {"convert", movie, converted, "--rows", "2", "--columns", "4"}},
+        {page, {"view", movie, "-o", page}},
+    };
+    for (const auto& [output, arguments] : cases) {
+        SCOPED_TRACE(arguments.front());
+        write_text(output, "mine");
+        terminal_session declined = run_on_terminal(arguments, {"TERM=dumb"}, "n\n");
+        EXPECT_EQ(declined.exit_code, 1) << declined.screen;
+        EXPECT_NE(declined.screen.find(output + " exists. Replace it? [y/n]"), std::string::npos) << declined.screen;
+        EXPECT_NE(declined.screen.find(output + ": exists; give --force to replace it"), std::string::npos)
+            << declined.screen;
+        EXPECT_EQ(read_bytes(output), "mine");
+
+        terminal_session agreed = run_on_terminal(arguments, {"TERM=dumb"}, "y\n");
+        EXPECT_EQ(agreed.exit_code, 0) << agreed.screen;
+        EXPECT_NE(read_bytes(output), "mine");
+    }
+    EXPECT_EQ(read_with_libquicktime(converted).frames, 8);
+}
+
 // A batch on a terminal: a line for each model, each model's progress redrawn in place, the
 // question asked for the model whose movie exists, and the summary.
 TEST(capture_on_a_terminal, shows_a_batch_model_by_model) {
