@@ -136,8 +136,12 @@ texture_slot read_slot(const aiMaterial& source, aiTextureType type, texture_cac
 
 material_colour base_colour_factor(const aiMaterial& source) {
     aiColor4D colour(1, 1, 1, 1);
-    // glTF 2's base colour factor; otherwise the diffuse colour, and its opacity.
-    if (source.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) {
+    // glTF 2's base colour factor (its specular-glossiness extension's diffuse colour where it
+    // has one); otherwise the diffuse colour, and its opacity.
+    float glossiness = 0;
+    const bool specular_glossiness = source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS &&
+                                     source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS;
+    if (!specular_glossiness && source.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) {
         colour = aiColor4D(0.8f, 0.8f, 0.8f, 1.0f);
         source.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
         float opacity = 1;
@@ -228,6 +232,20 @@ void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache&
     result.metallic_channel = gltf ? 2 : 0;
     result.roughness_channel = gltf ? 1 : 0;
     if (!gltf) return;
+    float glossiness = 0;
+    if (source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS) {
+        // glTF's specular-glossiness extension, which a viewer that reads it takes over the
+        // metallic-roughness fallback beside it: the specular colour is what the surface
+        // reflects head-on, the glossiness one less its roughness, the diffuse its base colour.
+        aiColor3D specular(0.04f, 0.04f, 0.04f);
+        source.Get(AI_MATKEY_COLOR_SPECULAR, specular);
+        result.metallic = 0;
+        result.roughness = 1 - clamped(glossiness, 1, 0, 1);
+        result.metallic_texture = result.roughness_texture = texture_slot{};
+        result.dielectric_reflectance = {clamped(specular.r, 0.04f, 0, 1), clamped(specular.g, 0.04f, 0, 1), clamped(specular.b, 0.04f, 0, 1)};
+        result.grazing_reflectance = 1;
+        return;
+    }
     const float ior = extensions.ior;
     const float f0 = ((ior - 1) / (ior + 1)) * ((ior - 1) / (ior + 1));
     const vec3 c = extensions.specular_colour;
@@ -267,7 +285,11 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
         if (source.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) result.name = name.C_Str();
         result.base_alpha = std::clamp(base_colour_factor(source).alpha, 0.0f, 1.0f);
 
+        float glossiness = 0;
+        const bool specular_glossiness = gltf && source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS;
+        // The specular-glossiness extension's diffuse texture comes as assimp's diffuse.
         for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
+            if (specular_glossiness && type == aiTextureType_BASE_COLOR) continue;
             texture_slot base = read_slot(source, type, textures, result.name, warn, texel_values::srgb_colour);
             if (!base.image) continue;
             result.base_texture = base.image;
