@@ -54,6 +54,12 @@ extern const budget jpeg_scans;
 extern const budget png_chunks;
 // The entries of one folder of pictures.
 extern const budget picture_folder_entries;
+// The depth samples of the cameras a capture keeps with its movie, over all its views.
+extern const budget view_depth_samples;
+// One file of hotspots that gyrolume view places on a page.
+extern const budget hotspot_file_bytes;
+// The hotspots of one such file.
+extern const budget hotspot_count;
 
 // Every budget, for the manual page and docs/limits.md.
 const std::vector<const budget*>& all();

@@ -88,6 +88,7 @@ std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_s
         const bool inverted = colour_space == TJCS_YCCK || (header && adobe_segment(jpeg, *header));
         cmyk_to_rgb(inks.data(), std::size_t(pixels), inverted, out.pixels.data());
     }
+    out.profile = rgb_icc_profile(jpeg);
     return out;
 }
 

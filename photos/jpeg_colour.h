@@ -14,8 +14,9 @@
 namespace photos {
 
 // The picture decoded to RGB at the smallest of libjpeg-turbo's scales (1/8 to 1) whose sides
-// cover `covering` (its own size when nothing smaller does); a decoded picture beyond
-// `max_decoded_bytes` (four bytes a pixel) is refused. Nothing, and the reason, when it fails.
+// cover `covering` (its own size when nothing smaller does), with its RGB profile (as
+// rgb_icc_profile finds it); a decoded picture beyond `max_decoded_bytes` (four bytes a pixel)
+// is refused. Nothing, and the reason, when it fails.
 std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_size covering,
                                                 std::uint64_t max_decoded_bytes, std::string& failure);
 

@@ -58,7 +58,7 @@ std::vector<std::string> view_at_sizes(std::string_view view, const std::vector<
     if (!largest) return out;
     auto decoded = decode_jpeg_covering(view, *largest, max_decoded_bytes, failure);
     if (!decoded) return {};
-    const std::string profile = rgb_icc_profile(view);
+    const std::string profile = decoded->profile;
     tj_handle compressor(tjInitCompress(), tjDestroy);
     if (!compressor) {
         failure = "libjpeg-turbo cannot start";

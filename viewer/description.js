@@ -1,15 +1,15 @@
-// Checks a movie's description, the attributes and the methods' arguments: what cannot stand is refused
-// naming its field, what can be mended is, each said once in the console. Runs under node too.
+// Checks descriptions, attributes and arguments: what cannot stand is refused naming its field,
+// what can be mended is, said once in the console.
 'use strict';
 (function (gyrolume) {
-  const max_side = 32767;  // an object-movie record's rows, columns and loop size are 16-bit
-  const max_frame_side = 65535;  // a frame's width and height are 16-bit
+  const max_side = 32767;  // the record's rows, columns and loop size are 16-bit
+  const max_frame_side = 65535;
 
   class description_error extends Error {}
 
   const say = (text) => console.warn(`gyrolume-player: ${text}`);
 
-  // A value as the messages show it: short, and never the page's markup.
+  // A value as messages show it: short, never the page's markup.
   function shown(value) {
     const text = typeof value === 'string' ? JSON.stringify(value)
       : typeof value === 'object' && value ? (Array.isArray(value) ? 'a list' : 'an object') : String(value);
@@ -20,13 +20,12 @@
     throw new description_error(`${field} is ${shown(value)}, not ${wanted}`);
   }
 
-  // A whole number from `min` to `max`, or refused.
   function whole(value, field, min, max) {
     if (!Number.isInteger(value) || value < min || value > max) refuse(field, value, `a whole number from ${min} to ${max}`);
     return value;
   }
 
-  // `value` if `ok`; else `fallback` (`used` in words), said unless nothing was given.
+  // `value` if `ok`, else `fallback` (`used` in words), said unless none was given.
   function or_else(value, ok, fallback, field, wanted, used = shown(fallback)) {
     if (value === undefined) return fallback;
     if (ok(value)) return value;
@@ -38,7 +37,7 @@
   const is_boolean = (value) => typeof value === 'boolean';
   const is_object = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 
-  // The sizes a web folder's frames come in, ascending by width; none: the frames as they are.
+  // A web folder's frame sizes, ascending by width; none: the frames as they are.
   function check_sizes(sizes) {
     if (sizes === undefined) return null;
     if (!Array.isArray(sizes) || sizes.length === 0) refuse('sizes', sizes, 'a list of frame sizes');
@@ -72,7 +71,7 @@
     });
   }
 
-  // A node's grid; it opens where the page builder said, else at the record's initial angles.
+  // A node's grid, opening where the page builder said, else at the initial angles.
   function check_grid(grid, field) {
     if (!is_object(grid)) refuse(field, grid, 'an object grid');
     const checked = {
@@ -114,14 +113,14 @@
       grid: node.grid === null || node.grid === undefined ? null : check_grid(node.grid, `${field}.grid`),
       first_frame: whole(node.first_frame === undefined ? 0 : node.first_frame, `${field}.first_frame`, 0, frame_total),
       frame_count: 0,
-      frame_seconds: or_else(node.frame_seconds, (v) => typeof v === 'number' && Number.isFinite(v) && v >= 0, 0,
+      frame_seconds: or_else(node.frame_seconds, (v) => Number.isFinite(v) && v >= 0, 0,
         `${field}.frame_seconds`, 'a number of seconds'),
     };
     checked.frame_count = whole(node.frame_count, `${field}.frame_count`, 0, frame_total - checked.first_frame);
     return checked;
   }
 
-  // The description, every number checked; throws a description_error naming a field that cannot stand.
+  // Every number checked; throws a description_error naming a field that cannot stand.
   function check_description(description) {
     if (!is_object(description)) refuse('the description', description, 'an object');
     const sizes = check_sizes(description.sizes);
@@ -144,13 +143,13 @@
     return checked;
   }
 
-  // A method's argument or an attribute as a number: numbers and numeric text; null otherwise.
+  // A number or numeric text as a number; else null.
   function number_of(value) {
     const number = typeof value === 'number' || (typeof value === 'string' && value.trim()) ? Number(value) : NaN;
     return Number.isFinite(number) ? number : null;
   }
 
-  // `value` within [min, max], saying so when it was not; null (and said) when it is no number.
+  // `value` within [min, max], said when it was not; null (said) when no number.
   function within(value, min, max, field, unit = '') {
     const number = number_of(value);
     if (number === null) {
@@ -162,10 +161,5 @@
     return kept;
   }
 
-  gyrolume.description_error = description_error;
-  gyrolume.check_description = check_description;
-  gyrolume.number_of = number_of;
-  gyrolume.within = within;
-  gyrolume.say = say;
-  gyrolume.shown = shown;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, { description_error, check_description, number_of, within, say, shown });
+})(globalThis.gyrolume ||= {});

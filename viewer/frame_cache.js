@@ -1,46 +1,47 @@
-// Decodes frames ahead of the view, nearest first, with the browser's own image decoders, and keeps
-// as many decoded frames as a memory budget allows, dropping those that fall out of reach. Where a
-// frame's bytes come from (the page, a web server, a movie file) is the loader's business.
+// Decodes frames ahead of the view, nearest first, and keeps as many as a memory budget allows.
 'use strict';
 (function (gyrolume) {
-  // What a page holds when it does not say: the default of gyrolume view's GYROLUME_PLAYER_CACHE_BYTES.
+  // The default of gyrolume view's GYROLUME_PLAYER_CACHE_BYTES.
   const default_budget_bytes = 256 * 1024 * 1024;
   const max_frames = 1024;
   const decodes_at_once = 4;
 
-  // Bytes as cache-bytes and the variable take them: a whole number, with K, M or G (binary); else null.
+  // A whole number of bytes, with K, M or G (binary); else null.
   function written_bytes(text) {
     const written = /^(\d+)([kmg]?)$/i.exec(text || '');
     return written ? Number(written[1]) * 1024 ** ' kmg'.indexOf((written[2] || ' ').toLowerCase()) : null;
   }
 
-  // The bytes of decoded frames a player keeps: the element's cache-bytes, over what the description says
-  // (the limit when gyrolume view wrote it), over the default; a value of neither form is passed over.
+  // The attribute's, else the description's, else the default.
   function cache_budget(attribute, described) {
     const written = written_bytes(attribute);
     if (written !== null) return written;
-    if (typeof described === 'number' && Number.isFinite(described) && described >= 0) return described;
+    if (Number.isFinite(described) && described >= 0) return described;
     return default_budget_bytes;
   }
 
+  // A Blob or an image decoded, its colours managed.
+  function bitmap_of(picture) {
+    return createImageBitmap(picture, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
+  }
+
   class frame_cache {
-    // load(frame): a promise of the frame's picture (a Blob, or an image already loaded); on_change: called with the count of
-    // decoded frames whenever it changes; budget_bytes: the decoded frames' bytes (four a pixel) it may keep.
+    // load(frame): a promise of its picture; budget_bytes: of decoded frames, four a pixel.
     constructor(load, frame_count, on_change = () => {}, budget_bytes = default_budget_bytes) {
       this.budget_bytes = budget_bytes;
       this.on_change = on_change;
       this.load = load;
       this.frame_count = frame_count;
       this.capacity = 16;
-      this.decoded = new Map(); // frame → ImageBitmap
-      this.pending = new Map(); // frame → Promise
+      this.decoded = new Map();
+      this.pending = new Map();
       this.queue = [];
-      this.wanted = null; // the frames of the last prefetch
+      this.wanted = null; // the last prefetch's
       this.failures = new Map(); // frame → message
+      this.decode_count = 0;
     }
 
-    // Sizes the cache once a decoded frame shows how large frames are; the sample description may not say.
-    // The budget holds whatever the frames' size: frames too large for two in it keep the one on screen alone.
+    // Too large for two in the budget: the one on screen alone.
     fit_budget(width, height) {
       this.capacity = Math.min(max_frames, Math.max(1, Math.floor(this.budget_bytes / Math.max(width * height * 4, 1))));
     }
@@ -53,7 +54,11 @@
       this.on_change(this.decoded.size);
     }
 
-    // Decodes one frame now; resolves to its bitmap, rejects with a readable message.
+    drop(frame) {
+      this.decoded.get(frame).close();
+      this.decoded.delete(frame);
+    }
+
     request(frame) {
       if (this.decoded.has(frame)) return Promise.resolve(this.decoded.get(frame));
       if (this.failures.has(frame)) return Promise.reject(new Error(this.failures.get(frame)));
@@ -65,9 +70,9 @@
       let blob = null;
       try {
         blob = await this.load(frame);
-        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
-        this.decode_count = (this.decode_count || 0) + 1;
-        // Kept, though the view moved on, while there is room; a wanted frame takes an unwanted one's place.
+        const bitmap = await bitmap_of(blob);
+        this.decode_count++;
+        // Kept while there is room; a wanted frame takes an unwanted one's place.
         const unwanted = (f) => this.wanted && !this.wanted.has(f);
         if (this.decoded.size >= this.capacity) {
           if (unwanted(frame)) {
@@ -75,13 +80,9 @@
             return bitmap;
           }
           const spare = [...this.decoded.keys()].find(unwanted);
-          if (spare !== undefined) {
-            this.decoded.get(spare).close();
-            this.decoded.delete(spare);
-          }
+          if (spare !== undefined) this.drop(spare);
         }
-        this.decoded.set(frame, bitmap);
-        this.on_change(this.decoded.size);
+        this.adopt(frame, bitmap);
         return bitmap;
       } catch (error) {
         const message = blob instanceof Blob
@@ -95,41 +96,29 @@
       }
     }
 
-    // Frames in the order they should be ready; the cache keeps at most `capacity` of them, and lets
-    // go of others to make room for those still to come.
+    // Frames in the order wanted; others let go to make room.
     prefetch(frames) {
       const wanted = frames.filter((f) => f < this.frame_count).slice(0, this.capacity);
       this.wanted = new Set(wanted);
       const to_come = wanted.filter((f) => !this.decoded.has(f)).length;
-      for (const [frame, bitmap] of this.decoded) {
+      for (const frame of this.decoded.keys()) {
         if (this.decoded.size + to_come <= this.capacity) break;
-        if (!this.wanted.has(frame)) {
-          bitmap.close();
-          this.decoded.delete(frame);
-        }
+        if (!this.wanted.has(frame)) this.drop(frame);
       }
       this.on_change(this.decoded.size);
       this.queue = wanted.filter((f) => !this.decoded.has(f) && !this.failures.has(f));
       this.pump();
     }
 
-    // Lets all go but `frame` (out of view).
     keep_only(frame) {
-      for (const [other, bitmap] of this.decoded) {
-        if (other !== frame) {
-          bitmap.close();
-          this.decoded.delete(other);
-        }
-      }
+      for (const other of this.decoded.keys()) if (other !== frame) this.drop(other);
       this.queue = [];
       this.wanted = new Set([frame]);
       this.on_change(this.decoded.size);
     }
 
-    // Lets every decoded frame go, when the player turns to another node.
     close() {
-      for (const bitmap of this.decoded.values()) bitmap.close();
-      this.decoded.clear();
+      for (const frame of this.decoded.keys()) this.drop(frame);
       this.queue = [];
       this.wanted = null;
     }
@@ -137,15 +126,11 @@
     pump() {
       while (this.pending.size < decodes_at_once && this.queue.length) {
         const frame = this.queue.shift();
-        if (!this.decoded.has(frame) && !this.pending.has(frame) && !this.failures.has(frame)) {
-          // A failure here is shown when the frame is wanted on screen.
-          this.request(frame).catch(() => {});
-        }
+        // A failure shows when the frame is wanted on screen.
+        if (!this.decoded.has(frame) && !this.pending.has(frame) && !this.failures.has(frame)) this.request(frame).catch(() => {});
       }
     }
   }
 
-  gyrolume.frame_cache = frame_cache;
-  gyrolume.cache_budget = cache_budget;
-  gyrolume.written_bytes = written_bytes;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, { frame_cache, cache_budget, written_bytes, bitmap_of });
+})(globalThis.gyrolume ||= {});

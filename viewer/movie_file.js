@@ -293,4 +293,4 @@
   gyrolume.read_movie = read_movie;
   gyrolume.sample_table_of = sample_table_of;
   gyrolume.four_cc = four_cc;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

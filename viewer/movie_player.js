@@ -60,4 +60,4 @@
 
   gyrolume.image_type_of = image_type_of;
   gyrolume.start_player = start_player;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

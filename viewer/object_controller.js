@@ -1,10 +1,7 @@
-// How an object movie turns: the grid of views, the angles of each, and the steps a drag, a key
-// or the auto-spin makes. Pan wraps around when the record's pan range is a full turn, whose last
-// column does not repeat the first; otherwise it stops at the ends. Tilt never wraps.
+// How an object movie turns. Pan wraps over a full turn (the last column not repeating the first).
 'use strict';
 (function (gyrolume) {
-  // The rule the page builder applies (qtvr/object_view.cpp); the table qtvr/object_view_cases.json
-  // holds both to it. Used only where the movie is read here: a page carries its own answer.
+  // qtvr/object_view.cpp's rule (held to qtvr/object_view_cases.json), where a page does not say.
   function pan_wraps(grid) {
     return grid.columns > 1 && Math.abs(grid.end_pan - grid.start_pan) === 360;
   }
@@ -29,7 +26,7 @@
     return Math.min(Math.max(index, 0), count - 1);
   }
 
-  // The view nearest the initial pan and tilt (halves round up); null for a grid without views.
+  // The view nearest the initial angles (halves round up); null without views.
   function initial_view(grid) {
     if (grid.columns <= 0 || grid.rows <= 0) return null;
     return {
@@ -39,8 +36,7 @@
   }
 
   class object_controller {
-    // grid: columns, rows, start/end pan, start/end tilt (row 0 at the start tilt), initial pan/tilt;
-    // a page's grid also says whether it wraps and where it opens, as the page builder decided.
+    // Row 0 at the start tilt; a page's grid may say whether it wraps and where it opens.
     constructor(grid) {
       this.grid = grid;
       this.wraps = typeof grid.wraps === 'boolean' ? grid.wraps : pan_wraps(grid);
@@ -49,22 +45,14 @@
       this.row = this.fit_row(initial.row);
     }
 
-    pan_step() { return pan_step(this.grid, this.wraps); }
-    tilt_step() { return tilt_step(this.grid); }
-
-    pan_of(column) { return this.grid.start_pan + this.pan_step() * column; }
-    tilt_of(row) { return this.grid.start_tilt - this.tilt_step() * row; }
+    pan_of(column) { return this.grid.start_pan + pan_step(this.grid, this.wraps) * column; }
+    tilt_of(row) { return this.grid.start_tilt - tilt_step(this.grid) * row; }
 
     fit_column(column) { return within(column, this.grid.columns, this.wraps); }
     fit_row(row) { return within(row, this.grid.rows, false); }
 
-    // Moves by whole columns and rows from the current view.
-    step(columns, rows) {
-      this.column = this.fit_column(this.column + columns);
-      this.row = this.fit_row(this.row + rows);
-    }
+    step(columns, rows) { this.step_from(this, columns, rows); }
 
-    // Places the view `columns` and `rows` steps away from a starting view (a drag in progress).
     step_from(start, columns, rows) {
       this.column = this.fit_column(start.column + columns);
       this.row = this.fit_row(start.row + rows);
@@ -74,46 +62,46 @@
       return this.row * this.grid.columns + this.column;
     }
 
-    // The frame that shows a view: each view holds loop_size frames, the first of which is shown.
     frame_of(column, row) {
       return (row * this.grid.columns + column) * this.grid.loop_size;
     }
 
-    // The views to hold decoded, in order: the whole current row first, since a turn along it is the
-    // commonest move and a fast one passes many columns at once, then the views nearest the current one.
-    views_to_hold(limit) {
-      const { columns } = this.grid;
-      const max_across = this.wraps ? Math.floor(columns / 2) : columns - 1;
-      const row = [];
-      for (let across = 0; across <= max_across && row.length < limit; across++) {
-        for (const sideways of across === 0 ? [0] : [across, -across]) {
-          let column = this.column + sideways;
-          if (this.wraps) column = this.fit_column(column);
-          else if (column < 0 || column >= columns) continue;
-          if (!row.some((v) => v.column === column)) row.push({ column, row: this.row });
-        }
-      }
-      const rest = this.views_near(limit).filter((v) => v.row !== this.row);
-      return row.concat(rest).slice(0, limit);
+    max_across() {
+      return this.wraps ? Math.floor(this.grid.columns / 2) : this.grid.columns - 1;
     }
 
-    // The `limit` views that a turn from the current view reaches first, the current one first: a step
-    // across costs 1, a step up or down 2. The work grows with `limit`, never with the grid.
+    // The columns `across` steps either side, within the grid.
+    columns_across(across) {
+      const found = [];
+      for (const sideways of across === 0 ? [0] : [across, -across]) {
+        const column = this.column + sideways;
+        if (this.wraps) found.push(this.fit_column(column));
+        else if (column >= 0 && column < this.grid.columns) found.push(column);
+      }
+      return found;
+    }
+
+    // The whole row first (a fast turn passes many columns at once), then the nearest views.
+    views_to_hold(limit) {
+      const row = [];
+      for (let across = 0; across <= this.max_across() && row.length < limit; across++) {
+        for (const column of this.columns_across(across)) if (!row.some((v) => v.column === column)) row.push({ column, row: this.row });
+      }
+      return row.concat(this.views_near(limit).filter((v) => v.row !== this.row)).slice(0, limit);
+    }
+
+    // The views a turn reaches first: a step across costs 1, up or down 2. Work grows with `limit` alone.
     views_near(limit) {
       const { columns, rows } = this.grid;
-      const max_across = this.wraps ? Math.floor(columns / 2) : columns - 1;
-      const max_distance = max_across + 2 * (rows - 1);
+      const max_across = this.max_across();
       const views = [];
       const seen = new Set();
-      for (let distance = 0; distance <= max_distance && views.length < limit; distance++) {
+      for (let distance = 0; distance <= max_across + 2 * (rows - 1) && views.length < limit; distance++) {
         const reach = Math.floor(distance / 2);
         for (let down = Math.max(-reach, -this.row); down <= Math.min(reach, rows - 1 - this.row); down++) {
           const across = distance - 2 * Math.abs(down);
           if (across > max_across) continue;
-          for (const sideways of across === 0 ? [0] : [across, -across]) {
-            let column = this.column + sideways;
-            if (this.wraps) column = this.fit_column(column);
-            else if (column < 0 || column >= columns) continue;
+          for (const column of this.columns_across(across)) {
             const index = (this.row + down) * columns + column;
             if (!seen.has(index)) {
               seen.add(index);
@@ -126,15 +114,15 @@
     }
   }
 
-  // A drag across the image's whole width passes every column once, across its height every row.
+  // A drag across the whole width passes every column once.
   function drag_steps(dx, dy, width, height, grid) {
     const column_pixels = Math.max(width / grid.columns, 2);
     const row_pixels = Math.max(height / grid.rows, 2);
-    // "|| 0" turns the -0 of a small leftward drag into a plain 0.
+    // "|| 0": no -0.
     return { columns: Math.trunc(dx / column_pixels) || 0, rows: Math.trunc(dy / row_pixels) || 0 };
   }
 
-  // A linear movie shown frame by frame: one row whose columns are its frames.
+  // A linear movie: one row whose columns are its frames.
   function linear_grid(frame_count) {
     return {
       kind: 'linear movie', columns: Math.max(frame_count, 1), rows: 1, loop_size: 1,
@@ -142,9 +130,5 @@
     };
   }
 
-  gyrolume.initial_view = initial_view;
-  gyrolume.pan_wraps = pan_wraps;
-  gyrolume.object_controller = object_controller;
-  gyrolume.drag_steps = drag_steps;
-  gyrolume.linear_grid = linear_grid;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, { initial_view, pan_wraps, object_controller, drag_steps, linear_grid });
+})(globalThis.gyrolume ||= {});

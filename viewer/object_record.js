@@ -123,4 +123,4 @@
 
   gyrolume.read_navg = read_navg;
   gyrolume.read_object_grid = read_object_grid;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

@@ -1,26 +1,18 @@
-// The player: a canvas that turns the object as the user drags, swipes, presses arrow keys or lets
-// it spin, and zooms by wheel, pinch, double-click and keys; it fills its box at the screen's pixel
-// density, shows progress while it loads and a hint before first use, glides on after a fast drag,
-// and reports every movie it cannot show in the page. Nothing here may leave an exception uncaught.
-// This file holds the player's element and its parts in the page, the opening of a movie's nodes
-// and the spin; its other parts add their methods: the view (player_view.js), the drawing
-// (player_drawing.js), the input (player_input.js) and the loading (player_loading.js).
+// The player: its parts in the page, its nodes, the spin; player_*.js add the rest. Nothing may throw uncaught.
 'use strict';
 (function (gyrolume) {
   const spin_bounds_ms = [40, 500];
 
-  function element(tag, class_name, text) {
+  function element(tag, class_name, text, properties) {
     const node = document.createElement(tag);
     if (class_name) node.className = class_name;
     if (text !== undefined) node.textContent = text;
-    return node;
+    return Object.assign(node, properties);
   }
 
   function button(class_name, text, label) {
-    const node = element('button', class_name, text);
-    node.type = 'button';
+    const node = element('button', class_name, text, { type: 'button', title: label });
     node.setAttribute('aria-label', label);
-    node.title = label;
     return node;
   }
 
@@ -29,14 +21,14 @@
     return error && error.message ? error.message : String(error);
   }
 
-  // The options a page sets as attributes of the player's element (or as data- attributes).
+  // Attributes, or data- attributes.
   function options_of(root) {
     const read = (name) => {
       const value = root.getAttribute(name);
       return value === null ? root.getAttribute(`data-${name}`) : value;
     };
     const flag = (name) => { const value = read(name); return value !== null && value !== 'false'; };
-    // Within [min, max], or said; 0 stands for the default.
+    // Within [min, max], or said; 0: the default.
     const number = (name, fallback, min, max, unit) => {
       const text = read(name);
       if (text === null) return fallback;
@@ -44,7 +36,7 @@
       const kept = gyrolume.within(text, min, max, name, unit);
       return kept === null ? fallback : kept;
     };
-    // One of `choices` (the first two are said), or `fallback`, said.
+    // One of `choices` (the first two named), else `fallback`, said.
     const one_of = (name, choices, fallback) => {
       const text = read(name);
       if (text === null || choices.includes(text)) return text === null ? fallback : text;
@@ -58,21 +50,17 @@
     return {
       reverse: flag('reverse'),
       autospin: flag('autospin'),
-      // Views a second the spin's timer keeps; 0: the movie's own frame rate.
       spin_speed: number('spin-speed', 0, 1000 / spin_bounds_ms[1], 1000 / spin_bounds_ms[0], ' views a second'),
       spin_direction: /^(-1|left)$/.test(one_of('spin-direction', ['left', 'right', '1', '-1'], 'right')) ? -1 : 1,
-      resume_after: number('resume-after', 0, 0, 86400, ' seconds'),  // idle before the spin resumes; 0: never
+      resume_after: number('resume-after', 0, 0, 86400, ' seconds'),  // 0: never
       hint: read('hint') !== 'false',
-      // Cooperative: the page keeps its plain wheel, and vertical swipes over one row; greedy: the player.
+      // Cooperative: the page keeps the plain wheel and vertical swipes over one row.
       gestures: one_of('gestures', ['cooperative', 'greedy'], root.classList.contains('gyrolume-page') ? 'greedy' : 'cooperative'),
-      cache_bytes,  // as the page's author wrote it; the frame cache reads it
+      cache_bytes,  // as written; the frame cache reads it
     };
   }
 
-  // The movie as the player shows it: its nodes, each an object grid (or null for a linear movie)
-  // over its run of frames, load(frame), a promise of a frame's picture (a Blob or an image), and
-  // perhaps the bytes of decoded frames to keep.
-  //   { nodes: [{ name, panorama, grid, first_frame, frame_count, frame_seconds }], initial_node, load, cache_bytes }
+  // A movie is what page_model makes.
 
   class player {
     constructor(root, name, options = options_of(root)) {
@@ -80,10 +68,11 @@
       this.name = name;
       this.options = options;
       this.zoom = { scale: 1, x: 0.5, y: 0.5 };
+      this.max_zoom = 1;
       root.classList.add('gyrolume-player');
       root.dataset.state = 'loading';
       root.gyrolume = this;
-      // The initial view that the page painted while it loaded stays until the canvas replaces it.
+      // The view the page painted stays until the canvas replaces it.
       this.placeholder = root.querySelector('.gyrolume-first-view');
       if (this.placeholder) this.placeholder.draggable = false;
       this.stage = root.querySelector('.gyrolume-stage') || element('div', 'gyrolume-stage');
@@ -92,38 +81,30 @@
         root.append(this.stage);
         if (this.placeholder) this.stage.append(this.placeholder);
       }
-      this.canvas = element('canvas', 'gyrolume-view');
-      this.canvas.tabIndex = 0;
-      // Out of the layout until it has its size: a canvas of the default size that grew would move.
-      this.canvas.hidden = true;
+      // Out of the layout until it has its size, lest the page move.
+      this.canvas = element('canvas', 'gyrolume-view', undefined, { tabIndex: 0, hidden: true });
       this.canvas.setAttribute('aria-label',
         'Object movie: drag, swipe or use the arrow keys to turn it; the wheel, a pinch or + and - zoom');
       this.loading = this.stage.querySelector('.gyrolume-loading') || element('progress', 'gyrolume-loading');
       this.loading.setAttribute('aria-label', 'Loading the movie');
-      this.pending = element('div', 'gyrolume-pending');
-      this.pending.title = 'Loading this view';
-      this.pending.hidden = true;
-      this.hint = element('div', 'gyrolume-hint');
+      this.pending = element('div', 'gyrolume-pending', undefined, { hidden: true, title: 'Loading this view' });
+      this.hint = element('div', 'gyrolume-hint', undefined, { hidden: true });
       this.hint.append(element('span', 'gyrolume-hint-sign', '360\u00b0'), element('span', '', matchMedia('(pointer: coarse)').matches ? 'swipe to turn' : 'drag to turn'));
-      this.hint.hidden = true;
-      this.wheel_hint = element('div', 'gyrolume-wheel-hint', 'Ctrl + scroll to zoom');
-      this.wheel_hint.hidden = true;
+      this.wheel_hint = element('div', 'gyrolume-wheel-hint', 'Ctrl + scroll to zoom', { hidden: true });
       this.stage.append(this.loading, this.pending, this.hint, this.wheel_hint);
-      // The box the page gave (width and height, or its style) stays; read here where CSS cannot.
+      // The box the page gave stays.
       const width = +root.getAttribute('width'), height = +root.getAttribute('height');
       if (!root.classList.contains('gyrolume-page') && width > 0 && height > 0 && getComputedStyle(this.stage).aspectRatio === 'auto') {
         this.stage.style.aspectRatio = `${width} / ${height}`;
       }
       this.reserved = getComputedStyle(this.stage).aspectRatio !== 'auto';
       if (!this.placeholder) this.stage.prepend(this.canvas);
-      this.nodes = element('select', 'gyrolume-nodes');
+      this.nodes = element('select', 'gyrolume-nodes', undefined, { hidden: true });
       this.nodes.setAttribute('aria-label', 'Node');
-      this.nodes.hidden = true;
       this.status = element('p', 'gyrolume-status', 'Opening the movie\u2026');
-      // Spoken only once a view has settled, never at every step of a drag or a spin.
+      // Spoken once a view settles.
       this.live = element('p', 'gyrolume-live');
       this.live.setAttribute('aria-live', 'polite');
-      // A button for each action that has one, in the order of the table of actions.
       this.button_of = {};
       for (const [name, action] of Object.entries(gyrolume.player_actions)) {
         if (action.button) this.button_of[name] = button(...action.button);
@@ -134,12 +115,10 @@
       this.fullscreen_button = this.button_of.fullscreen;
       this.fullscreen_button.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
       for (const b of this.buttons) b.disabled = true;
-      this.note = element('p', 'gyrolume-note');
-      this.note.hidden = true;
-      this.message = element('p', 'gyrolume-message');
+      this.note = element('p', 'gyrolume-note', undefined, { hidden: true });
+      this.message = element('p', 'gyrolume-message', undefined, { hidden: true });
       this.message.setAttribute('role', 'alert');
-      this.message.hidden = true;
-      // The page may hold the controls' place already, so that the picture does not move when they come.
+      // Perhaps held by the page already, lest the picture move.
       this.controls = root.querySelector('.gyrolume-controls') || element('div', 'gyrolume-controls');
       this.controls.append(...this.buttons, this.status);
       this.stage.before(this.nodes);
@@ -158,14 +137,18 @@
     }
 
     fail(error) {
-      if (typeof console !== 'undefined') console.error(`gyrolume-player: ${this.name}: ${reason_of(error)}`);
+      console.error(`gyrolume-player: ${this.name}: ${reason_of(error)}`);
       this.stop_spin();
       this.root.dataset.state = 'error';
-      this.message.textContent = `This movie cannot be shown: ${reason_of(error)}.`;
-      this.message.hidden = false;
+      this.tell(`This movie cannot be shown: ${reason_of(error)}.`);
       this.drop_placeholder();
       this.stage.hidden = true;
       this.controls.hidden = true;
+    }
+
+    tell(text) {
+      this.message.textContent = text;
+      this.message.hidden = false;
     }
 
     drop_placeholder() {
@@ -184,9 +167,7 @@
         this.model = model;
         if (model.nodes.length > 1) {
           for (const [index, node] of model.nodes.entries()) {
-            const option = element('option', '', node.panorama ? `${node.name} (panorama)` : node.name);
-            option.value = String(index);
-            this.nodes.append(option);
+            this.nodes.append(element('option', '', node.panorama ? `${node.name} (panorama)` : node.name, { value: String(index) }));
           }
           this.nodes.value = String(model.initial_node);
           this.nodes.hidden = false;
@@ -198,7 +179,7 @@
       }
     }
 
-    // Shows one node: an object node turns; a panorama gets a message, and the other nodes stay offered.
+    // A panorama gets a message, the other nodes still offered.
     async open_node(index) {
       this.stop_spin();
       this.stop_glide();
@@ -231,7 +212,7 @@
         this.linear = grid.kind === 'linear movie';
         this.controller = new gyrolume.object_controller(grid);
         if (this.cache) this.cache.close();
-        // The smallest size filling the box at the screen's density, else the largest but the zoom's.
+        // The smallest size filling the box at the screen's density, else the largest not for zoom.
         const ratio = window.devicePixelRatio || 1;
         const sizes = (this.model.sizes || []).map((size, i) => ({ ...size, i }));
         const shown = sizes.filter((size) => !size.zoom);
@@ -241,21 +222,17 @@
         this.cache = new gyrolume.frame_cache((frame) => this.model.load(node.first_frame + frame, this.size), node.frame_count,
           (count) => {
             this.root.dataset.decoded = count;
-            this.root.dataset.decodes = this.cache ? this.cache.decode_count || 0 : 0;
+            this.root.dataset.decodes = this.cache ? this.cache.decode_count : 0;
           },
           gyrolume.cache_budget(this.options.cache_bytes, this.model.cache_bytes));
-        this.root.dataset.cacheBytes = this.cache.budget_bytes;
-        this.root.dataset.kind = grid.kind;
-        this.root.dataset.columns = grid.columns;
-        this.root.dataset.rows = grid.rows;
-        this.root.dataset.wraps = this.controller.wraps;
+        Object.assign(this.root.dataset, { cacheBytes: this.cache.budget_bytes, kind: grid.kind,
+          columns: grid.columns, rows: grid.rows, wraps: this.controller.wraps });
         await this.first_frame();
         if (this.opened !== index) return;
         this.stage.hidden = false;
         this.controls.hidden = false;
         this.loading.remove();
-        this.root.dataset.state = 'ready';
-        this.root.dataset.readyAt = performance.now();
+        Object.assign(this.root.dataset, { state: 'ready', readyAt: performance.now() });
         for (const b of this.buttons) b.disabled = false;
         this.set_zoom({ scale: 1, x: 0.5, y: 0.5 });
         this.layout();
@@ -269,7 +246,7 @@
       }
     }
 
-    // The first touch of any kind: the hint goes, and a spin stops (perhaps to resume when idle).
+    // A spin stops, perhaps to resume when idle.
     touch() {
       this.touched = true;
       this.hint.hidden = true;
@@ -294,6 +271,7 @@
       if (this.spin_timer || !this.node) return;
       clearTimeout(this.resume_timer);
       this.resume_timer = null;
+      // Without a speed of its own, the movie's frame rate.
       const seconds = this.options.spin_speed > 0 ? 1 / this.options.spin_speed : this.node.frame_seconds;
       const period = Math.min(Math.max(seconds * 1000 || 100, spin_bounds_ms[0]), spin_bounds_ms[1]);
       let direction = this.options.spin_direction;
@@ -305,19 +283,22 @@
         }
         this.turn(() => this.controller.step(direction, 0));
       }, period);
-      this.spin_button.setAttribute('aria-pressed', 'true');
-      this.root.dataset.spinning = 'true';
+      this.spinning(true);
     }
 
     stop_spin() {
       if (!this.spin_timer) return;
       clearInterval(this.spin_timer);
       this.spin_timer = null;
-      this.spin_button.setAttribute('aria-pressed', 'false');
-      this.root.dataset.spinning = 'false';
+      this.spinning(false);
     }
 
-    // Adds the methods of a part of the player, written as a class of its own.
+    spinning(on) {
+      this.spin_button.setAttribute('aria-pressed', on);
+      this.root.dataset.spinning = on;
+    }
+
+    // Adds the methods of a part's class.
     static add_part(part) {
       for (const name of Object.getOwnPropertyNames(part.prototype)) {
         if (name !== 'constructor') Object.defineProperty(player.prototype, name, Object.getOwnPropertyDescriptor(part.prototype, name));
@@ -325,7 +306,5 @@
     }
   }
 
-  gyrolume.player = player;
-  gyrolume.options_of = options_of;
-  gyrolume.reason_of = reason_of;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, { player, options_of, reason_of });
+})(globalThis.gyrolume ||= {});

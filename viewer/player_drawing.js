@@ -1,16 +1,13 @@
-// The player's drawing: the canvas at the stage's size and the screen's pixel density, the view
-// the controller is at painted on it (a stand-in while its frame is on its way), and a blank with
-// a sentence where a view cannot be shown.
+// The player's drawing: the canvas at the screen's density, the view (or a stand-in) on it.
 'use strict';
 (function (gyrolume) {
-  const crisp_pixels = 1.5;  // device pixels a frame pixel, zoomed in, from which pixels show unsmoothed
+  const crisp_pixels = 1.5;  // device pixels a frame pixel from which pixels show unsmoothed
 
   gyrolume.player.add_part(class {
-    // The canvas fills the stage at the frame's aspect, its backing store at the screen's pixel density.
     layout() {
       if (!this.frame_width) return;
-      // A stage of its own height (a window's page, fullscreen) or of the box the page reserved fits the
-      // picture into it; any other takes the frame's aspect at the width it is given.
+      // A stage of its own height (a window's page, fullscreen) or reserved fits the picture in;
+      // another takes the frame's aspect.
       const fills = this.root.classList.contains('gyrolume-page') || document.fullscreenElement === this.root;
       if (!this.reserved) this.stage.style.aspectRatio = fills ? '' : `${this.frame_width} / ${this.frame_height}`;
       const height = fills || this.reserved ? this.stage.clientHeight
@@ -31,14 +28,11 @@
       this.redraw();
     }
 
-    // The view the controller is at, on the canvas and in the status line.
     show() {
       const { column, row } = this.controller;
       const frame = this.controller.frame_of(column, row);
       this.wanted = frame;
-      this.root.dataset.column = column;
-      this.root.dataset.row = row;
-      this.root.dataset.frame = frame;
+      Object.assign(this.root.dataset, { column, row, frame });
       this.status.textContent = this.describe_view();
       this.announce_later();
       this.emit('view-change', { row, column, frame,
@@ -54,8 +48,7 @@
           this.cache.request(frame).then(
             (bitmap) => { if (this.wanted === frame) this.draw(frame, bitmap); },
             (error) => {
-              this.message.textContent = `A view cannot be shown: ${gyrolume.reason_of(error)}.`;
-              this.message.hidden = false;
+              this.tell(`A view cannot be shown: ${gyrolume.reason_of(error)}.`);
               if (this.wanted === frame) this.draw_blank('This view cannot be decoded');
             });
         }
@@ -63,7 +56,7 @@
       this.hold_near();
     }
 
-    // Frames to decode ahead: while a drag turns the object its row alone; out of view the one shown.
+    // Frames to decode ahead: while a drag turns, its row alone; out of view the one shown.
     hold_near() {
       const { column, row } = this.controller;
       if (this.out_of_view) this.cache.keep_only(this.controller.frame_of(column, row));
@@ -72,7 +65,7 @@
       this.cache.prefetch(views.map((v) => this.controller.frame_of(v.column, v.row)));
     }
 
-    // While a view is still on its way, the nearest one at hand stands in for it, marked as such.
+    // The nearest view at hand, marked.
     stand_in(frame) {
       const { columns, loop_size } = this.grid;
       const view = Math.floor(frame / loop_size);
@@ -103,15 +96,13 @@
     paint(bitmap) {
       this.drop_placeholder();
       this.painted = bitmap;
-      // Zoomed in and still, drawn from its zoom size once that has come.
+      // Zoomed in and still, from its zoom size once that has come.
       const sharp = this.sharp;
       if (this.zoom.scale > 1 && sharp && sharp.frame === this.wanted && sharp.bitmap.width) bitmap = sharp.bitmap;
       else this.sharpen();
       const context = this.canvas.getContext('2d');
       const { sx, sy, sw, sh } = gyrolume.source_rect(this.zoom, bitmap.width, bitmap.height);
-      // Scaled smoothly, unless zoomed in to where the frame's own pixels show: then they show as
-      // pixels. While the view moves a quicker filter keeps up with it; the view, once still, is
-      // drawn again at the best.
+      // A quicker filter while moving.
       context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
       context.imageSmoothingQuality = this.moving ? 'low' : 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
@@ -122,7 +113,7 @@
       if (this.zoom.scale <= 1 || this.moving || this.zoom_size < 0 || (this.sharp && this.sharp.frame === frame)) return;
       if (this.sharp) this.sharp.bitmap.close();
       this.sharp = { frame, bitmap: { width: 0, close() {} } };
-      this.model.load(this.node.first_frame + frame, this.zoom_size).then((image) => createImageBitmap(image)).then((bitmap) => {
+      this.model.load(this.node.first_frame + frame, this.zoom_size).then(gyrolume.bitmap_of).then((bitmap) => {
         if (this.sharp.frame !== frame) return bitmap.close();
         this.sharp.bitmap = bitmap;
         this.root.dataset.sharpFrame = frame;
@@ -131,7 +122,7 @@
     }
 
     redraw() {
-      // A stand-in the cache has let go of since (closed, so of no width) waits for the view's own frame.
+      // A stand-in let go of since (closed: no width) waits for the view's own frame.
       if (this.painted && this.painted.width && this.root.dataset.shownFrame !== 'none') this.paint(this.painted);
     }
 
@@ -150,4 +141,4 @@
       this.root.dataset.shownFrame = 'none';
     }
   });
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

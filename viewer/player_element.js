@@ -1,12 +1,8 @@
-// <gyrolume-player src="movie.json">: the player as an element that any page can include, as
-// many times as it likes. The description comes from a JSON script inside the element or from
-// `src` (a web folder's movie.json, its frames relative to it); options are attributes (docs/player.md);
-// it fires ready, view-change and zoom-change, and has play(), stop(), goTo(row, column) and zoomTo(scale).
+// <gyrolume-player src="movie.json">, as many as a page likes; or a JSON script inside it.
 'use strict';
 (function (gyrolume) {
   if (typeof customElements === 'undefined' || customElements.get('gyrolume-player')) return;
 
-  // A browser reads no file beside a page opened from the disk: it needs a server.
   function served_only(source) {
     return new Error(`this page was opened from the disk, and a browser reads the movie\u2019s description ` +
       `(${source}) only from a web server. Serve the folder, for example with \u201cpython3 -m http.server\u201d ` +
@@ -32,13 +28,13 @@
 
   class player_element extends HTMLElement {
     connectedCallback() {
-      // Met in the page's head, the element's own content is not parsed yet.
+      // In the page's head, its content is not parsed yet.
       if (document.readyState === 'loading') {
         document.addEventListener('DOMContentLoaded', () => this.connectedCallback(), { once: true });
         return;
       }
       if (this.player || !this.isConnected) return;
-      // Loaded once it nears the window (a window's height away), unless loading="eager".
+      // Loaded a window's height from view, unless loading="eager".
       if (this.getAttribute('loading') !== 'eager' && !this.near) {
         const watch = new IntersectionObserver(([seen]) => {
           if (!seen.isIntersecting) return;
@@ -56,16 +52,16 @@
         (error) => this.player.fail(error instanceof SyntaxError ? new Error('the movie\u2019s description is damaged') : error));
     }
 
-    play() { if (this.player) this.player.start_spin(); }
-    stop() { if (this.player) this.player.stop_spin(); }
-    goTo(row, column) { if (this.player) this.player.go_to(row, column, 'goTo'); }
-    zoomTo(scale) { if (this.player) this.player.zoom_to(scale, 'zoomTo'); }
+    play() { this.player?.start_spin(); }
+    stop() { this.player?.stop_spin(); }
+    goTo(row, column) { this.player?.go_to(row, column, 'goTo'); }
+    zoomTo(scale) { this.player?.zoom_to(scale, 'zoomTo'); }
     get view() {
-      const c = this.player && this.player.controller;
+      const c = this.player?.controller;
       return c ? { row: c.row, column: c.column } : null;
     }
     get zoom() { return this.player ? this.player.zoom.scale : 1; }
   }
 
   customElements.define('gyrolume-player', player_element);
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

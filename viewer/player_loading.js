@@ -1,29 +1,26 @@
-// The player's loading: the first frame, which tells the frames' size; a page's description of a
-// movie made playable (frames inside the page or in files beside it); and the start of the player
-// of a page that gyrolume view wrote (a movie file read here is movie_player.js's). The frames' decoding and keeping is frame_cache.js's.
+// The player's loading.
 'use strict';
 (function (gyrolume) {
   gyrolume.player.add_part(class {
-    // The first frame shown tells the frames' size: a stereo pair's double width shows whole.
+    // It tells the frames' size: a stereo pair's double width shows whole.
     async first_frame() {
       const first = Math.min(this.controller.frame_of(this.controller.column, this.controller.row),
         this.node.frame_count - 1);
-      // The view the page painted while it loaded is decoded already.
+      // The view the page painted is decoded already.
       let bitmap = null;
       if (this.placeholder && Number(this.placeholder.dataset.frame) === this.node.first_frame + first) {
         try {
           await this.placeholder.decode();
-          bitmap = await createImageBitmap(this.placeholder, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
+          bitmap = await gyrolume.bitmap_of(this.placeholder);
           this.cache.adopt(first, bitmap);
         } catch (error) {
-          bitmap = null;  // not decodable after all: the cache decodes the frame itself
+          bitmap = null;  // the cache decodes it itself
         }
       }
       if (!bitmap) bitmap = await this.cache.request(first);
       this.frame_width = bitmap.width;
       this.frame_height = bitmap.height;
-      this.root.dataset.frameWidth = bitmap.width;
-      this.root.dataset.frameHeight = bitmap.height;
+      Object.assign(this.root.dataset, { frameWidth: bitmap.width, frameHeight: bitmap.height });
       this.cache.fit_budget(bitmap.width, bitmap.height);
       this.root.dataset.capacity = this.cache.capacity;
     }
@@ -36,7 +33,7 @@
     return bytes;
   }
 
-  // A frame file of a web folder, loaded as an image: that works from a server and from the disk alike.
+  // A web folder's frame as an image, which loads from a server and from the disk alike.
   function load_image(url) {
     return new Promise((resolve, reject) => {
       const image = new Image();
@@ -47,13 +44,10 @@
     });
   }
 
-  // Makes a page's description of a movie playable: each frame either inside the page as base64
-  // (the initial view's in the image `first_view` painted first) or, in a web folder, in a file of
-  // its own relative to `base`.
-  // The description's every number is checked first: a hostile one is refused naming its field.
+  // Each frame in the page as base64 (the initial view's in `first_view`) or in a file under `base`.
   function page_model(description, embedded, base, first_view) {
     const model = gyrolume.check_description(description);
-    // `size`: an index into the description's sizes; none: the frame's own file.
+    // `size`: an index into sizes; none: `file`.
     model.load = async (frame, size) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
@@ -66,8 +60,7 @@
     return model;
   }
 
-  // The page that `gyrolume view` writes: the movie's description in #gyrolume-movie, each frame
-  // inside the page as base64.
+  // A page that `gyrolume view` wrote.
   function start_page_player() {
     const root = document.getElementById('gyrolume-player');
     const painted = root.querySelector('.gyrolume-first-view');
@@ -88,6 +81,5 @@
     return instance;
   }
 
-  gyrolume.page_model = page_model;
-  gyrolume.start_page_player = start_page_player;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, { page_model, start_page_player });
+})(globalThis.gyrolume ||= {});

@@ -1,9 +1,8 @@
-// The player's view: which view it shows and how it gets there (steps, drags, the glide after a
-// fast drag), its zoom, and the words that tell a listener where it is.
+// The player's view, its zoom, and the words that say where it is.
 'use strict';
 (function (gyrolume) {
-  const settled_ms = 500;  // the live region speaks only of a view held this long
-  const still_ms = 120;  // a view held this long is drawn again with the best filter
+  const settled_ms = 500;  // a view held this long is spoken
+  const still_ms = 120;  // and this long, drawn with the best filter
   const glide_tau_ms = 325;
   const glide_min_speed = 0.3;  // pixels a millisecond
 
@@ -26,7 +25,7 @@
 
     set_zoom(zoom) {
       const before = this.zoom.scale;
-      this.zoom = gyrolume.clamp_zoom(zoom, this.max_zoom || 1);
+      this.zoom = gyrolume.clamp_zoom(zoom, this.max_zoom);
       this.root.dataset.zoom = this.zoom.scale.toFixed(3);
       this.root.classList.toggle('gyrolume-zoomed', this.zoom.scale > 1);
       this.touch_action();
@@ -34,28 +33,26 @@
       if (this.zoom.scale !== before) this.emit('zoom-change', { scale: this.zoom.scale });
     }
 
-    // Zooms by `factor` about a point of the canvas in CSS pixels (its centre without one).
+    // About a point in CSS pixels (the centre without one).
     zoom_by(factor, client_x, client_y) {
       const box = this.canvas.getBoundingClientRect();
-      const px = client_x === undefined || !box.width ? 0.5 : (client_x - box.left) / box.width;
-      const py = client_y === undefined || !box.height ? 0.5 : (client_y - box.top) / box.height;
-      this.set_zoom(gyrolume.zoom_about(this.zoom, factor, px, py, this.max_zoom || 1));
+      const at = (client, start, size) => (client === undefined || !size ? 0.5 : (client - start) / size);
+      this.set_zoom(gyrolume.zoom_about(this.zoom, factor, at(client_x, box.left, box.width), at(client_y, box.top, box.height), this.max_zoom));
     }
 
-    // `caller` names the method a page called, whose argument is checked and, if need be, said.
+    // `caller`: the method a page called, whose argument is checked.
     zoom_to(scale, caller) {
-      if (caller) scale = gyrolume.within(scale, 1, this.max_zoom || 1, `${caller} scale`);
+      if (caller) scale = gyrolume.within(scale, 1, this.max_zoom, `${caller} scale`);
       if (scale !== null) this.set_zoom({ ...this.zoom, scale });
     }
 
     toggle_zoom(client_x, client_y) {
       this.touch();
       if (this.zoom.scale > 1) this.zoom_to(1);
-      else this.zoom_by(Math.min(2.5, this.max_zoom || 1), client_x, client_y);
+      else this.zoom_by(Math.min(2.5, this.max_zoom), client_x, client_y);
     }
 
-    // A view of the grid; a row or column outside it, or not a whole number, is said and mended,
-    // one that is no number leaves the view where it is.
+    // A row or column outside the grid or not whole is said and mended; no number leaves the view.
     go_to(row, column, caller = 'go_to') {
       if (!this.controller) return;
       const whole = (value, count, name) => {
@@ -86,14 +83,13 @@
       this.show();
     }
 
-    // Places the view a drag of (dx, dy) CSS pixels from `start` reaches.
     turn_from(start, dx, dy) {
       const box = this.canvas.getBoundingClientRect();
       const steps = gyrolume.drag_steps(dx, dy, box.width, box.height, this.grid);
       this.turn(() => this.controller.step_from(start, steps.columns, steps.rows));
     }
 
-    // After a fast drag the object turns on, slowing as if by friction, from where the drag let go.
+    // After a fast drag it turns on, slowing as if by friction.
     glide(drag, released_at) {
       const last = drag.samples[drag.samples.length - 1];
       if (!last) return;
@@ -120,4 +116,4 @@
       if (this.root.dataset.gliding) this.root.dataset.gliding = 'false';
     }
   });
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+})(globalThis.gyrolume ||= {});

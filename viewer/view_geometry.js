@@ -1,9 +1,7 @@
-// Where the picture goes on the canvas and how it moves there: fitting a frame into its box,
-// zooming about a point, panning within the zoomed picture, and the glide after a fast drag.
-// Plain functions of plain values, so that they run under node as well as in the browser.
+// Where the picture goes on the canvas: plain functions, which run under node too.
 'use strict';
 (function (gyrolume) {
-  // The largest rectangle of the frame's aspect inside a box, centred: { x, y, width, height }.
+  // The largest rectangle of the frame's aspect inside a box, centred.
   function fit(box_width, box_height, frame_width, frame_height) {
     if (!(box_width > 0 && box_height > 0 && frame_width > 0 && frame_height > 0)) {
       return { x: 0, y: 0, width: 0, height: 0 };
@@ -14,14 +12,12 @@
     return { x: (box_width - width) / 2, y: (box_height - height) / 2, width, height };
   }
 
-  // The deepest zoom: the frame's own pixels twice over, and never less than twice the fitted size.
+  // The deepest zoom: the frame's pixels twice over, at least twice the fitted size.
   function max_zoom(fitted_width, frame_width) {
     return fitted_width > 0 ? Math.max(2, 2 * frame_width / fitted_width) : 1;
   }
 
-  // A zoom is a scale (1: the fitted picture) and the point of the frame at the box's centre, in
-  // fractions of the frame (0.5, 0.5 is its middle). Kept so that the picture always covers the
-  // fitted rectangle: no border comes into view however far one pans.
+  // A zoom: a scale (1: fitted) and the frame's point at the centre, in fractions; no border ever shows.
   function clamp_zoom(zoom, limit) {
     const scale = Math.min(Math.max(zoom.scale, 1), limit);
     const half = 0.5 / scale;
@@ -29,29 +25,26 @@
     return { scale, x: centre(zoom.x), y: centre(zoom.y) };
   }
 
-  // Scales by `factor` keeping the frame's point under (px, py) (fractions of the fitted rectangle) in place.
+  // Keeps the point under (px, py) (fractions of the fitted rectangle) in place.
   function zoom_about(zoom, factor, px, py, limit) {
     const scale = Math.min(Math.max(zoom.scale * factor, 1), limit);
-    // The frame point under the pointer before, which must stay under it after.
     const fx = zoom.x + (px - 0.5) / zoom.scale;
     const fy = zoom.y + (py - 0.5) / zoom.scale;
     return clamp_zoom({ scale, x: fx - (px - 0.5) / scale, y: fy - (py - 0.5) / scale }, limit);
   }
 
-  // Moves the zoomed picture by (dx, dy) fractions of the fitted rectangle, as a drag does.
   function pan_by(zoom, dx, dy, limit) {
     return clamp_zoom({ scale: zoom.scale, x: zoom.x - dx / zoom.scale, y: zoom.y - dy / zoom.scale }, limit);
   }
 
-  // The part of the frame shown, in frame pixels: { sx, sy, sw, sh } for drawImage.
+  // The part of the frame shown, in its pixels.
   function source_rect(zoom, frame_width, frame_height) {
     const sw = frame_width / zoom.scale;
     const sh = frame_height / zoom.scale;
     return { sx: (zoom.x * frame_width) - sw / 2, sy: (zoom.y * frame_height) - sh / 2, sw, sh };
   }
 
-  // Velocity of a drag from its recent samples ({ t, x, y }, oldest first): the change over the last
-  // `window_ms` before its last sample, in pixels a millisecond. Still, or one sample: zero.
+  // Pixels a millisecond over the last `window_ms` of samples ({ t, x, y }, oldest first).
   function drag_velocity(samples, window_ms = 100) {
     if (samples.length < 2) return { x: 0, y: 0 };
     const last = samples[samples.length - 1];
@@ -63,18 +56,12 @@
     return { x: (last.x - from.x) / elapsed, y: (last.y - from.y) / elapsed };
   }
 
-  // The glide after release: the velocity decays exponentially with time constant `tau_ms`, so the
-  // distance still to come from velocity v is v × tau. Returns the distance covered by `elapsed_ms`.
+  // The velocity decays with time constant `tau_ms`.
   function glide_distance(velocity, elapsed_ms, tau_ms) {
     return velocity * tau_ms * (1 - Math.exp(-elapsed_ms / tau_ms));
   }
 
-  gyrolume.fit = fit;
-  gyrolume.max_zoom = max_zoom;
-  gyrolume.clamp_zoom = clamp_zoom;
-  gyrolume.zoom_about = zoom_about;
-  gyrolume.pan_by = pan_by;
-  gyrolume.source_rect = source_rect;
-  gyrolume.drag_velocity = drag_velocity;
-  gyrolume.glide_distance = glide_distance;
-})(globalThis.gyrolume = globalThis.gyrolume || {});
+  Object.assign(gyrolume, {
+    fit, max_zoom, clamp_zoom, zoom_about, pan_by, source_rect, drag_velocity, glide_distance,
+  });
+})(globalThis.gyrolume ||= {});
