@@ -803,5 +803,23 @@ TEST(model_materials, a_specular_glossiness_material_reflects_its_specular_colou
     EXPECT_GT(luma(seen), 0.1f);
 }
 
+TEST(model_materials, a_texture_transforms_own_coordinate_set_is_the_one_the_texture_lies_on) {
+    fixture_folder folder;
+    const std::string map = images_at("data:image/png;base64," + base64(png_of(quadrants)));
+    struct case_of_sets {
+        const char* texture_info;  // its own set and the transform's
+        bool laid;                 // on set 0, the one read
+    };
+    for (const case_of_sets& c : {case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"texCoord":1}})", false},
+                                  case_of_sets{R"("index":0,"texCoord":1,"extensions":{"KHR_texture_transform":{"texCoord":0}})", true},
+                                  case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"scale":[2,2]}})", true}}) {
+        const std::string material = std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorTexture":{)") + c.texture_info +
+                                     R"(},"metallicFactor":0}})";
+        auto mesh = load_model(folder.write("sets.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                                                   map + R"(,"extensionsUsed":["KHR_texture_transform"])")));
+        EXPECT_EQ(bool(mesh->materials[mesh->triangle_materials[0]].base_texture), c.laid) << c.texture_info;
+    }
+}
+
 }  // namespace
 }  // namespace host
