@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "base/paths.h"
@@ -24,6 +25,7 @@
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
+#include "host/terminal_progress.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
 #include "base/outside_text.h"
@@ -197,8 +199,19 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
     if (!sizes.empty()) {
         std::vector<std::string_view> views;
         for (const viewer::page_frame& frame : view.frames) views.push_back(frame.bytes);
+        // A bar of the views made on a terminal, as convert shows its pictures; nothing elsewhere.
+        std::optional<host::terminal_progress> progress;
+        if (::isatty(STDERR_FILENO)) {
+            progress.emplace(stderr, host::detect_terminal_style(STDERR_FILENO));
+            progress->count_in("views");
+            progress->set_range(0, std::int32_t(views.size()));
+        }
+        const auto shown = [&](std::size_t made) {
+            if (progress) progress->show(std::int32_t(made), "Scaling the frames");
+        };
         auto made = photos::views_at_sizes(views, sizes, budgets::limit(budgets::view_frame_bytes),
-                                           [] { return stop_signal() == 0; });
+                                           [] { return stop_signal() == 0; }, shown);
+        if (progress) progress->finish();
         if (!made) return stop_signal() != 0 ? exit_failure : fail(output.string(), made.failure().reason);
         std::vector<std::vector<viewer::page_frame>> sized(sizes.size());
         for (std::size_t size = 0; size < sizes.size(); ++size) {
