@@ -149,6 +149,7 @@ void output_claim::clean() {
             ::close(views);
             ::unlinkat(claim_, "views", AT_REMOVEDIR);
         }
+        remove_folder_tree(claim_, claim_output_folder);
         remove_files_in(claim_, keep_ ? name_ : "");
     }
     // The lock goes with the owner's file; a kept file's claim has none, so that no later run removes it.
@@ -187,16 +188,19 @@ bool output_claim::written() const {
            status.st_size > 0;
 }
 
+void output_claim::check_written_into_claim() const {
+    if (writing_path_ != path_) return;
+    // Written by path: the work went to the claim only if the path still names it.
+    struct stat named, opened;
+    if (::lstat(folder_.c_str(), &named) != 0 || ::fstat(claim_, &opened) != 0 || !same_file(named, opened))
+        throw std::runtime_error(output_ + ": the folder " + folder_ + " of this " + run_ +
+                                 " was replaced while it ran (by another user of the folder?); nothing is put "
+                                 "in place");
+}
+
 void output_claim::place(bool replace) {
     keep_ = true;
-    if (writing_path_ == path_) {
-        // Written by path: the work went to the claim only if the path still names it.
-        struct stat named, opened;
-        if (::lstat(folder_.c_str(), &named) != 0 || ::fstat(claim_, &opened) != 0 || !same_file(named, opened))
-            throw std::runtime_error(output_ + ": the folder " + folder_ + " of this " + run_ +
-                                     " was replaced while it ran (by another user of the folder?); nothing is put "
-                                     "in place");
-    }
+    check_written_into_claim();
     const int failed = replace ? (::renameat(claim_, name_.c_str(), parent_, name_.c_str()) == 0 ? 0 : errno)
                                : move_without_replacing(claim_, name_.c_str(), parent_, name_.c_str());
     keep_ = failed != 0;
@@ -207,6 +211,28 @@ void output_claim::place(bool replace) {
     if (failed)
         throw std::runtime_error(output_ + ": cannot put the " + made_ + " in place: " + std::strerror(failed) +
                                  "; it is kept in " + path_);
+}
+
+std::string output_claim::make_output_folder() {
+    if (::mkdirat(claim_, claim_output_folder, 0700) != 0)
+        throw std::runtime_error(output_ + ": cannot create: " + std::strerror(errno));
+    const std::string through = writing_path_of(claim_output_folder);
+    if (through != folder_ + "/" + claim_output_folder) claim_names()[through] = output_;
+    return through;
+}
+
+void output_claim::place_output_folder(bool replace) {
+    check_written_into_claim();
+    // The folder there, checked to be a web folder of ours, trades places with this one in one
+    // step, and goes with the claim; gone meanwhile, this one takes the free name.
+    int failed = ENOENT;
+    if (replace) failed = ::renameat2(claim_, claim_output_folder, parent_, name_.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+    if (failed == ENOENT)
+        failed = ::renameat2(claim_, claim_output_folder, parent_, name_.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (failed == EEXIST)
+        throw output_taken(output_ + ": another file appeared there while this " + run_ + " ran (another run's?) " +
+                           "and is left as it is (give --force to replace it)");
+    if (failed) throw std::runtime_error(output_ + ": cannot write: " + std::strerror(failed));
 }
 
 void output_claim::discard() {
