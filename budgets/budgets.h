@@ -50,10 +50,18 @@ extern const budget picture_pixels;
 extern const budget jpeg_segments;
 // The scans of one JPEG that is decoded.
 extern const budget jpeg_scans;
+// The processor seconds that decoding one picture takes.
+extern const budget picture_decoding_seconds;
 // The chunks of one PNG file.
 extern const budget png_chunks;
 // The entries of one folder of pictures.
 extern const budget picture_folder_entries;
+// The depth samples of the cameras a capture keeps with its movie, over all its views.
+extern const budget view_depth_samples;
+// One file of hotspots that gyrolume view places on a page.
+extern const budget hotspot_file_bytes;
+// The hotspots of one such file.
+extern const budget hotspot_count;
 
 // Every budget, for the manual page and docs/limits.md.
 const std::vector<const budget*>& all();

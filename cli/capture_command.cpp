@@ -124,6 +124,10 @@ host::host_setup host_setup_for(const checked_capture& checked, const host::came
         outcome.temporary_movie = path;
         return open_movie(path, w, h);
     };
+    if (std::shared_ptr<camera_collector> cameras = outcome.cameras)
+        setup.on_frame_camera = [cameras](const host::camera_view& camera, const std::vector<host::placed_mesh>& scene) {
+            cameras->add(camera, scene);
+        };
     setup.on_frame = [&outcome](const host::image_buffer& frame) {
         outcome.any_view_shown = outcome.any_view_shown || shows_something(frame);
     };
@@ -278,6 +282,7 @@ int capture(const checked_capture& checked, const capture_job& job, model_outcom
     capture_outcome outcome;
     outcome.framing = host::describe_framing(extent, user);
     take_up_kept_views(checked, job, claim, outcome);
+    if (!checked.stereo()) outcome.cameras = std::make_shared<camera_collector>(checked.size);
     {
         // Once for all views: the model does not change while the camera turns round it.
         const auto start = std::chrono::steady_clock::now();

@@ -93,6 +93,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
                                  ", and nothing of it came in front of the camera");
     }
+    if (outcome.cameras && frames > 0 && outcome.cameras->cameras().views.size() == std::size_t(frames))
+        if (base::status failed = add_view_cameras(claim.writing_path(), outcome.cameras->cameras()))
+            throw std::runtime_error(job.movie + ": the views' cameras could not be added to the object movie: " +
+                                     claim.shown(failed->reason));
     claim.place(replace);
     result.movie = true;
     // The conversion was under way when the signal came: the object movie is whole.

@@ -7,6 +7,7 @@
 #include "cli/capture_batch.h"
 #include "cli/capture_options.h"
 #include "cli/kept_views.h"
+#include "cli/movie_cameras.h"
 #include "cli/output_claim.h"
 #include "host/movie_output/contact_sheet.h"
 #include "host/stand_in_host.h"
@@ -26,6 +27,8 @@ struct capture_outcome {
     double model_light_seconds = 0;  // of the rendering: the light from the model, made on the first view
     std::string settings;  // of the capture, for a later run to take up its views; "": none can
     std::shared_ptr<const kept_views> kept;  // the views taken up from a stopped run, if any
+    // The views' cameras, kept with the movie when every view has one: none for stereo pairs.
+    std::shared_ptr<camera_collector> cameras;
 };
 
 // Says how the capture of job ended, once the object movie the module wrote into the claim is

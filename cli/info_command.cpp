@@ -10,6 +10,7 @@
 #include "quicktime/movie_file_reader.h"
 #include "base/outside_text.h"
 #include "viewer/page_frames.h"
+#include "viewer/view_cameras.h"
 
 namespace gyrolume_cli {
 
@@ -29,6 +30,14 @@ int run_info(const info_arguments& a) {
     const qtvr::dump_format format = a.json ? qtvr::dump_format::json : qtvr::dump_format::text;
     // Each video track's codec also by the name of libavcodec's decoder, which gyrolume view uses.
     std::string text = qtvr::dump_movie(*m, a.movie, format, viewer::decoder_name);
+    // The cameras a capture keeps with its views, which only gyrolume reads.
+    auto cameras = viewer::movie_view_cameras(*m);
+    std::string said;
+    if (!cameras) said = base::describe(cameras.failure());
+    else if (*cameras) said = viewer::describe_view_cameras(**cameras);
+    if (!said.empty() && !a.json) text += "view cameras: " + base::terminal_safe(said) + "\n";
+    if (!said.empty() && a.json && text.size() >= 2)
+        text.insert(text.size() - 2, std::string(", \"view_cameras\": ") + base::json_string(said));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return exit_success;
 }

@@ -128,6 +128,10 @@ struct stand_in_host::state {
     std::unique_ptr<movie_sink> movie;
     host_image_size movie_frame_size{0, 0};
     std::function<void()> refresh_progress;  // of the progress dialog alive now
+    // The camera of the renders since the last frame, while they were all whole and through one.
+    camera_view frame_camera{};
+    int frame_renders = 0;
+    bool frame_one_camera = true;
 
     // The host's own facets; `owned` destroys each as what it is.
     host_scene* scene = nullptr;
@@ -174,8 +178,11 @@ struct stand_in_host::state {
     void render_rows(int first_row, int row_count) {
         // The movie output writes the kept frame in this one's stead: any image of the size will do.
         if (setup.frame_kept && setup.frame_kept(statistics.frames) && current_image &&
-            current_image->image.width == image_size.width && current_image->image.height == image_size.height)
+            current_image->image.width == image_size.width && current_image->image.height == image_size.height) {
+            // Its camera is the one it was rendered through before.
+            note_frame_camera(camera_at(selected()), first_row <= 0 && (long long)first_row + row_count >= image_size.height);
             return;
+        }
         auto start = clock_type::now();
         const camera_view view = camera_at(selected());
         // Given up first, so that it can come straight back when no one else holds it.
@@ -191,6 +198,7 @@ struct stand_in_host::state {
         std::fill(pixels, pixels + begin * width, setup.rendering.background);
         std::fill(pixels + end * width, image.pixels.end(), setup.rendering.background);
         render_meshes(meshes(), view, towards_light, setup.rendering, image, first_row, row_count);
+        note_frame_camera(view, begin == 0 && end == image.height);
         current_image = std::move(buffer);
         statistics.render_seconds += seconds_since(start);
         ++statistics.renders;
@@ -207,6 +215,17 @@ struct stand_in_host::state {
     }
 
     shape_service* shape_for(shape_id id);
+
+    void note_frame_camera(const camera_view& view, bool whole) {
+        const auto same = [](vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        if (frame_renders > 0)
+            frame_one_camera = frame_one_camera && same(view.eye, frame_camera.eye) &&
+                               same(view.target, frame_camera.target) && same(view.up, frame_camera.up) &&
+                               view.zoom == frame_camera.zoom && view.mode == frame_camera.mode;
+        frame_one_camera = frame_one_camera && whole;
+        frame_camera = view;
+        ++frame_renders;
+    }
 };
 
 namespace {
@@ -319,6 +338,10 @@ public:
         s_.statistics.movie_seconds += seconds_since(start);
         ++s_.statistics.frames;
         if (s_.setup.on_frame) s_.setup.on_frame(frame);
+        if (s_.setup.on_frame_camera && s_.frame_renders > 0 && s_.frame_one_camera)
+            s_.setup.on_frame_camera(s_.frame_camera, s_.meshes());
+        s_.frame_renders = 0;
+        s_.frame_one_camera = true;
         // The module retitles the progress window after each step; show that with the next frame.
         if (s_.refresh_progress) s_.refresh_progress();
     }

@@ -75,6 +75,10 @@ struct host_setup {
     dialog_responder answer_dialog;  // none: every dialog is declined
     movie_sink_factory open_movie;   // none: open_movie_output fails
     std::function<void(const image_buffer&)> on_frame;  // sees every frame added to a movie
+    // Sees, with every frame added to a movie that one camera rendered whole (or would have, for
+    // a kept frame), that camera and the scene as it stood; frames of several cameras (stereo
+    // pairs) are not seen.
+    std::function<void(const camera_view& camera, const std::vector<placed_mesh>& scene)> on_frame_camera;
     // Whether the movie's frame of this index (from 0) is kept from an earlier run of the same
     // capture, which the movie output writes as it was: its views are not rendered.
     std::function<bool(int frame)> frame_kept;

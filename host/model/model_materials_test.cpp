@@ -781,5 +781,45 @@ TEST(model_materials, the_clear_coat_texture_lays_the_coat_where_its_red_says) {
     EXPECT_GT(luma(image.at(40, 24)), 2 * luma(image.at(24, 24))) << luma(image.at(40, 24)) << " " << luma(image.at(24, 24));
 }
 
+TEST(model_materials, a_specular_glossiness_material_reflects_its_specular_colour) {
+    fixture_folder folder;
+    // A black diffuse colour and a bright, nearly sharp specular colour, beside a red, rough
+    // metallic-roughness fallback that a viewer reading the extension passes over.
+    const std::string material =
+        R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0.8,0,0,1],"metallicFactor":0,"roughnessFactor":1},)"
+        R"("extensions":{"KHR_materials_pbrSpecularGlossiness":{"diffuseFactor":[0,0,0,1],"specularFactor":[0.9,0.6,0.3],)"
+        R"("glossinessFactor":0.9}}})";
+    auto mesh = load_model(folder.write("glossy.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                                                 R"(,"extensionsUsed":["KHR_materials_pbrSpecularGlossiness"])")));
+    const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_TRUE(m.metallic_roughness);
+    EXPECT_NEAR(m.roughness, 0.1f, 1e-6);
+    EXPECT_FLOAT_EQ(m.dielectric_reflectance.x, 0.9f);
+    EXPECT_FLOAT_EQ(m.dielectric_reflectance.z, 0.3f);
+    // Head-on, with the key light behind: the studio mirrored in the specular colour, no red.
+    const host_pixel seen = render_lit(mesh, {0, 0.2f, -1}).at(32, 24);
+    EXPECT_GT(seen.r, 1.3f * seen.g);
+    EXPECT_GT(seen.g, 1.3f * seen.b);
+    EXPECT_GT(luma(seen), 0.1f);
+}
+
+TEST(model_materials, a_texture_transforms_own_coordinate_set_is_the_one_the_texture_lies_on) {
+    fixture_folder folder;
+    const std::string map = images_at("data:image/png;base64," + base64(png_of(quadrants)));
+    struct case_of_sets {
+        const char* texture_info;  // its own set and the transform's
+        bool laid;                 // on set 0, the one read
+    };
+    for (const case_of_sets& c : {case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"texCoord":1}})", false},
+                                  case_of_sets{R"("index":0,"texCoord":1,"extensions":{"KHR_texture_transform":{"texCoord":0}})", true},
+                                  case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"scale":[2,2]}})", true}}) {
+        const std::string material = std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorTexture":{)") + c.texture_info +
+                                     R"(},"metallicFactor":0}})";
+        auto mesh = load_model(folder.write("sets.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                                                   map + R"(,"extensionsUsed":["KHR_texture_transform"])")));
+        EXPECT_EQ(bool(mesh->materials[mesh->triangle_materials[0]].base_texture), c.laid) << c.texture_info;
+    }
+}
+
 }  // namespace
 }  // namespace host

@@ -11,7 +11,10 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/render/camera_projection.h"
 #include "host/render/vector_math.h"
+#include "quicktime/movie_file_reader.h"
+#include "viewer/view_cameras.h"
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/capture_end_to_end/expected_views.h"
 #include "tests/support/open_to_others.h"
@@ -91,6 +94,57 @@ TEST(capture_command, each_frame_is_the_view_from_its_place_on_the_orbit) {
         EXPECT_LT(mean_difference(last, render_default_scene(rig_camera(o, r, -1), light, w, h)), 1.0) << r;
         EXPECT_LT(mean_difference(first, render_default_scene(rig_camera(o, r, columns), light, w, h)), 1.0) << r;
     }
+}
+
+// Each view's camera travels with the movie in an item of ours that every other reader skips: a
+// point of the scene lands where the rig's camera for that view puts it, and the depth image
+// holds the scene in front and nothing around it.
+TEST(capture_command, keeps_each_views_camera_with_the_movie_and_other_readers_skip_it) {
+    scratch_folder folder;
+    const int rows = 3, columns = 4, w = 64, h = 48;
+    std::string movie = folder.file("cameras.mov");
+    process_result run = run_gyrolume(capture_args(movie, {"--columns", "4", "--rows", "3", "--size", "64x48"}));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    libquicktime_view lqt = read_with_libquicktime(movie);
+    EXPECT_TRUE(lqt.object_movie);
+    EXPECT_EQ(lqt.frames, rows * columns);
+    EXPECT_EQ(decode_with_ffmpeg(movie, w, h).frames.size(), std::size_t(rows * columns));
+    process_result info = run_gyrolume({"info", movie});
+    EXPECT_NE(info.out.find("\nview cameras: 12 views of 64x48, depth 8x6\n"), std::string::npos) << info.out;
+    process_result json = run_gyrolume({"info", "--json", movie});
+    EXPECT_NE(json.out.find(", \"view_cameras\": \"12 views of 64x48, depth 8x6\"}\n"), std::string::npos) << json.out;
+
+    auto read = quicktime::read_movie_file(movie);
+    ASSERT_TRUE(read);
+    auto cameras = viewer::movie_view_cameras(*read);
+    ASSERT_TRUE(cameras && *cameras);
+    ASSERT_EQ((*cameras)->views.size(), std::size_t(rows * columns));
+    const orbit o = orbit_for(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const host::camera_view camera = rig_camera(o, r, c);
+            const host::view_basis basis = host::look_at(camera);
+            const host::projection p = host::init_projection(camera, w, h);
+            for (const vec3 point : {target, vec3{0.4f, 0.2f, -0.3f}}) {
+                const host::screen_point expected = host::to_screen(basis.to_view(point), p);
+                const viewer::point_in_view placed = viewer::place_point(**cameras, r * columns + c, {point.x, point.y, point.z});
+                EXPECT_NEAR(placed.x, expected.x, 0.05) << r << "," << c;
+                EXPECT_NEAR(placed.y, expected.y, 0.05) << r << "," << c;
+            }
+            // The target is inside the scene: something stands in front of it, or at it.
+            const std::vector<float>& depth = (*cameras)->views[r * columns + c].depth;
+            EXPECT_TRUE(std::isinf(depth[0])) << r << "," << c;
+            EXPECT_LT(depth[3 * 8 + 4], host::length(host::operator-(camera.eye, target)) + 0.01f) << r << "," << c;
+        }
+
+    // A stereo pair comes of two cameras: no item.
+    std::string pair = folder.file("pair.mov");
+    ASSERT_EQ(run_gyrolume(capture_args(pair, {"--columns", "3", "--rows", "3", "--size", "32x24", "--stereo", "parallel"})).exit_code, 0);
+    auto pair_movie = quicktime::read_movie_file(pair);
+    ASSERT_TRUE(pair_movie);
+    auto none = viewer::movie_view_cameras(*pair_movie);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
 }
 
 // The record's angles and the movie's current, poster and preview times all name the view the

@@ -1,0 +1,52 @@
+#include "host/view_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/render/camera_projection.h"
+
+namespace host {
+namespace {
+
+camera_view camera_at(vec3 eye, std::int32_t mode = perspective_mode) {
+    return {eye, {0, 0, 0}, {0, 1, 0}, 50, mode};
+}
+
+TEST(view_depth, the_projection_puts_a_point_where_the_renderer_does) {
+    const host_image_size frame{320, 240};
+    for (const camera_view& camera : {camera_at({3, 2, 10}), camera_at({-4, 6, -3}), camera_at({0, 0, 8}, parallel_mode)}) {
+        const std::array<float, 16> m = projection_to_pixels(camera, frame);
+        const view_basis basis = look_at(camera);
+        const projection p = init_projection(camera, frame.width, frame.height);
+        for (const vec3 point : {vec3{0, 0, 0}, vec3{1, -0.5f, 0.25f}, vec3{-0.7f, 0.3f, 1}}) {
+            const vec3 view = basis.to_view(point);
+            const screen_point expected = to_screen(view, p);
+            const auto row = [&](int r) { return m[4 * r] * point.x + m[4 * r + 1] * point.y + m[4 * r + 2] * point.z + m[4 * r + 3]; };
+            EXPECT_NEAR(row(0) / row(3), expected.x, 1e-3);
+            EXPECT_NEAR(row(1) / row(3), expected.y, 1e-3);
+            EXPECT_NEAR(row(2), view.z, 1e-4);
+        }
+    }
+}
+
+TEST(view_depth, each_cell_holds_the_nearest_surface_and_nothing_where_none_is) {
+    // Two squares facing the camera at depths 10 and 8, the nearer covering the left of the farther.
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 2}, {0, -1, 2}, {0, 1, 2}, {-1, 1, 2}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
+    const camera_view camera = camera_at({0, 0, 10});
+    const host_image_size frame{160, 120};
+    const std::vector<float> cells = nearest_depths({{mesh, identity()}}, camera, frame, 20, 15);
+    ASSERT_EQ(cells.size(), 300u);
+    EXPECT_TRUE(std::isinf(cells[0]));                    // the corner: background
+    EXPECT_NEAR(cells[7 * 20 + 13], 10, 1e-3);            // right of the centre: the farther square
+    EXPECT_NEAR(cells[7 * 20 + 8], 8, 1e-3);              // left of it: the nearer one
+    // A point of the farther square in the left half is hidden by the nearer one in front.
+    const std::array<float, 16> m = projection_to_pixels(camera, frame);
+    const float x = (m[0] * -0.5f + m[3]) / (m[12] * -0.5f + m[15]);
+    EXPECT_LT(x, 80);
+}
+
+}  // namespace
+}  // namespace host
