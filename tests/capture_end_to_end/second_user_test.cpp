@@ -14,6 +14,7 @@
 
 #include "tests/capture_end_to_end/capture_run.h"
 #include "tests/support/picture_forge.h"
+#include "tests/support/variable_set.h"
 
 namespace capture_test {
 namespace {
@@ -47,13 +48,16 @@ struct shared_setting {
         EXPECT_EQ(chown(private_folder.c_str(), victim, victim), 0);
     }
 
+    // The photos 1 to count, and after them one that takes a second or two to decode (scaled
+    // with --fit), while which the victim's run is sure to be under way.
     void add_photos(const std::vector<std::uint8_t>& (*photo)(int), int count, const char* extension) {
-        for (int i = 1; i <= count; ++i) {
-            const std::string path = shoot + "/" + std::to_string(i) + extension;
-            const std::vector<std::uint8_t>& bytes = photo(i);
+        const auto add = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+            const std::string path = shoot + "/" + name;
             write_text(path, std::string(bytes.begin(), bytes.end()));
             EXPECT_EQ(chown(path.c_str(), uid_t(std::stoul(users.victim)), gid_t(std::stoul(users.group))), 0);
-        }
+        };
+        for (int i = 1; i <= count; ++i) add(std::to_string(i) + extension, photo(i));
+        add(std::to_string(count + 1) + ".jpg", photos_forge::slow_progressive_jpeg(1024, 20000));
     }
 
     // The private folder as it was made: the same files, the same bytes.
@@ -114,6 +118,8 @@ protected:
     void SetUp() override {
         if (const std::string unavailable = second_user_unavailable(); !unavailable.empty()) GTEST_SKIP() << unavailable;
     }
+    // The slow photo's scans.
+    testing_support::variable_set scans{"GYROLUME_JPEG_SCANS", "100K"};
 };
 
 TEST_P(second_user, swapping_the_claim_midway_reads_writes_and_removes_nothing_of_the_victims) {
@@ -138,29 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
         attacks, second_user,
         ::testing::Values(
                 attack_case{"capture_claim_for_a_link_to_a_private_folder",
-                            {"capture", "-o", "FOLDER/movies/spin.mov", "--columns", "6", "--rows", "4", "--size", "16x12"},
-                            "/24",
+                            {"capture", "-o", "FOLDER/movies/spin.mov", "--columns", "12", "--rows", "4", "--size", "640x480"},
+                            "/48",
                             claim_for_link},
                 attack_case{"capture_claim_for_a_folder_of_links",
-                            {"capture", "-o", "FOLDER/movies/spin.mov", "--columns", "6", "--rows", "4", "--size", "16x12"},
-                            "/24",
+                            {"capture", "-o", "FOLDER/movies/spin.mov", "--columns", "12", "--rows", "4", "--size", "640x480"},
+                            "/48",
                             [](const shared_setting& s) { return claim_for_planted_folder(s, {"spin.mov", "views/spin.mov"}); }},
                 attack_case{"convert_claim_for_a_folder_of_links_at_its_scratch_names",
-                            {"convert", "FOLDER/shoot", "-o", "FOLDER/movies/spin.mov", "--columns", "40", "--codec", "jpeg"},
-                            "40/40 pictures",
+                            {"convert", "FOLDER/shoot", "-o", "FOLDER/movies/spin.mov", "--columns", "41", "--codec", "jpeg",
+                             "--fit"},
+                            "41/41 pictures",
                             [](const shared_setting& s) {
                                 return claim_for_planted_folder(s, {"spin.mov", "spin.mov.frames"});
                             },
                             true},
                 attack_case{"view_page_claim_for_a_folder_of_links",
-                            {"view", "FOLDER/shoot", "--columns", "6", "-o", "FOLDER/movies/page.html"},
-                            " 4/6",
+                            {"view", "FOLDER/shoot", "--columns", "7", "--fit", "-o", "FOLDER/movies/page.html"},
+                            "7/7 pictures",
                             [](const shared_setting& s) {
                                 return claim_for_planted_folder(s, {"page.html", ".page.html.movie"});
                             }},
                 attack_case{"view_web_claim_for_a_link_to_a_private_folder",
-                            {"view", "FOLDER/shoot", "--columns", "6", "--web", "FOLDER/movies/site"},
-                            " 4/6",
+                            {"view", "FOLDER/shoot", "--columns", "7", "--fit", "--web", "FOLDER/movies/site"},
+                            "7/7 pictures",
                             claim_for_link}),
         [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,16 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
 // afterwards for a link to the victim's secret, the movie and the web folder still carry the photo.
 TEST(second_user_photos, a_photo_swapped_after_it_was_inspected_puts_nothing_of_the_victims_in_the_output) {
     if (const std::string unavailable = second_user_unavailable(); !unavailable.empty()) GTEST_SKIP() << unavailable;
+    const testing_support::variable_set scans("GYROLUME_JPEG_SCANS", "100K");
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"convert", "FOLDER/shoot", "-o", "FOLDER/movies/spin.mov", "--columns", "6"},
-          std::vector<std::string>{"view", "FOLDER/shoot", "--columns", "6", "--web", "FOLDER/movies/site"}}) {
+         {std::vector<std::string>{"convert", "FOLDER/shoot", "-o", "FOLDER/movies/spin.mov", "--columns", "7", "--fit"},
+          std::vector<std::string>{"view", "FOLDER/shoot", "--columns", "7", "--fit", "--web", "FOLDER/movies/site"}}) {
         shared_setting s;
         s.add_photos(baseline_photo, 6, ".jpg");
         std::vector<std::string> placed;
         for (const std::string& argument : arguments) placed.push_back(s.folder.place(argument));
         int attacked = -1;
         const process_result run = run_gyrolume_attacked(
-                s.users, placed, " 3/6", "cd '" + s.shoot + "' && mv 1.jpg 1.old && ln -s '" + s.secret_file + "' 1.jpg",
+                s.users, placed, "7/7 pictures", "cd '" + s.shoot + "' && mv 1.jpg 1.old && ln -s '" + s.secret_file + "' 1.jpg",
                 &attacked);
         EXPECT_EQ(attacked, 0) << "the attack itself failed";
         EXPECT_EQ(run.exit_code, 0) << run.err;
