@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/paths.h"
+#include "host/model/fbx_pbr_materials.h"
 #include "host/model/gltf_material_extensions.h"
 #include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
@@ -163,6 +164,7 @@ material_colour base_colour_factor(const aiMaterial& source) {
     float glossiness = 0;
     const bool specular_glossiness = source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS &&
                                      source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS;
+    if (const fbx_pbr_material fbx = read_fbx_pbr_material(source); fbx.found) return {fbx.base_colour, 1};
     if (!specular_glossiness && source.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) {
         colour = aiColor4D(0.8f, 0.8f, 0.8f, 1.0f);
         source.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
@@ -222,13 +224,18 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
 }
 
 // Whether the material says how metallic and rough it is: glTF's shading model, OBJ's PBR
-// keys (Pm, Pr: only OBJ materials have an illumination model), or a metalness or roughness
-// texture in any format (FBX's). Some importers fill the factors for every material, so that
-// factors alone say nothing elsewhere.
+// keys (Pm, Pr: only OBJ materials have an illumination model), FBX's physically based
+// materials (3ds Max's by their own properties, Maya's Stingray PBS as a metallic factor beside
+// a base colour), or a metalness or roughness texture in any format (FBX's). Some importers
+// fill the roughness factor for every material (FBX's from the exponent), so that factors alone
+// say nothing elsewhere.
 bool says_metallic_roughness(const aiMaterial& source) {
     int shading = 0, illumination = 0;
     if (source.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_PBR_BRDF) return true;
+    if (read_fbx_pbr_material(source).found) return true;
     float factor = 0;
+    aiColor4D base;
+    if (source.Get(AI_MATKEY_METALLIC_FACTOR, factor) == AI_SUCCESS && source.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS) return true;
     const bool factors = source.Get(AI_MATKEY_METALLIC_FACTOR, factor) == AI_SUCCESS ||
                          source.Get(AI_MATKEY_ROUGHNESS_FACTOR, factor) == AI_SUCCESS;
     if (factors && source.Get("$mat.illum", 0, 0, illumination) == AI_SUCCESS) return true;
@@ -253,6 +260,11 @@ void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache&
     result.roughness_texture = read_slot(source, aiTextureType_DIFFUSE_ROUGHNESS, textures, result.name, warn, texel_values::linear_data, extensions);
     result.metallic_channel = gltf ? 2 : 0;
     result.roughness_channel = gltf ? 1 : 0;
+    if (const fbx_pbr_material fbx = read_fbx_pbr_material(source); fbx.found) {
+        result.metallic = fbx.metallic;
+        result.roughness = fbx.roughness;
+        if (fbx.specular_glossiness) result.dielectric_reflectance = fbx.specular, result.grazing_reflectance = 1;
+    }
     if (!gltf) return;
     float glossiness = 0;
     if (source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS) {
