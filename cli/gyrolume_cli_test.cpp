@@ -673,6 +673,25 @@ std::string make_large_page_movie(const scratch_folder& folder) {
     return path;
 }
 
+// SIGKILL ends a view with no chance to remove what it has written of a web folder: that is in
+// its claim, which the next run into the folder removes, folders and all.
+TEST(gyrolume_view, a_web_folder_left_by_a_killed_view_is_removed_by_the_next_run) {
+    scratch_folder folder;
+    const std::string movie = make_large_page_movie(folder);
+    const int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".g", SIGKILL,
+                                                  named("output"));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = entries(folder);
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left[0].rfind(".g", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder / left[0]) / "output"));
+    const auto next = run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(folder / "again")));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find("gyrolume view: removed " + (folder / left[0]) + ", left by process "), std::string::npos)
+            << next.output;
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"again", "large.mov"}));
+}
+
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
@@ -685,8 +704,9 @@ TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal)
 TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
-    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".site.partial-",
-                                            GetParam());
+    // Written in its claim, a hidden folder beside the output.
+    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".g", GetParam(),
+                                            named("output"));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
