@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "photos/lossless_turn.h"
+
 namespace photos {
 namespace {
 
@@ -75,37 +77,6 @@ bytes jpeg_of(const encoding& e) {
     return jpeg;
 }
 
-int operation_of(orientation turn) {
-    switch (turn) {
-        case orientation::mirrored: return TJXOP_HFLIP;
-        case orientation::half_turn: return TJXOP_ROT180;
-        case orientation::half_turn_mirrored: return TJXOP_VFLIP;
-        case orientation::transposed: return TJXOP_TRANSPOSE;
-        case orientation::quarter_clockwise: return TJXOP_ROT90;
-        case orientation::transversed: return TJXOP_TRANSVERSE;
-        case orientation::quarter_anticlockwise: return TJXOP_ROT270;
-        case orientation::as_stored: break;
-    }
-    return TJXOP_NONE;
-}
-
-// libjpeg-turbo's own lossless transform, perfect or nothing.
-std::optional<bytes> transformed(const bytes& jpeg, orientation turn) {
-    std::unique_ptr<void, int (*)(tjhandle)> transformer(tjInitTransform(), tjDestroy);
-    tjtransform transform = {};
-    transform.op = operation_of(turn);
-    transform.options = TJXOPT_PERFECT;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjTransform(transformer.get(), jpeg.data(), jpeg.size(), 1, &out, &size, &transform, 0) != 0) {
-        tjFree(out);
-        return std::nullopt;
-    }
-    bytes result(out, out + size);
-    tjFree(out);
-    return result;
-}
-
 struct decoded {
     int width = 0, height = 0;
     bytes pixels;
@@ -148,7 +119,7 @@ TEST_P(block_turn, gives_the_pixels_of_libjpeg_turbos_transform) {
     const bytes jpeg = jpeg_of(GetParam().picture);
     for (const orientation turn : every_turn) {
         SCOPED_TRACE("orientation " + std::to_string(int(turn)));
-        const std::optional<bytes> theirs = transformed(jpeg, turn);
+        const std::optional<bytes> theirs = turned_by_libjpeg_turbo(jpeg, turn);
         const std::optional<bytes> ours = turned_blocks(jpeg, turn);
         if (!theirs) {
             EXPECT_FALSE(ours);
@@ -185,7 +156,7 @@ TEST(block_turn_tables, turns_a_picture_of_optimised_tables_exactly_or_not_at_al
     for (const orientation turn : every_turn) {
         const std::optional<bytes> ours = turned_blocks(jpeg, turn);
         if (!ours) continue;
-        const decoded expected = decode(*transformed(jpeg, turn)), made = decode(*ours);
+        const decoded expected = decode(*turned_by_libjpeg_turbo(jpeg, turn)), made = decode(*ours);
         EXPECT_EQ(made.failure, "");
         EXPECT_TRUE(made.pixels == expected.pixels) << int(turn);
     }
@@ -205,7 +176,7 @@ TEST(block_turn_tables, declines_cut_pictures_and_turns_damaged_ones_as_libjpeg_
         bytes damaged = jpeg;
         damaged[at] ^= 0x5a;
         const std::optional<bytes> ours = turned_blocks(damaged, orientation::quarter_clockwise);
-        const std::optional<bytes> theirs = transformed(damaged, orientation::quarter_clockwise);
+        const std::optional<bytes> theirs = turned_by_libjpeg_turbo(damaged, orientation::quarter_clockwise);
         if (!ours || !theirs) continue;
         const decoded made = decode(*ours), expected = decode(*theirs);
         if (!made.failure.empty() || !expected.failure.empty()) continue;

@@ -26,8 +26,10 @@ int operation_of(orientation turn) {
     return TJXOP_NONE;
 }
 
-// libjpeg-turbo's transform, which holds every coefficient of the picture at once.
-std::optional<std::vector<std::uint8_t>> transformed(const std::vector<std::uint8_t>& jpeg, orientation turn) {
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> turned_by_libjpeg_turbo(const std::vector<std::uint8_t>& jpeg,
+                                                                 orientation turn) {
     std::unique_ptr<void, int (*)(tjhandle)> transformer(tjInitTransform(), tjDestroy);
     if (!transformer) return std::nullopt;
     tjtransform transform = {};
@@ -45,12 +47,10 @@ std::optional<std::vector<std::uint8_t>> transformed(const std::vector<std::uint
     return turned;
 }
 
-}  // namespace
-
 std::optional<std::vector<std::uint8_t>> turned_losslessly(const std::vector<std::uint8_t>& jpeg, orientation turn) {
     // A baseline picture is turned a block at a time; the others by libjpeg-turbo.
     auto made = turned_blocks(jpeg, turn);
-    if (!made) made = transformed(jpeg, turn);
+    if (!made) made = turned_by_libjpeg_turbo(jpeg, turn);
     if (!made) return std::nullopt;
     std::vector<std::uint8_t> turned = std::move(*made);
     // The Exif block came over as it was: it must no longer ask for the turn just made.
