@@ -156,7 +156,9 @@ TEST(hotspots, a_point_of_the_model_is_placed_by_each_views_camera) {
         view.depth.assign(48, std::numeric_limits<float>::infinity());
         cameras.views.push_back(view);
     }
-    cameras.views[1].depth[3 * 8 + 3] = 1;  // something in front of the point in the second view
+    // Something in front of the point and all round it in the second view.
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 2; x <= 4; ++x) cameras.views[1].depth[y * 8 + x] = 1;
     hotspot point;
     point.id = point.label = "p";
     point.at = std::array<double, 3>{0.05, 0, 5};
