@@ -72,19 +72,14 @@ elif extension == ".ply":
         if o.type == "MESH" and not o.data.materials and o.data.color_attributes:
             m = bpy.data.materials.new("vertex colours")
             m.use_nodes = True
-            # gyrolume takes a PLY file's colour bytes as linear light, times its grey of 0.8 for a
-            # mesh without a material; Blender decodes them from sRGB: undone here (nearly).
+            # Both sides decode a PLY file's colour bytes from sRGB (Blender keeps them as byte
+            # colours, which are sRGB), and draw a mesh without a material matte, as gyrolume
+            # does: a Lambert surface of those colours, not Blender's default glossy one.
             attribute = m.node_tree.nodes.new("ShaderNodeVertexColor")
             attribute.layer_name = o.data.color_attributes[0].name
-            gamma = m.node_tree.nodes.new("ShaderNodeGamma")
-            gamma.inputs["Gamma"].default_value = 1 / 2.2
-            grey = m.node_tree.nodes.new("ShaderNodeMixRGB")
-            grey.blend_type = "MULTIPLY"
-            grey.inputs["Fac"].default_value = 1
-            grey.inputs["Color2"].default_value = (0.8, 0.8, 0.8, 1)
-            m.node_tree.links.new(attribute.outputs["Color"], gamma.inputs["Color"])
-            m.node_tree.links.new(gamma.outputs["Color"], grey.inputs["Color1"])
-            m.node_tree.links.new(grey.outputs["Color"], m.node_tree.nodes["Principled BSDF"].inputs["Base Color"])
+            matte = m.node_tree.nodes.new("ShaderNodeBsdfDiffuse")
+            m.node_tree.links.new(attribute.outputs["Color"], matte.inputs["Color"])
+            m.node_tree.links.new(matte.outputs["BSDF"], m.node_tree.nodes["Material Output"].inputs["Surface"])
             o.data.materials.append(m)
 else:
     sys.exit("pictures_blender.py: no importer for " + model)

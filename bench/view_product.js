@@ -1,9 +1,12 @@
 // The player on a product page, in headless Chromium, beside its goals: the layout shift of the bare
 // element and of the snippet while they load (the browser's layout-shift entries), the decodes a
 // 60-move drag along a held row repeats, the views a second that drag paints at 6x CPU slowdown and
-// its longest frame (the longest a move waits), and the renderer's memory above an empty page's after
-// ten full turns, for one player and for five on one page, each scrolled to as a visitor would. Run by bench/view with the web folder of a capture:
-//   node bench/view_product.js WEB_FOLDER
+// its longest frame (the longest a move waits), the same for a drag across the rows, which decodes
+// as it goes, with frames decoded in the player's worker and, as the anchor, in the page (a browser
+// without workers), and the renderer's memory above an empty page's after ten full turns, for one
+// player and for five on one page, each scrolled to as a visitor would. Run by bench/view with the
+// web folder of a capture and, if given, the single page of the same capture (its drags as well):
+//   node bench/view_product.js WEB_FOLDER [PAGE.html]
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -11,6 +14,7 @@ const path = require('node:path');
 const { chromium } = require(path.join(__dirname, '..', 'tests', 'viewer', 'node_modules', 'playwright-core'));
 
 const web = path.resolve(process.argv[2]);
+const single_page = process.argv[3] ? path.resolve(process.argv[3]) : null;
 const description = JSON.parse(fs.readFileSync(path.join(web, 'movie.json'), 'utf8'));
 const grid = description.nodes[description.initial_node].grid;
 const snippet = /&lt;gyrolume-player[\s\S]*?&lt;\/gyrolume-player&gt;/.exec(fs.readFileSync(path.join(web, 'index.html'), 'utf8'))[0]
@@ -90,30 +94,34 @@ async function layout_shift(browser, origin, name) {
   return shift;
 }
 
-// 60 moves along the row held, a column a frame, at `slowdown` times the CPU's cost.
-async function drag(browser, origin, slowdown) {
+// 60 moves, a column a frame, at `slowdown` times the CPU's cost: along the row held, or with
+// `rows` a row every other move as well, down and back, each row's frames decoded as it comes.
+// Without `workers` the page has no Worker, and the player decodes its frames itself.
+async function drag(browser, url, slowdown, { rows = false, workers = true } = {}) {
   const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  if (!workers) await page.addInitScript(() => { delete globalThis.Worker; });
   const session = await page.context().newCDPSession(page);
-  await page.goto(`${origin}/one.html`);
-  await ready(page, 1);
+  await page.goto(url);
   await page.waitForFunction(() => {
-    const root = document.querySelector('gyrolume-player');
-    return Number(root.dataset.decoded) >= Number(root.dataset.capacity) || Number(root.dataset.decoded) >= Number(root.dataset.columns);
+    const root = document.querySelector('.gyrolume-player');
+    return root.dataset.state === 'ready' &&
+      (Number(root.dataset.decoded) >= Number(root.dataset.capacity) || Number(root.dataset.decoded) >= Number(root.dataset.columns));
   }, null, { timeout: 60000 });
   await page.waitForTimeout(1000);
   await session.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
-  const result = await page.evaluate((columns) => new Promise((resolve) => {
+  const result = await page.evaluate(({ columns, grid_rows, rows }) => new Promise((resolve) => {
     // A move waits at most the longest frame before it is handled: that frame is its input delay.
     let longest = 0;
     let last = null;
-    const root = document.querySelector('gyrolume-player');
+    const root = document.querySelector('.gyrolume-player');
     const canvas = root.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
     const step = box.width / columns;
-    const y = box.top + box.height / 2;
-    const send = (type, x) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 7, clientX: x, clientY: y, bubbles: true }));
+    const row_step = box.height / grid_rows;
+    const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: 7, clientX: x, clientY: y, bubbles: true }));
     const decodes = Number(root.dataset.decodes || 0);
-    send('pointerdown', box.left + 1);
+    const top = box.top + 1;
+    send('pointerdown', box.left + 1, top);
     let moves = 0;
     let painted = 0;
     let began = null;
@@ -123,20 +131,23 @@ async function drag(browser, origin, slowdown) {
       last = now;
       if (moves === 60) {
         const seconds = (now - began) / 1000;
-        resolve({ rate: painted / seconds, repeated: Number(root.dataset.decodes || 0) - decodes, longest });
-        send('pointerup', box.left + 1);
+        resolve({ rate: painted / seconds, repeated: Number(root.dataset.decodes || 0) - decodes, longest,
+          in_worker: globalThis.gyrolume.worker_decodes > 0 });
+        send('pointerup', box.left + 1, top);
         return;
       }
       moves++;
       const across = moves <= 30 ? moves : 60 - moves;
-      send('pointermove', box.left + 1 + (across + 0.5) * step);
+      const down = rows ? Math.floor(across / 2) : 0;
+      send('pointermove', box.left + 1 + (across + 0.5) * step, top + (down + (rows ? 0.5 : 0)) * row_step);
       if (root.dataset.shownFrame === root.dataset.frame) painted++;
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
-  }), grid.columns);
+  }), { columns: grid.columns, grid_rows: grid.rows, rows });
   await session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await page.close();
+  if (result.in_worker !== workers) throw new Error(`${url}: frames decoded ${result.in_worker ? 'in a worker' : 'in the page'}, not as asked`);
   return result;
 }
 
@@ -180,11 +191,24 @@ async function memory(origin, name, count) {
   console.log(`\n${grid.columns} x ${grid.rows} on a product page:\n`);
   console.log('| measure | value | goal |\n|---|---:|---:|');
   for (const name of ['bare', 'snippet']) console.log(`| layout shift, ${name} element | ${f(await layout_shift(browser, origin, name), 3)} | ≤ 0.01 |`);
-  const plain = await drag(browser, origin, 1);
-  const slow = await drag(browser, origin, 6);
+  const plain = await drag(browser, `${origin}/one.html`, 1);
   console.log(`| decodes repeated by a 60-move drag along the held row | ${plain.repeated} | 0 |`);
-  console.log(`| drag at 6x CPU slowdown: views painted a second | ${f(slow.rate, 1)} | ≥ 50 |`);
-  console.log(`| drag at 6x CPU slowdown: longest frame, the longest a move waits (ms) | ${f(slow.longest)} | ≤ 100 |`);
+  console.log('\nDrags at 6x CPU slowdown: views painted a second, and the longest frame (the longest a move waits):\n');
+  console.log('| page | drag | decoded in | views a second | goal | longest frame (ms) | goal | decodes repeated in the held row | goal |');
+  console.log('|---|---|---|---:|---:|---:|---:|---:|---:|');
+  const pages = [['web folder, served', `${origin}/one.html`]];
+  if (single_page) pages.push(['single page, from the disk', `file://${single_page}`]);
+  for (const [what, url] of pages) {
+    for (const rows of [false, true]) {
+      for (const workers of [true, false]) {
+        const slow = await drag(browser, url, 6, { rows, workers });
+        const goal = workers ? [rows ? '' : '≥ 50', '≤ 100', '0'] : ['(anchor)', '', ''];
+        console.log(`| ${what} | ${rows ? 'across the rows, decoding' : 'along the held row'} | ${workers ? 'the worker' : 'the page'} | ` +
+          `${f(slow.rate, 1)} | ${goal[0]} | ${f(slow.longest)} | ${goal[1]} | ${rows ? '' : slow.repeated} | ${rows ? '' : goal[2]} |`);
+      }
+    }
+  }
+  console.log('\n| measure | value | goal |\n|---|---:|---:|');
   const one = await memory(origin, 'one', 1);
   const five = await memory(origin, 'five', 5);
   console.log(`| one player after ten turns: renderer memory above an empty page (MiB) | ${f(one.used)} | ≤ ${f(one.budget + 64)} (budget + 64) |`);

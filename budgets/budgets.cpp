@@ -39,6 +39,9 @@ const budget picture_pixels{"GYROLUME_PICTURE_PIXELS", "one picture", "pixels", 
 const budget jpeg_segments{"GYROLUME_JPEG_SEGMENTS", "the segments before a JPEG's first scan", "segments", 1024};
 // Progressive encoders write ten or so; every scan is another pass over the whole picture.
 const budget jpeg_scans{"GYROLUME_JPEG_SCANS", "the scans of one JPEG that is decoded", "scans", 64};
+// A well-formed JPEG of 80 megapixels, the pixel budget's, decodes in under a processor second:
+// the limit leaves a slow machine thirty times that, and ends a file made to repeat itself.
+const budget picture_decoding_seconds{"GYROLUME_DECODE_SECONDS", "decoding one picture", "processor seconds", 30};
 // A camera-sized PNG has a few hundred.
 const budget png_chunks{"GYROLUME_PNG_CHUNKS", "one PNG file", "chunks", 100'000};
 const budget picture_folder_entries{"GYROLUME_FOLDER_ENTRIES", "one folder of pictures", "entries", 100'000};
@@ -56,7 +59,7 @@ const std::vector<const budget*>& all() {
         &model_triangles,    &model_reading_seconds, &model_reading_memory, &model_depth,
         &worker_threads,     &view_movie_bytes,      &view_page_frame_bytes, &view_frame_bytes,
         &player_cache_bytes, &picture_file_bytes,    &picture_pixels,       &jpeg_segments,
-        &jpeg_scans,         &png_chunks,            &picture_folder_entries, &view_depth_samples,
+        &jpeg_scans,         &picture_decoding_seconds, &png_chunks,  &picture_folder_entries, &view_depth_samples,
         &hotspot_file_bytes, &hotspot_count,
     };
     return every;

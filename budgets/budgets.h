@@ -50,6 +50,8 @@ extern const budget picture_pixels;
 extern const budget jpeg_segments;
 // The scans of one JPEG that is decoded.
 extern const budget jpeg_scans;
+// The processor seconds that decoding one picture takes.
+extern const budget picture_decoding_seconds;
 // The chunks of one PNG file.
 extern const budget png_chunks;
 // The entries of one folder of pictures.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <vector>
 #include <sstream>
 
 #include "base/outside_text.h"
@@ -203,9 +204,38 @@ bool remove_files(int inside_fd) {
     return true;
 }
 
-// Removes the files in the claim open as `claim` (which it closes), and in its folder "views",
-// then the claim.
+// A web folder holds frames/WIDTH/FRAME.jpg; a few levels more are still ours.
+constexpr int folder_tree_depth = 8;
+
+void remove_tree_within(int parent, const char* name, int levels) {
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (folder < 0) return;
+    if (levels <= 0 || ::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()) {
+        ::close(folder);
+        return;
+    }
+    DIR* inside = ::fdopendir(folder);
+    if (!inside) {
+        ::close(folder);
+        return;
+    }
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(inside)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        // A folder is refused by unlinkat without AT_REMOVEDIR, a link removed as the link.
+        if (::unlinkat(::dirfd(inside), entry->d_name, 0) != 0 && (errno == EISDIR || errno == EPERM))
+            folders.push_back(entry->d_name);
+    }
+    for (const std::string& inner : folders) remove_tree_within(::dirfd(inside), inner.c_str(), levels - 1);
+    ::closedir(inside);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes the files in the claim open as `claim` (which it closes), in its folder "views" and
+// its output folder, then the claim.
 bool remove_claim(int parent, const char* name, int claim) {
+    remove_folder_tree(claim, claim_output_folder);
     const int views = open_claim_part(claim, views_folder);
     if (views >= 0) {
         remove_files(views);
@@ -216,6 +246,10 @@ bool remove_claim(int parent, const char* name, int claim) {
 }
 
 }  // namespace
+
+const char* const claim_output_folder = "output";
+
+void remove_folder_tree(int parent, const char* name) { remove_tree_within(parent, name, folder_tree_depth); }
 
 int write_claim_owner(int claim_folder) {
     const auto& me = this_process();

@@ -20,6 +20,14 @@ namespace gyrolume_cli {
 // owner and no run removes it: -1.
 int write_claim_owner(int claim_folder);
 
+// The folder in a claim that is written to be put in place as the output when that is a folder
+// (view's web folder): removed with the claim, by a later run too when this one is killed.
+extern const char* const claim_output_folder;
+// Removes the folder `name` in the folder open as `parent` and everything in it, from
+// descriptors, never following a link, and only a folder of this user's; deeper than a web
+// folder's few levels nothing is removed, and the folder stays.
+void remove_folder_tree(int parent, const char* name);
+
 struct abandoned_claim {
     std::string path;
     long process;

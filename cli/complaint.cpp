@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/held_paths.h"
+
 namespace gyrolume_cli {
 
 void complain(const char* command, const char* format, ...) {
@@ -21,6 +23,8 @@ void complain(const char* command, const char* format, ...) {
         line.resize(prefix + std::size_t(length));
     }
     va_end(arguments);
+    // A file reached through a folder held open is named as the user gave it.
+    line = as_given(line, true);
     // One write, so that lines from several processes on one terminal do not interleave.
     std::fputs(line.c_str(), stderr);
 }

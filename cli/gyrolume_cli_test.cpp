@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "tests/support/movie_test_support.h"
 #include "tests/support/open_to_others.h"
 #include "tests/support/test_files.h"
+#include "tests/support/variable_set.h"
 
 extern char** environ;
 
@@ -698,6 +700,25 @@ std::string make_large_page_movie(const scratch_folder& folder) {
     return path;
 }
 
+// SIGKILL ends a view with no chance to remove what it has written of a web folder: that is in
+// its claim, which the next run into the folder removes, folders and all.
+TEST(gyrolume_view, a_web_folder_left_by_a_killed_view_is_removed_by_the_next_run) {
+    scratch_folder folder;
+    const std::string movie = make_large_page_movie(folder);
+    const int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".g", SIGKILL,
+                                                  named("output"));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = entries(folder);
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left[0].rfind(".g", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder / left[0]) / "output"));
+    const auto next = run_command(gyrolume("view " + shell_quoted(movie) + " --web " + shell_quoted(folder / "again")));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find("gyrolume view: removed " + (folder / left[0]) + ", left by process "), std::string::npos)
+            << next.output;
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"again", "large.mov"}));
+}
+
 TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
@@ -710,8 +731,9 @@ TEST_P(gyrolume_signalled, view_removes_its_partial_page_and_ends_by_the_signal)
 TEST_P(gyrolume_signalled, view_removes_its_partial_web_folder_and_ends_by_the_signal) {
     scratch_folder folder;
     const std::string movie = make_large_page_movie(folder);
-    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".site.partial-",
-                                            GetParam());
+    // Written in its claim, a hidden folder beside the output.
+    int status = status_after_signal_midway({"view", movie, "--web", folder / "site"}, folder, ".g", GetParam(),
+                                            named("output"));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"large.mov"});
@@ -729,6 +751,58 @@ TEST_P(gyrolume_signalled, convert_of_pictures_removes_its_own_files_and_ends_by
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(entries(folder), std::vector<std::string>{"shoot"});
+}
+
+// A picture whose decode takes many seconds: the signal ends it within a second, with the picture
+// named, nothing left beside it, and the run ended by the signal.
+TEST_P(gyrolume_signalled, a_long_decode_ends_within_a_second_of_the_signal) {
+    scratch_folder folder;
+    const std::string picture = folder / "slow.jpg";
+    quicktime_testing::write_bytes(picture, photos_forge::slow_progressive_jpeg(4096, 10000));
+    const testing_support::variable_set scans("GYROLUME_JPEG_SCANS", "100K");
+    std::vector<std::string> arguments = {GYROLUME_BINARY, "convert", picture, "-o", folder / "spin.mov",
+                                          "--columns", "1", "--size", "64x64"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string said = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Decoding once its claim is made and the picture inspected, which takes a moment.
+    const auto begun = std::chrono::steady_clock::now();
+    const auto claimed = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().rfind(".g", 0) == 0) return true;
+        return false;
+    };
+    while (!claimed() && std::chrono::steady_clock::now() - begun < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, GetParam());
+    const auto signalled = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    std::ifstream in(said);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(said);
+    EXPECT_LT(took, std::chrono::seconds(1)) << err;
+    ASSERT_TRUE(WIFSIGNALED(status)) << err;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_NE(err.find("gyrolume convert: stopped by " + std::string("SIG") + sigabbrev_np(GetParam()) +
+                       " while decoding " + picture + "\n"),
+              std::string::npos)
+            << err;
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"slow.jpg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, gyrolume_signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -7,9 +7,13 @@
 #include "cli/command_line.h"
 #include "base/outside_text.h"
 #include "cli/complaint.h"
+#include "cli/signals.h"
+#include "photos/decoding_watch.h"
 
 int main(int argc, char** argv) {
     using namespace gyrolume_cli;
+    // A picture's decode, however long, ends soon after a signal asks the run to stop.
+    photos::stop_decoding_when([] { return stop_signal() != 0; });
     CLI::App app;
     const std::vector<handler> handlers = define_command_line(app);
     try {

@@ -9,11 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 
 #include "base/paths.h"
 #include "cli/claim_owner.h"
+#include "cli/held_paths.h"
 
 namespace gyrolume_cli {
 
@@ -40,13 +40,6 @@ std::string claim_name() {
     std::string name = ".g";
     for (const unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
     return name;
-}
-
-// Each claim's writing folder ("/proc/self/fd/N/") and the claim's path, the latest claim's for
-// a descriptor used again.
-std::map<std::string, std::string>& claim_names() {
-    static std::map<std::string, std::string> names;
-    return names;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -108,11 +101,9 @@ output_claim::output_claim(const std::string& output, std::string run, std::stri
                         : path_;
     if (writing_path_ != path_) {
         // The file claimed by the output's name, the others by the claim's.
-        auto& names = claim_names();
-        for (auto named = names.lower_bound(through + "/"); named != names.end() && named->first.rfind(through + "/", 0) == 0;)
-            named = names.erase(named);
-        names[through + "/"] = folder_ + "/";
-        names[writing_path_] = output_;
+        forget_held_paths(through + "/");
+        name_held_path(through + "/", folder_ + "/");
+        name_held_path(writing_path_, output_);
     }
 }
 
@@ -149,6 +140,7 @@ void output_claim::clean() {
             ::close(views);
             ::unlinkat(claim_, "views", AT_REMOVEDIR);
         }
+        remove_folder_tree(claim_, claim_output_folder);
         remove_files_in(claim_, keep_ ? name_ : "");
     }
     // The lock goes with the owner's file; a kept file's claim has none, so that no later run removes it.
@@ -171,15 +163,7 @@ std::string output_claim::writing_path_of(const std::string& name) const {
     return writing_path_.substr(0, writing_path_.size() - name_.size()) + name;
 }
 
-std::string output_claim::named_as_claimed(const std::string& text) {
-    std::string out = text;
-    // The claimed file's own path before its folder's, which it begins with.
-    for (auto named = claim_names().rbegin(); named != claim_names().rend(); ++named)
-        for (std::size_t at = out.find(named->first); at != std::string::npos;
-             at = out.find(named->first, at + named->second.size()))
-            out.replace(at, named->first.size(), named->second);
-    return out;
-}
+std::string output_claim::named_as_claimed(const std::string& text) { return as_given(text); }
 
 bool output_claim::written() const {
     struct stat status;
@@ -187,16 +171,19 @@ bool output_claim::written() const {
            status.st_size > 0;
 }
 
+void output_claim::check_written_into_claim() const {
+    if (writing_path_ != path_) return;
+    // Written by path: the work went to the claim only if the path still names it.
+    struct stat named, opened;
+    if (::lstat(folder_.c_str(), &named) != 0 || ::fstat(claim_, &opened) != 0 || !same_file(named, opened))
+        throw std::runtime_error(output_ + ": the folder " + folder_ + " of this " + run_ +
+                                 " was replaced while it ran (by another user of the folder?); nothing is put "
+                                 "in place");
+}
+
 void output_claim::place(bool replace) {
     keep_ = true;
-    if (writing_path_ == path_) {
-        // Written by path: the work went to the claim only if the path still names it.
-        struct stat named, opened;
-        if (::lstat(folder_.c_str(), &named) != 0 || ::fstat(claim_, &opened) != 0 || !same_file(named, opened))
-            throw std::runtime_error(output_ + ": the folder " + folder_ + " of this " + run_ +
-                                     " was replaced while it ran (by another user of the folder?); nothing is put "
-                                     "in place");
-    }
+    check_written_into_claim();
     const int failed = replace ? (::renameat(claim_, name_.c_str(), parent_, name_.c_str()) == 0 ? 0 : errno)
                                : move_without_replacing(claim_, name_.c_str(), parent_, name_.c_str());
     keep_ = failed != 0;
@@ -207,6 +194,28 @@ void output_claim::place(bool replace) {
     if (failed)
         throw std::runtime_error(output_ + ": cannot put the " + made_ + " in place: " + std::strerror(failed) +
                                  "; it is kept in " + path_);
+}
+
+std::string output_claim::make_output_folder() {
+    if (::mkdirat(claim_, claim_output_folder, 0700) != 0)
+        throw std::runtime_error(output_ + ": cannot create: " + std::strerror(errno));
+    const std::string through = writing_path_of(claim_output_folder);
+    if (through != folder_ + "/" + claim_output_folder) name_held_path(through, output_);
+    return through;
+}
+
+void output_claim::place_output_folder(bool replace) {
+    check_written_into_claim();
+    // The folder there, checked to be a web folder of ours, trades places with this one in one
+    // step, and goes with the claim; gone meanwhile, this one takes the free name.
+    int failed = ENOENT;
+    if (replace) failed = ::renameat2(claim_, claim_output_folder, parent_, name_.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+    if (failed == ENOENT)
+        failed = ::renameat2(claim_, claim_output_folder, parent_, name_.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (failed == EEXIST)
+        throw output_taken(output_ + ": another file appeared there while this " + run_ + " ran (another run's?) " +
+                           "and is left as it is (give --force to replace it)");
+    if (failed) throw std::runtime_error(output_ + ": cannot write: " + std::strerror(failed));
 }
 
 void output_claim::discard() {

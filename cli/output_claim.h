@@ -57,6 +57,13 @@ public:
     // output_taken when another file is there and replace is false, std::runtime_error when the
     // move fails; the file of this run is then kept and named.
     void place(bool replace);
+    // A folder in the claim, made now, to be put in place of the output when the output is a
+    // folder (view's web folder), reached as writing_path() is; messages name it as the output.
+    std::string make_output_folder();
+    // Moves that folder to the output's name where nothing is there; replace: trading places
+    // with a folder there, which then goes with the claim. Throws std::runtime_error naming the
+    // output and the reason; the folder then goes with the claim.
+    void place_output_folder(bool replace);
     // Removes the file of this run, written or not, and its folder (also before the process ends
     // by a signal, when no destructor runs).
     void discard();
@@ -67,6 +74,8 @@ public:
 private:
     // Removes the folder and what the work left in it, but for a file kept.
     void clean();
+    // Where the work writes by path (no /proc): throws unless the claim's name still is the claim.
+    void check_written_into_claim() const;
 
     std::string output_, run_, made_, folder_, name_, path_, writing_path_;
     std::string claim_name_;  // ".gXXXXXX"

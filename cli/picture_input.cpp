@@ -23,6 +23,7 @@
 #include "cli/subcommand.h"
 #include "host/movie_output/codecs.h"
 #include "host/terminal_progress.h"
+#include "photos/decoding_watch.h"
 #include "photos/exif_capture_time.h"
 #include "photos/photo_movie.h"
 #include "photos/picture_inspection.h"
@@ -426,7 +427,12 @@ int make_picture_movie(const char* command, const std::vector<std::string>& inpu
     quicktime::use_system_layer(previous);
     if (copying) progress.finish();
     if (!failed) return exit_success;
-    if (stop_signal() != 0) return exit_failure;
+    if (stop_signal() != 0) {
+        // A decode, however long, ends at the signal: which picture it was.
+        if (failed->what == base::error::kind::interrupted && failed->reason == photos::decoding_stopped)
+            say(command, "stopped by " + signal_name(stop_signal()) + " while decoding " + failed->path);
+        return exit_failure;
+    }
     say(command, claim.shown(base::describe(*failed)));
     return exit_failure;
 }

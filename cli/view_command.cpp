@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "base/paths.h"
@@ -24,6 +25,7 @@
 #include "cli/open_in_browser.h"
 #include "cli/output_checks.h"
 #include "cli/signals.h"
+#include "host/terminal_progress.h"
 #include "quicktime/file.h"
 #include "quicktime/free_file.h"
 #include "base/outside_text.h"
@@ -79,36 +81,33 @@ std::string web_refusal(const fs::path& folder, bool replace) {
     return "";
 }
 
-// Writes the web folder beside its final place under an unpredictable name of its own, then
-// renames it into place where nothing stands: never a partial folder, also after a signal.
-int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder, bool replace) {
-    std::error_code probe, error;
+// Writes the web folder in the run's claim, then moves it into place where nothing stands, or
+// trades places with the folder there: never a partial folder, and after a signal, or SIGKILL,
+// nothing outside the claim, which the next run into the folder removes.
+int write_web(const viewer::view_movie& view, const std::string& title, const fs::path& folder, output_claim& claim,
+              bool replace) {
     if (std::string refusal = web_refusal(folder, replace); !refusal.empty()) return fail(folder.string(), refusal);
-    const bool replacing = fs::exists(fs::symlink_status(folder, probe));
-    const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
-    std::string pattern = (parent / ("." + folder.filename().string() + ".partial-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        return fail(folder.string(), "cannot create: " + std::error_code(errno, std::generic_category()).message());
-    const fs::path partial = pattern;
-    base::status failed = viewer::write_web_folder(view, title, partial, folder.filename().string(),
-                                                               [] { return stop_signal() == 0; });
-    if (!failed && stop_signal() == 0) {
-        fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec, error);
-        // The old folder trades places with the new one in one step, then goes where the partial was.
-        if (!error && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(),
-                                  replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0)
-            error = std::error_code(errno, std::generic_category());
-        if (!error && replacing) {
-            fs::remove_all(partial, error);
-            return exit_success;
-        }
+    std::string partial;
+    try {
+        partial = claim.make_output_folder();
+    } catch (const std::runtime_error& refused) {
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
+        return exit_failure;
     }
-    if (failed || error || stop_signal() != 0) {
-        // The file that failed, named within the folder, and the system's reason.
-        const std::string cause = failed ? failed->reason : "cannot write: " + error.message();
-        fs::remove_all(partial, error);
-        if (stop_signal() == 0) return fail(folder.string(), cause);
+    const base::status failed = viewer::write_web_folder(view, title, partial, folder.filename().string(),
+                                                         [] { return stop_signal() == 0; });
+    if (stop_signal() != 0) return exit_failure;
+    // The file that failed, named within the folder, and the system's reason.
+    if (failed) return fail(folder.string(), claim.shown(failed->reason));
+    std::error_code error;
+    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec, error);
+    if (error) return fail(folder.string(), "cannot write: " + error.message());
+    try {
+        claim.place_output_folder(replace);
+    } catch (const std::runtime_error& refused) {
+        complain("view", "%s\n", base::terminal_safe(refused.what()).c_str());
+        return exit_failure;
     }
     return exit_success;
 }
@@ -198,8 +197,19 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
     if (!sizes.empty()) {
         std::vector<std::string_view> views;
         for (const viewer::page_frame& frame : view.frames) views.push_back(frame.bytes);
+        // A bar of the views made on a terminal, as convert shows its pictures; nothing elsewhere.
+        std::optional<host::terminal_progress> progress;
+        if (::isatty(STDERR_FILENO)) {
+            progress.emplace(stderr, host::detect_terminal_style(STDERR_FILENO));
+            progress->count_in("views");
+            progress->set_range(0, std::int32_t(views.size()));
+        }
+        const auto shown = [&](std::size_t made) {
+            if (progress) progress->show(std::int32_t(made), "Scaling the frames");
+        };
         auto made = photos::views_at_sizes(views, sizes, budgets::limit(budgets::view_frame_bytes),
-                                           [] { return stop_signal() == 0; });
+                                           [] { return stop_signal() == 0; }, shown);
+        if (progress) progress->finish();
         if (!made) return stop_signal() != 0 ? exit_failure : fail(output.string(), made.failure().reason);
         std::vector<std::vector<viewer::page_frame>> sized(sizes.size());
         for (std::size_t size = 0; size < sizes.size(); ++size) {
@@ -294,8 +304,8 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
     if (!place_hotspots(*view, spots, options)) return exit_failure;
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
-    const int code = web ? write_web(*view, title, output, options.force) : write_page(*view, title, output, claim, options.force);
-    // The partial folder is gone by now.
+    const int code = web ? write_web(*view, title, output, claim, options.force)
+                         : write_page(*view, title, output, claim, options.force);
     if (int signal = stop_signal()) {
         claim.discard();
         end_by_signal(signal);

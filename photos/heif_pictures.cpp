@@ -11,9 +11,11 @@ base::result<rgb_picture> decode_heif(const std::vector<std::uint8_t>& bytes, co
     const decoding::heif_library* library = decoding::load_heif_library(failure);
     if (!library) return base::error{base::error::kind::unsupported, failure, 0, path};
     decoding::picture decoded;
+    std::string profile;
     int width = 0, height = 0;
     const std::uint64_t budget = budgets::limit(budgets::picture_pixels);
-    switch (library->decode(bytes.data(), bytes.size(), max_picture_side, budget, decoded, width, height, failure)) {
+    switch (library->decode(bytes.data(), bytes.size(), max_picture_side, budget, decoded, profile, width, height,
+                            failure)) {
         case decoding::heif_outcome::decoded: break;
         case decoding::heif_outcome::unreadable:
             return base::error{base::error::kind::invalid_data, "HEIF: " + failure, 0, path};
@@ -34,6 +36,7 @@ base::result<rgb_picture> decode_heif(const std::vector<std::uint8_t>& bytes, co
     out.width = std::uint32_t(decoded.width);
     out.height = std::uint32_t(decoded.height);
     out.pixels = std::move(decoded.pixels);
+    out.profile = std::move(profile);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // HEIF and HEIC photos (a phone's), decoded with libheif (loaded at first need): the primary image, turned and mirrored
-// as its container says (irot, imir), so that it stands as it was shot.
+// as its container says (irot, imir), so that it stands as it was shot, with the ICC profile
+// of its colours: the file's own, or one made of its nclx box's primaries and transfer (a
+// phone's Display P3).
 #include <cstdint>
 #include <string>
 #include <vector>

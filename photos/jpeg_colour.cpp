@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "photos/jpeg_decoder.h"
 #include "photos/jpeg_markers.h"
 
 namespace photos {
@@ -50,7 +51,8 @@ void cmyk_to_rgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted, st
 }
 
 std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_size covering,
-                                                std::uint64_t max_decoded_bytes, std::string& failure) {
+                                                std::uint64_t max_decoded_bytes, std::string& failure,
+                                                bool* interrupted) {
     tj_handle decompressor(tjInitDecompress(), tjDestroy);
     if (!decompressor) return failure = "libjpeg-turbo cannot start", std::nullopt;
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -80,14 +82,19 @@ std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_s
     out.height = std::uint32_t(scaled_height);
     out.pixels.resize(std::size_t(pixels) * 3);
     std::vector<std::uint8_t> inks(cmyk ? std::size_t(pixels) * 4 : 0);
-    if (tjDecompress2(decompressor.get(), bytes, jpeg.size(), cmyk ? inks.data() : out.pixels.data(), scaled_width, 0,
-                      scaled_height, cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
-        return failure = std::string("JPEG does not decode: ") + tjGetErrorStr2(decompressor.get()), std::nullopt;
+    const jpeg_scaled_output into{cmyk ? inks.data() : out.pixels.data(), out.width, out.height, cmyk,
+                                  chosen.num, chosen.denom};
+    bool watch_ended = false;
+    if (std::string fault = decode_jpeg_into(jpeg, into, &watch_ended); !fault.empty()) {
+        if (interrupted) *interrupted = watch_ended;
+        return failure = (watch_ended ? "" : "JPEG does not decode: ") + fault, std::nullopt;
+    }
     if (cmyk) {
         auto header = read_jpeg_header(source_of(jpeg));
         const bool inverted = colour_space == TJCS_YCCK || (header && adobe_segment(jpeg, *header));
         cmyk_to_rgb(inks.data(), std::size_t(pixels), inverted, out.pixels.data());
     }
+    out.profile = rgb_icc_profile(jpeg);
     return out;
 }
 

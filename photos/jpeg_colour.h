@@ -14,10 +14,13 @@
 namespace photos {
 
 // The picture decoded to RGB at the smallest of libjpeg-turbo's scales (1/8 to 1) whose sides
-// cover `covering` (its own size when nothing smaller does); a decoded picture beyond
-// `max_decoded_bytes` (four bytes a pixel) is refused. Nothing, and the reason, when it fails.
+// cover `covering` (its own size when nothing smaller does), with its RGB profile (as
+// rgb_icc_profile finds it); a decoded picture beyond `max_decoded_bytes` (four bytes a pixel)
+// is refused. Nothing, and the reason, when it fails; a decode that its watch ends gives the
+// watch's reason alone, and says so in `interrupted`.
 std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_size covering,
-                                                std::uint64_t max_decoded_bytes, std::string& failure);
+                                                std::uint64_t max_decoded_bytes, std::string& failure,
+                                                bool* interrupted = nullptr);
 
 // CMYK samples as the decoder hands them, into RGB: Adobe's files (those with an APP14 "Adobe"
 // segment, YCCK ones always) store the inks inverted, others as they are.

@@ -8,6 +8,7 @@
 #include "budgets/budgets.h"
 #include "host/movie_output/codecs.h"
 #include "host/render/worker_pool.h"
+#include "photos/jpeg_colour.h"
 #include "photos/lossless_turn.h"
 #include "photos/other_formats.h"
 #include "photos/picture_scaling.h"
@@ -75,6 +76,7 @@ base::result<rgb_picture> fitted(const rgb_picture& picture, picture_size wanted
     rgb_picture cropped;
     cropped.width = wanted.width;
     cropped.height = wanted.height;
+    cropped.profile = resized->profile;
     cropped.pixels.resize(std::size_t(wanted.width) * wanted.height * 3);
     const std::uint32_t left = (scaled_width - wanted.width) / 2, top = (scaled_height - wanted.height) / 2;
     for (std::uint32_t y = 0; y < wanted.height; ++y)
@@ -173,6 +175,12 @@ base::status photo_run::finish_decoding() {
             job.decoded.reset();
             if (!sized) return void(job.failure = sized.failure());
             job.encoded = host::encode_rgb8(sized->pixels.data(), int(sized->width), int(sized->height), encoding);
+            // A JPEG frame keeps the colours its picture's profile gives the values.
+            if (codec_ == host::frame_codec::jpeg && !sized->profile.empty()) {
+                const std::string with = with_icc_profile(
+                        {reinterpret_cast<const char*>(job.encoded.data()), job.encoded.size()}, sized->profile);
+                job.encoded.assign(with.begin(), with.end());
+            }
         } catch (const std::exception& failure) {
             job.failure = base::error{base::error::kind::io, std::string("cannot encode the frame: ") + failure.what(), 0, ""};
         }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "photos/jpeg_colour.h"
 #include "tests/support/picture_forge.h"
 #include "tests/support/variable_set.h"
 #include "qtvr/navg_record.h"
@@ -245,6 +246,25 @@ TEST_F(photo_movie, scales_every_picture_to_the_size_asked) {
         EXPECT_EQ(width, 20);
         EXPECT_EQ(height, 12);
     }
+}
+
+// A photo encoded again keeps the colours its profile gives its values, as a photo kept byte for
+// byte does: each scaled frame carries its own photo's RGB profile, and one without has none.
+TEST_F(photo_movie, a_scaled_photo_keeps_its_colour_profile) {
+    std::string profile(600, '\x5a');
+    profile.replace(16, 4, "RGB ");
+    const bytes plain = baseline_jpeg(40, 24);
+    const std::string with = photos::with_icc_profile({reinterpret_cast<const char*>(plain.data()), plain.size()}, profile);
+    photos::photo_movie_options options = grid(1, 2);
+    options.size = photos::picture_size{20, 12};
+    ASSERT_FALSE(write(pictures({bytes(with.begin(), with.end()), baseline_jpeg(40, 24, 1)}), options));
+    const std::vector<bytes> frames = samples();
+    ASSERT_EQ(frames.size(), 2u);
+    const auto profile_of = [](const bytes& frame) {
+        return photos::rgb_icc_profile({reinterpret_cast<const char*>(frame.data()), frame.size()});
+    };
+    EXPECT_EQ(profile_of(frames[0]), profile);
+    EXPECT_EQ(profile_of(frames[1]), "");
 }
 
 TEST_F(photo_movie, keeps_png_files_byte_for_byte_as_png_samples) {

@@ -3,8 +3,12 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "photos/decoding_watch.h"
 #include "photos/heif_pictures.h"
 #include "photos/jpeg_colour.h"
 #include "photos/jpeg_markers.h"
@@ -39,19 +43,51 @@ base::result<rgb_picture> decode_jpeg(const byte_source& source, const std::vect
     picture_size stored{std::uint32_t(width), std::uint32_t(height)};
     if (covering) stored = swaps_sides(facts.turn) ? picture_size{covering->height, covering->width} : *covering;
     std::string failure;
+    bool interrupted = false;
     auto picture = decode_jpeg_covering({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, stored,
-                                        budgets::limit(budgets::picture_pixels) * 4, failure);
+                                        budgets::limit(budgets::picture_pixels) * 4, failure, &interrupted);
+    if (!picture && interrupted) return interrupted_decode(failure, source.path);
     if (!picture) return undecodable(source, failure);
     return turned_upright(*picture, facts.turn);
+}
+
+// The decoder's reads, through which it is watched: libpng reads as it decodes, a few KiB at a
+// time, and a read that the watch ends is a read error to libpng.
+struct watched_bytes {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::size_t at = 0;
+    decoding_watch watch;
+    std::string interruption;
+};
+
+extern "C" ssize_t read_watched(void* cookie, char* buffer, std::size_t size) {
+    auto& from = *static_cast<watched_bytes*>(cookie);
+    from.interruption = from.watch.interruption();
+    if (!from.interruption.empty()) return -1;
+    const std::size_t count = std::min(size, from.bytes->size() - from.at);
+    if (count) std::memcpy(buffer, from.bytes->data() + from.at, count);
+    from.at += count;
+    return ssize_t(count);
+}
+
+// Why the decode failed: the watch's reason, or libpng's.
+base::error png_failure(const byte_source& source, const watched_bytes& read, const char* prefix, const char* message) {
+    if (!read.interruption.empty()) return interrupted_decode(read.interruption, source.path);
+    return undecodable(source, prefix + std::string(message));
 }
 
 base::result<rgb_picture> decode_png(const byte_source& source, const std::vector<std::uint8_t>& bytes,
                                           const picture_facts& facts) {
     const std::vector<std::uint8_t> pixels_only = without_text_chunks(bytes);
+    watched_bytes read;
+    read.bytes = &pixels_only;
+    std::unique_ptr<FILE, int (*)(FILE*)> stream(
+            fopencookie(&read, "r", cookie_io_functions_t{read_watched, nullptr, nullptr, nullptr}), std::fclose);
+    if (!stream) return undecodable(source, "PNG: cannot start reading");
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, pixels_only.data(), pixels_only.size()))
-        return undecodable(source, std::string("PNG: ") + image.message);
+    if (!png_image_begin_read_from_stdio(&image, stream.get()))
+        return png_failure(source, read, "PNG: ", image.message);
     std::unique_ptr<png_image, void (*)(png_imagep)> reading(&image, png_image_free);
     if (image.width != facts.width || image.height != facts.height)
         return undecodable(source, "PNG: the header and the decoder disagree on the size");
@@ -64,7 +100,7 @@ base::result<rgb_picture> decode_png(const byte_source& source, const std::vecto
     picture.pixels.resize(PNG_IMAGE_SIZE(image));
     const png_color white = {255, 255, 255};
     if (!png_image_finish_read(&image, &white, picture.pixels.data(), 0, nullptr))
-        return undecodable(source, std::string("PNG does not decode: ") + image.message);
+        return png_failure(source, read, "PNG does not decode: ", image.message);
     return picture;
 }
 

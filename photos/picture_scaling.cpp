@@ -30,6 +30,7 @@ base::result<rgb_picture> scaled(const rgb_picture& picture, std::uint32_t width
     rgb_picture out;
     out.width = width;
     out.height = height;
+    out.profile = picture.profile;
     out.pixels.resize(std::size_t(width) * height * 3);
     if (!stbir_resize_uint8_generic(picture.pixels.data(), int(picture.width), int(picture.height), int(picture.width * 3),
                                     out.pixels.data(), int(width), int(height), int(width * 3), 3, STBIR_ALPHA_CHANNEL_NONE,

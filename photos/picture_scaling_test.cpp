@@ -7,7 +7,7 @@
 namespace {
 
 photos::rgb_picture filled(std::uint32_t width, std::uint32_t height, std::uint8_t (*value)(std::uint32_t x, std::uint32_t y, int channel)) {
-    photos::rgb_picture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    photos::rgb_picture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3), {}};
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) picture.pixels[(std::size_t(y) * width + x) * 3 + c] = value(x, y, c);

@@ -10,6 +10,7 @@ rgb_picture turned_upright(const rgb_picture& stored, orientation turn) {
     rgb_picture upright;
     upright.width = swaps_sides(turn) ? h : w;
     upright.height = swaps_sides(turn) ? w : h;
+    upright.profile = stored.profile;
     upright.pixels.resize(stored.pixels.size());
     // For each upright pixel (x, y), the stored pixel (sx, sy) that stands there.
     for (std::uint32_t y = 0; y < upright.height; ++y) {

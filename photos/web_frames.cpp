@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "host/render/worker_pool.h"
@@ -58,7 +59,7 @@ std::vector<std::string> view_at_sizes(std::string_view view, const std::vector<
     if (!largest) return out;
     auto decoded = decode_jpeg_covering(view, *largest, max_decoded_bytes, failure);
     if (!decoded) return {};
-    const std::string profile = rgb_icc_profile(view);
+    const std::string profile = decoded->profile;
     tj_handle compressor(tjInitCompress(), tjDestroy);
     if (!compressor) {
         failure = "libjpeg-turbo cannot start";
@@ -117,10 +118,13 @@ std::optional<picture_size> jpeg_size(std::string_view jpeg) {
 
 base::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
                                               const std::vector<picture_size>& sizes, std::uint64_t max_decoded_bytes,
-                                              const std::function<bool()>& go_on) {
+                                              const std::function<bool()>& go_on,
+                                              const std::function<void(std::size_t made)>& done) {
     sized_views out(views.size());
     std::vector<std::string> failures(views.size());
     std::atomic<bool> stopped{false};
+    std::mutex telling;
+    std::size_t made = 0;
     host::worker_pool& pool = host::worker_pool::shared();
     pool.run(int(views.size()), pool.worker_count() + 1, [&](int i) {
         if (stopped) return;
@@ -133,7 +137,10 @@ base::result<sized_views> views_at_sizes(const std::vector<std::string_view>& vi
         } catch (const std::bad_alloc&) {
             failures[std::size_t(i)] = "out of memory";
         }
-        if (!failures[std::size_t(i)].empty()) stopped = true;
+        if (!failures[std::size_t(i)].empty()) return void(stopped = true);
+        const std::lock_guard<std::mutex> one_at_a_time(telling);
+        ++made;
+        if (done) done(made);
     });
     for (std::size_t i = 0; i < views.size(); ++i)
         if (!failures[i].empty())

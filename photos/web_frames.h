@@ -36,10 +36,12 @@ constexpr int web_quality = 85;
 // profile. The views'
 // decoded bytes are bounded by `max_decoded_bytes` each (four a pixel, as the viewer counts).
 // Stops with an error when go_on says no; a view that does not decode is named by its index.
+// `done` hears how many views are made, from the workers but one call at a time.
 using sized_views = std::vector<std::vector<std::string>>;  // [view][size]
 base::result<sized_views> views_at_sizes(const std::vector<std::string_view>& views,
                                               const std::vector<picture_size>& sizes, std::uint64_t max_decoded_bytes,
-                                              const std::function<bool()>& go_on);
+                                              const std::function<bool()>& go_on,
+                                              const std::function<void(std::size_t made)>& done = nullptr);
 
 // The frame header's size of a JPEG picture, or nothing when it is none libjpeg-turbo reads.
 std::optional<picture_size> jpeg_size(std::string_view jpeg);

@@ -20,13 +20,8 @@
     return default_budget_bytes;
   }
 
-  // A Blob or an image decoded, its colours managed.
-  function bitmap_of(picture) {
-    return createImageBitmap(picture, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
-  }
-
   class frame_cache {
-    // load(frame): a promise of its picture; budget_bytes: of decoded frames, four a pixel.
+    // load(frame): a promise of its picture (for gyrolume.bitmap_of); budget_bytes: of decoded frames, four a pixel.
     constructor(load, frame_count, on_change = () => {}, budget_bytes = default_budget_bytes) {
       this.budget_bytes = budget_bytes;
       this.on_change = on_change;
@@ -70,7 +65,7 @@
       let blob = null;
       try {
         blob = await this.load(frame);
-        const bitmap = await bitmap_of(blob);
+        const bitmap = await gyrolume.bitmap_of(blob);
         this.decode_count++;
         // Kept while there is room; a wanted frame takes an unwanted one's place.
         const unwanted = (f) => this.wanted && !this.wanted.has(f);
@@ -87,7 +82,7 @@
       } catch (error) {
         const message = blob instanceof Blob
           ? `frame ${frame} (${blob.size} bytes) cannot be decoded as ${blob.type}`
-          : `frame ${frame} cannot be ${blob ? 'decoded' : 'loaded'}: ${error && error.message ? error.message : error}`;
+          : `frame ${frame} cannot be ${blob && !error.unloaded ? 'decoded' : 'loaded'}: ${error && error.message ? error.message : error}`;
         this.failures.set(frame, message);
         throw new Error(message);
       } finally {
@@ -132,5 +127,5 @@
     }
   }
 
-  Object.assign(gyrolume, { frame_cache, cache_budget, written_bytes, bitmap_of });
+  Object.assign(gyrolume, { frame_cache, cache_budget, written_bytes });
 })(globalThis.gyrolume ||= {});

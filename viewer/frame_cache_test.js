@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+require('./frame_decoder.js');
 require('./frame_cache.js');
 const { frame_cache, cache_budget } = globalThis.gyrolume;
 

@@ -33,17 +33,6 @@
     return bytes;
   }
 
-  // A web folder's frame as an image, which loads from a server and from the disk alike.
-  function load_image(url) {
-    return new Promise((resolve, reject) => {
-      const image = new Image();
-      image.decoding = 'async';
-      image.onload = () => resolve(image);
-      image.onerror = () => reject(new Error(`${url} cannot be loaded`));
-      image.src = url;
-    });
-  }
-
   // Each frame in the page as base64 (the initial view's in `first_view`) or in a file under `base`.
   function page_model(description, embedded, base, first_view) {
     const model = gyrolume.check_description(description);
@@ -52,7 +41,7 @@
     model.load = async (frame, size) => {
       const about = model.frames[frame];
       if (!about) throw new Error(`frame ${frame} is not in this page`);
-      if (about.file) return load_image(new URL(about.files && size >= 0 ? about.files[size] : about.file, base).href);
+      if (about.file) return new URL(about.files && size >= 0 ? about.files[size] : about.file, base).href;
       const holder = embedded && embedded[frame];
       if (!holder) throw new Error(`frame ${frame} is not in this page`);
       const text = holder.hasAttribute('data-in-first-view') && first_view ? first_view.split(',')[1] : holder.textContent;

@@ -28,10 +28,12 @@ float number(const json& value, float fallback, float low, float high) {
 // Texture coordinates stay within what a float resolves at a texel of a large texture.
 constexpr float most_offset = 4096, most_scale = 4096;
 
-uv_transform transform_of(const json& texture_info) {
+uv_transform transform_of(const json& texture_info, int& set) {
     uv_transform t;
     const json& ext = member(member(texture_info, "extensions"), "KHR_texture_transform");
     if (!ext.is_object()) return t;
+    const json& tex_coord = member(ext, "texCoord");
+    if (tex_coord.is_number_integer() || tex_coord.is_number_unsigned()) set = int(number(tex_coord, -1, 0, 255));
     const json& offset = member(ext, "offset");
     if (offset.is_array() && offset.size() == 2)
         t.offset_u = number(offset[0], 0, -most_offset, most_offset), t.offset_v = number(offset[1], 0, -most_offset, most_offset);
@@ -62,7 +64,7 @@ gltf_material_extensions read_one(const json& m) {
         out.specular_colour = {number(colour[0], 1, 0, 1000), number(colour[1], 1, 0, 1000), number(colour[2], 1, 0, 1000)};
     const json& pbr = member(m, "pbrMetallicRoughness");
     const json& coat = member(extensions, "KHR_materials_clearcoat");
-    auto set = [&](gltf_texture which, const json& info) { out.transforms[int(which)] = transform_of(info); };
+    auto set = [&](gltf_texture which, const json& info) { out.transforms[int(which)] = transform_of(info, out.transform_sets[int(which)]); };
     set(gltf_texture::base_colour, member(pbr, "baseColorTexture"));
     set(gltf_texture::metallic_roughness, member(pbr, "metallicRoughnessTexture"));
     set(gltf_texture::normal, member(m, "normalTexture"));

@@ -4,7 +4,7 @@
 // (KHR_materials_emissive_strength), their index of refraction (KHR_materials_ior) and specular
 // reflectance (KHR_materials_specular's factors), the share of light they let through
 // (KHR_materials_transmission's factor), the volume behind that surface (KHR_materials_volume's
-// factors) and where each texture is laid (KHR_texture_transform),
+// factors) and where each texture is laid (KHR_texture_transform, with the coordinate set it may name),
 // read from the file's "materials" array as the model's claims scan kept it.
 #include <string>
 #include <vector>
@@ -27,6 +27,8 @@ struct gltf_material_extensions {
     vec3 attenuation_colour{1, 1, 1};    // linear
     float attenuation_distance = 0;      // 0: infinite, nothing absorbed
     uv_transform transforms[int(gltf_texture::count)];
+    // The texture coordinate set a transform lays a texture on in place of its own (-1: its own).
+    int transform_sets[int(gltf_texture::count)] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // One entry for each material of the array, in its order; none for text that is not one (the

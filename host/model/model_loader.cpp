@@ -8,6 +8,7 @@
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "host/model/model_materials.h"
 #include "host/model/model_references.h"
 #include "host/model/vertex_normals.h"
+#include "host/render/srgb.h"
 #include "quicktime/file.h"
 
 namespace host {
@@ -114,6 +116,13 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
                                                        aiProcess_SortByPType);
     if (!scene) throw model_error(path + ": cannot read the model: " + importer.GetErrorString());
 
+    // PLY says nothing of its colours' curve: its 8-bit colours are as a screen shows them
+    // (scanners', MeshLab's), sRGB, and are decoded so. glTF's are linear by definition.
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool srgb_colours = ending == ".ply";
+    auto decoded = [&](float c) { return srgb_colours ? srgb_to_linear(std::clamp(c, 0.0f, 1.0f)) : c; };
+
     auto mesh = std::make_shared<triangle_mesh>();
     mesh->materials = read_materials(*scene, {path, options.allow_outside_references}, options.warn, cut);
     mesh->materials.push_back(material{});  // for meshes whose material index is out of range
@@ -136,7 +145,7 @@ std::shared_ptr<triangle_mesh> load_model(const std::string& path, const model_l
                                                     : vec3{0, 0, 0});
             // Vertex colours times the material's colour factor, multiplied once here.
             const aiColor4D colour = source.mColors[0] ? source.mColors[0][v] : aiColor4D(1, 1, 1, 1);
-            mesh->colours.push_back({colour.r * factor.x, colour.g * factor.y, colour.b * factor.z});
+            mesh->colours.push_back({decoded(colour.r) * factor.x, decoded(colour.g) * factor.y, decoded(colour.b) * factor.z});
             const aiVector3D uv = source.mTextureCoords[0] ? source.mTextureCoords[0][v] : aiVector3D(0, 0, 0);
             mesh->texture_coordinates.push_back({uv.x, uv.y});
         }

@@ -59,6 +59,18 @@ TEST(model_loader, reads_vertex_colours) {
     EXPECT_NEAR(green, 1, 1e-5);
 }
 
+TEST(model_loader, decodes_a_ply_files_colours_from_srgb) {
+    // Half grey as a screen shows it is a fifth of the light.
+    std::string path = write_file("grey.ply",
+                                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                  "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                                  "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                                  "0 0 0 128 128 128\n1 0 0 128 128 128\n0 1 0 128 128 128\n3 0 1 2\n");
+    auto mesh = load_model(path);
+    ASSERT_FALSE(mesh->colours.empty());
+    EXPECT_NEAR(mesh->colours[0].x, 0.2158f, 1e-3);
+}
+
 TEST(model_loader, names_the_file_and_what_is_wrong) {
     std::string missing = ::testing::TempDir() + "no-such-model.obj";
     EXPECT_EQ(message_of(missing), missing + ": No such file or directory");

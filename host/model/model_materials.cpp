@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/paths.h"
+#include "host/model/fbx_pbr_materials.h"
 #include "host/model/gltf_material_extensions.h"
 #include "host/model/long_references.h"
 #include "host/model/texture_decoding.h"
@@ -117,12 +118,34 @@ private:
 
 // A material's texture of one type (the index-th of it) on texture coordinate set 0, with its
 // wrap modes; none where the material has none, or on another set (only the first is kept).
+// Which glTF texture comes as assimp's texture of a type and index.
+gltf_texture gltf_texture_of(aiTextureType type, unsigned index) {
+    switch (type) {
+        case aiTextureType_BASE_COLOR:
+        case aiTextureType_DIFFUSE: return gltf_texture::base_colour;
+        case aiTextureType_METALNESS:
+        case aiTextureType_DIFFUSE_ROUGHNESS: return gltf_texture::metallic_roughness;
+        case aiTextureType_NORMALS: return gltf_texture::normal;
+        case aiTextureType_LIGHTMAP: return gltf_texture::occlusion;
+        case aiTextureType_EMISSIVE: return gltf_texture::emissive;
+        case aiTextureType_CLEARCOAT:
+            return index == 0 ? gltf_texture::clearcoat : index == 1 ? gltf_texture::clearcoat_roughness : gltf_texture::clearcoat_normal;
+        case aiTextureType_TRANSMISSION: return gltf_texture::transmission;
+        default: return gltf_texture::count;
+    }
+}
+
+// Textures are laid on texture coordinate set 0, the one read: one on another set (its own,
+// or the one its glTF transform names in its place) is left out.
 texture_slot read_slot(const aiMaterial& source, aiTextureType type, texture_cache& textures, const std::string& name,
-                       const warning_sink& warn, texel_values values, unsigned index = 0) {
+                       const warning_sink& warn, texel_values values, const gltf_material_extensions& gltf, unsigned index = 0) {
     texture_slot slot;
     aiString path;
     unsigned uv_set = 0;
-    if (source.GetTexture(type, index, &path, nullptr, &uv_set) != AI_SUCCESS || uv_set != 0) return slot;
+    if (source.GetTexture(type, index, &path, nullptr, &uv_set) != AI_SUCCESS) return slot;
+    const gltf_texture which = gltf_texture_of(type, index);
+    if (which != gltf_texture::count && gltf.transform_sets[int(which)] >= 0) uv_set = unsigned(gltf.transform_sets[int(which)]);
+    if (uv_set != 0) return slot;
     int wrap_u = aiTextureMapMode_Wrap, wrap_v = aiTextureMapMode_Wrap;
     source.Get(AI_MATKEY_MAPPINGMODE_U(type, index), wrap_u);
     source.Get(AI_MATKEY_MAPPINGMODE_V(type, index), wrap_v);
@@ -136,8 +159,13 @@ texture_slot read_slot(const aiMaterial& source, aiTextureType type, texture_cac
 
 material_colour base_colour_factor(const aiMaterial& source) {
     aiColor4D colour(1, 1, 1, 1);
-    // glTF 2's base colour factor; otherwise the diffuse colour, and its opacity.
-    if (source.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) {
+    // glTF 2's base colour factor (its specular-glossiness extension's diffuse colour where it
+    // has one); otherwise the diffuse colour, and its opacity.
+    float glossiness = 0;
+    const bool specular_glossiness = source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS &&
+                                     source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS;
+    if (const fbx_pbr_material fbx = read_fbx_pbr_material(source); fbx.found) return {fbx.base_colour, 1};
+    if (!specular_glossiness && source.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) {
         colour = aiColor4D(0.8f, 0.8f, 0.8f, 1.0f);
         source.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
         float opacity = 1;
@@ -158,13 +186,13 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
     intensity = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1000.0f) : 1;
     auto channel = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) * intensity : 0.0f; };
     result.emissive = {channel(emissive.r), channel(emissive.g), channel(emissive.b)};
-    result.emissive_texture = read_slot(source, aiTextureType_EMISSIVE, textures, result.name, warn, texel_values::srgb_colour);
-    result.normal_texture = read_slot(source, aiTextureType_NORMALS, textures, result.name, warn, texel_values::linear_data);
+    result.emissive_texture = read_slot(source, aiTextureType_EMISSIVE, textures, result.name, warn, texel_values::srgb_colour, gltf);
+    result.normal_texture = read_slot(source, aiTextureType_NORMALS, textures, result.name, warn, texel_values::linear_data, gltf);
     float scale = 1;
     if (source.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(aiTextureType_NORMALS, 0), scale) == AI_SUCCESS && std::isfinite(scale))
         result.normal_scale = std::clamp(scale, -16.0f, 16.0f);
     // glTF's occlusion texture comes as assimp's light map.
-    result.occlusion_texture = read_slot(source, aiTextureType_LIGHTMAP, textures, result.name, warn, texel_values::linear_data);
+    result.occlusion_texture = read_slot(source, aiTextureType_LIGHTMAP, textures, result.name, warn, texel_values::linear_data, gltf);
     float strength = 1;
     if (source.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(aiTextureType_LIGHTMAP, 0), strength) == AI_SUCCESS && std::isfinite(strength))
         result.occlusion_strength = std::clamp(strength, 0.0f, 1.0f);
@@ -176,18 +204,18 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
     }
     if (result.clearcoat > 0) {
         // glTF's clear-coat textures come as assimp's clear coat 0, 1 and 2.
-        result.clearcoat_texture = read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 0);
+        result.clearcoat_texture = read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, gltf, 0);
         result.clearcoat_roughness_texture =
-            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 1);
+            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, gltf, 1);
         result.clearcoat_normal_texture =
-            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, 2);
+            read_slot(source, aiTextureType_CLEARCOAT, textures, result.name, warn, texel_values::linear_data, gltf, 2);
         float coat_scale = 1;
         if (source.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(aiTextureType_CLEARCOAT, 2), coat_scale) == AI_SUCCESS && std::isfinite(coat_scale))
             result.clearcoat_normal_scale = std::clamp(coat_scale, -16.0f, 16.0f);
     }
     if (gltf.transmission > 0) {
         result.transmission = gltf.transmission;
-        result.transmission_texture = read_slot(source, aiTextureType_TRANSMISSION, textures, result.name, warn, texel_values::linear_data);
+        result.transmission_texture = read_slot(source, aiTextureType_TRANSMISSION, textures, result.name, warn, texel_values::linear_data, gltf);
         result.thickness = gltf.thickness;
         result.ior = gltf.ior;
         result.attenuation_colour = gltf.attenuation_colour;
@@ -196,13 +224,18 @@ void read_light_and_relief(const aiMaterial& source, texture_cache& textures, co
 }
 
 // Whether the material says how metallic and rough it is: glTF's shading model, OBJ's PBR
-// keys (Pm, Pr: only OBJ materials have an illumination model), or a metalness or roughness
-// texture in any format (FBX's). Some importers fill the factors for every material, so that
-// factors alone say nothing elsewhere.
+// keys (Pm, Pr: only OBJ materials have an illumination model), FBX's physically based
+// materials (3ds Max's by their own properties, Maya's Stingray PBS as a metallic factor beside
+// a base colour), or a metalness or roughness texture in any format (FBX's). Some importers
+// fill the roughness factor for every material (FBX's from the exponent), so that factors alone
+// say nothing elsewhere.
 bool says_metallic_roughness(const aiMaterial& source) {
     int shading = 0, illumination = 0;
     if (source.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_PBR_BRDF) return true;
+    if (read_fbx_pbr_material(source).found) return true;
     float factor = 0;
+    aiColor4D base;
+    if (source.Get(AI_MATKEY_METALLIC_FACTOR, factor) == AI_SUCCESS && source.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS) return true;
     const bool factors = source.Get(AI_MATKEY_METALLIC_FACTOR, factor) == AI_SUCCESS ||
                          source.Get(AI_MATKEY_ROUGHNESS_FACTOR, factor) == AI_SUCCESS;
     if (factors && source.Get("$mat.illum", 0, 0, illumination) == AI_SUCCESS) return true;
@@ -223,11 +256,30 @@ void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache&
     result.metallic = clamped(metallic, 0, 0, 1);
     result.roughness = clamped(roughness, 1, 0, 1);
     // glTF names its one metal-rough texture as assimp's metalness and roughness both.
-    result.metallic_texture = read_slot(source, aiTextureType_METALNESS, textures, result.name, warn, texel_values::linear_data);
-    result.roughness_texture = read_slot(source, aiTextureType_DIFFUSE_ROUGHNESS, textures, result.name, warn, texel_values::linear_data);
+    result.metallic_texture = read_slot(source, aiTextureType_METALNESS, textures, result.name, warn, texel_values::linear_data, extensions);
+    result.roughness_texture = read_slot(source, aiTextureType_DIFFUSE_ROUGHNESS, textures, result.name, warn, texel_values::linear_data, extensions);
     result.metallic_channel = gltf ? 2 : 0;
     result.roughness_channel = gltf ? 1 : 0;
+    if (const fbx_pbr_material fbx = read_fbx_pbr_material(source); fbx.found) {
+        result.metallic = fbx.metallic;
+        result.roughness = fbx.roughness;
+        if (fbx.specular_glossiness) result.dielectric_reflectance = fbx.specular, result.grazing_reflectance = 1;
+    }
     if (!gltf) return;
+    float glossiness = 0;
+    if (source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS) {
+        // glTF's specular-glossiness extension, which a viewer that reads it takes over the
+        // metallic-roughness fallback beside it: the specular colour is what the surface
+        // reflects head-on, the glossiness one less its roughness, the diffuse its base colour.
+        aiColor3D specular(0.04f, 0.04f, 0.04f);
+        source.Get(AI_MATKEY_COLOR_SPECULAR, specular);
+        result.metallic = 0;
+        result.roughness = 1 - clamped(glossiness, 1, 0, 1);
+        result.metallic_texture = result.roughness_texture = texture_slot{};
+        result.dielectric_reflectance = {clamped(specular.r, 0.04f, 0, 1), clamped(specular.g, 0.04f, 0, 1), clamped(specular.b, 0.04f, 0, 1)};
+        result.grazing_reflectance = 1;
+        return;
+    }
     const float ior = extensions.ior;
     const float f0 = ((ior - 1) / (ior + 1)) * ((ior - 1) / (ior + 1));
     const vec3 c = extensions.specular_colour;
@@ -267,8 +319,12 @@ std::vector<material> read_materials(const aiScene& scene, const model_reference
         if (source.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) result.name = name.C_Str();
         result.base_alpha = std::clamp(base_colour_factor(source).alpha, 0.0f, 1.0f);
 
+        float glossiness = 0;
+        const bool specular_glossiness = gltf && source.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS;
+        // The specular-glossiness extension's diffuse texture comes as assimp's diffuse.
         for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
-            texture_slot base = read_slot(source, type, textures, result.name, warn, texel_values::srgb_colour);
+            if (specular_glossiness && type == aiTextureType_BASE_COLOR) continue;
+            texture_slot base = read_slot(source, type, textures, result.name, warn, texel_values::srgb_colour, extensions);
             if (!base.image) continue;
             result.base_texture = base.image;
             result.wrap_u = base.wrap_u;

@@ -781,5 +781,104 @@ TEST(model_materials, the_clear_coat_texture_lays_the_coat_where_its_red_says) {
     EXPECT_GT(luma(image.at(40, 24)), 2 * luma(image.at(24, 24))) << luma(image.at(40, 24)) << " " << luma(image.at(24, 24));
 }
 
+TEST(model_materials, a_specular_glossiness_material_reflects_its_specular_colour) {
+    fixture_folder folder;
+    // A black diffuse colour and a bright, nearly sharp specular colour, beside a red, rough
+    // metallic-roughness fallback that a viewer reading the extension passes over.
+    const std::string material =
+        R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0.8,0,0,1],"metallicFactor":0,"roughnessFactor":1},)"
+        R"("extensions":{"KHR_materials_pbrSpecularGlossiness":{"diffuseFactor":[0,0,0,1],"specularFactor":[0.9,0.6,0.3],)"
+        R"("glossinessFactor":0.9}}})";
+    auto mesh = load_model(folder.write("glossy.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                                                 R"(,"extensionsUsed":["KHR_materials_pbrSpecularGlossiness"])")));
+    const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+    EXPECT_TRUE(m.metallic_roughness);
+    EXPECT_NEAR(m.roughness, 0.1f, 1e-6);
+    EXPECT_FLOAT_EQ(m.dielectric_reflectance.x, 0.9f);
+    EXPECT_FLOAT_EQ(m.dielectric_reflectance.z, 0.3f);
+    // Head-on, with the key light behind: the studio mirrored in the specular colour, no red.
+    const host_pixel seen = render_lit(mesh, {0, 0.2f, -1}).at(32, 24);
+    EXPECT_GT(seen.r, 1.3f * seen.g);
+    EXPECT_GT(seen.g, 1.3f * seen.b);
+    EXPECT_GT(luma(seen), 0.1f);
+}
+
+TEST(model_materials, a_texture_transforms_own_coordinate_set_is_the_one_the_texture_lies_on) {
+    fixture_folder folder;
+    const std::string map = images_at("data:image/png;base64," + base64(png_of(quadrants)));
+    struct case_of_sets {
+        const char* texture_info;  // its own set and the transform's
+        bool laid;                 // on set 0, the one read
+    };
+    for (const case_of_sets& c : {case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"texCoord":1}})", false},
+                                  case_of_sets{R"("index":0,"texCoord":1,"extensions":{"KHR_texture_transform":{"texCoord":0}})", true},
+                                  case_of_sets{R"("index":0,"extensions":{"KHR_texture_transform":{"scale":[2,2]}})", true}}) {
+        const std::string material = std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorTexture":{)") + c.texture_info +
+                                     R"(},"metallicFactor":0}})";
+        auto mesh = load_model(folder.write("sets.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material,
+                                                                   map + R"(,"extensionsUsed":["KHR_texture_transform"])")));
+        EXPECT_EQ(bool(mesh->materials[mesh->triangle_materials[0]].base_texture), c.laid) << c.texture_info;
+    }
+}
+
+// An FBX file (its text form) of one square whose material has these property lines.
+std::string fbx_square(const std::string& material_properties) {
+    return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "Objects:  {\n"
+           "\tGeometry: 100, \"Geometry::square\", \"Mesh\" {\n"
+           "\t\tVertices: *12 {\n\t\t\ta: -1,-1,0,1,-1,0,1,1,0,-1,1,0\n\t\t}\n"
+           "\t\tPolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-4\n\t\t}\n"
+           "\t\tGeometryVersion: 124\n"
+           "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n\t\t\tMappingInformationType: \"AllSame\"\n"
+           "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: *1 {\n\t\t\t\ta: 0\n\t\t\t}\n\t\t}\n"
+           "\t\tLayer: 0 {\n\t\t\tVersion: 100\n\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n"
+           "\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n\t}\n"
+           "\tModel: 200, \"Model::square\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+           "\tMaterial: 300, \"Material::surface\", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n"
+           "\t\tProperties70:  {\n\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",0.8,0.8,0.8\n" +
+           material_properties + "\t\t}\n\t}\n}\n"
+           "Connections:  {\n\tC: \"OO\",200,0\n\tC: \"OO\",100,200\n\tC: \"OO\",300,200\n}\n";
+}
+
+TEST(model_materials, reads_an_fbx_files_physically_based_factors_without_textures) {
+    fixture_folder folder;
+    struct fbx_case {
+        const char* name;
+        std::string properties;
+        bool metallic_roughness;
+        float metallic, roughness;
+        vec3 base;
+    };
+    const fbx_case cases[] = {
+        {"3ds Max's PBR material",
+         "\t\t\tP: \"3dsMax|main|basecolor\", \"ColorAndAlpha\", \"\", \"A\",0.9,0.5,0.2,1\n"
+         "\t\t\tP: \"3dsMax|main|metalness\", \"Float\", \"\", \"A\",1\n"
+         "\t\t\tP: \"3dsMax|main|roughness\", \"Float\", \"\", \"A\",0.25\n",
+         true, 1, 0.25f, {0.9f, 0.5f, 0.2f}},
+        {"3ds Max's Physical Material, its roughness inverted",
+         "\t\t\tP: \"3dsMax|Parameters|base_color\", \"ColorAndAlpha\", \"\", \"A\",0.9,0.5,0.2,1\n"
+         "\t\t\tP: \"3dsMax|Parameters|metalness\", \"Float\", \"\", \"A\",0.5\n"
+         "\t\t\tP: \"3dsMax|Parameters|roughness\", \"Float\", \"\", \"A\",0.75\n"
+         "\t\t\tP: \"3dsMax|Parameters|inv_roughness\", \"Bool\", \"\", \"A\",1\n",
+         true, 0.5f, 0.25f, {0.9f, 0.5f, 0.2f}},
+        {"Maya's Stingray PBS",
+         "\t\t\tP: \"Maya|base_color\", \"Color\", \"\", \"A\",0.9,0.5,0.2\n"
+         "\t\t\tP: \"Maya|metallic\", \"Number\", \"\", \"A\",1\n"
+         "\t\t\tP: \"Maya|roughness\", \"Number\", \"\", \"A\",0.25\n",
+         true, 1, 0.25f, {0.9f, 0.5f, 0.2f}},
+        {"a Phong material", "\t\t\tP: \"ShininessExponent\", \"Number\", \"\", \"A\",20\n", false, 0, 1, {0.8f, 0.8f, 0.8f}},
+    };
+    for (const fbx_case& c : cases) {
+        auto mesh = load_model(folder.write("square.fbx", fbx_square(c.properties)));
+        const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+        EXPECT_EQ(m.metallic_roughness, c.metallic_roughness) << c.name;
+        if (c.metallic_roughness) {
+            EXPECT_FLOAT_EQ(m.metallic, c.metallic) << c.name;
+            EXPECT_FLOAT_EQ(m.roughness, c.roughness) << c.name;
+        }
+        EXPECT_NEAR(mesh->colours[0].y, c.base.y, 1e-5) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace host

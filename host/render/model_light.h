@@ -68,9 +68,9 @@ struct reflection_answer {
     vec3 traced;   // what the rays found
     float weight;  // how much of it to take, 0..1, over the studio alone
 };
-// What the rays of one pixel found, for its other samples: at an edge of the raster each
-// sample is shaded on its own, and the samples of one surface in one pixel look along nearly
-// the same lobe, which the rays blur over more than the pixel.
+// What the rays of one pixel found, for its other triangles: at an edge of the raster each
+// triangle the pixel shows is shaded on its own, and the triangles of one surface in one pixel
+// look along nearly the same lobe, which the rays blur over more than the pixel.
 struct reflection_memo {
     struct entry {
         const void* surface;  // its material

@@ -1,14 +1,28 @@
 #include "host/render/supersample_resolve.h"
 
+#include <vector>
+
 #include "host/render/model_light.h"
 
 namespace host {
+
+namespace {
+
+// A surface that covers some of a pixel's samples: how many, and their places' sum.
+struct pixel_share {
+    const surface_triangle* surface;  // none: the background
+    int samples;
+    float sum_x, sum_y;
+};
+
+}  // namespace
 
 void resolve_band(const sample_band& band, int s, const frame_lighting& frame, host_pixel background,
                   image_buffer& image, int row_begin, int row_end) {
     const vec3 background_colour{background.r, background.g, background.b};
     const float weight = 1.0f / float(s * s);
     const sample_pattern pattern{s};
+    thread_local std::vector<pixel_share> shares;  // of one pixel, kept from pixel to pixel
     for (int y = row_begin; y < row_end; ++y)
         for (int x = 0; x < image.width; ++x) {
             const int sx0 = x * s, sy0 = y * s;
@@ -20,14 +34,27 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
             if (uniform) {
                 sum = first ? shade_surface(*first, sx0 + s * 0.5f, sy0 + s * 0.5f, float(s), frame) : background_colour;
             } else {
-                reflection_memo reflections;
+                // Each surface is shaded once, at the middle of the samples it covers (inside it,
+                // as they all are), with one sample's footprint, and weighed by their count.
+                shares.clear();
                 for (int j = 0; j < s; ++j)
                     for (int i = 0; i < s; ++i) {
-                        const surface_triangle* here = band.visible(sx0 + i, sy0 + j);
                         const int sx = sx0 + i, sy = sy0 + j;
-                        sum = sum + (here ? shade_surface(*here, pattern.x(sx, sy), pattern.y(sx, sy), 1, frame, nullptr, &reflections)
-                                          : background_colour);
+                        const surface_triangle* here = band.visible(sx, sy);
+                        auto share = shares.begin();
+                        while (share != shares.end() && share->surface != here) ++share;
+                        if (share == shares.end()) share = shares.insert(share, {here, 0, 0, 0});
+                        ++share->samples;
+                        share->sum_x += pattern.x(sx, sy), share->sum_y += pattern.y(sx, sy);
                     }
+                reflection_memo reflections;
+                for (const pixel_share& share : shares) {
+                    const float n = float(share.samples);
+                    const vec3 colour = share.surface ? shade_surface(*share.surface, share.sum_x / n, share.sum_y / n,
+                                                                      1, frame, nullptr, &reflections)
+                                                      : background_colour;
+                    sum = sum + colour * n;
+                }
                 sum = sum * weight;
             }
             image.at(x, y) = {sum.x, sum.y, sum.z};

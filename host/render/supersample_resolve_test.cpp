@@ -43,5 +43,34 @@ TEST(supersample_resolve, a_pixel_is_the_mean_of_its_samples_and_the_background_
     EXPECT_FLOAT_EQ(image.at(1, 0).b, 0.6f);
 }
 
+TEST(supersample_resolve, an_edge_pixel_weighs_each_surface_by_its_samples_shaded_where_they_lie) {
+    // One pixel at 2 × 2 samples on the rotated grid, its samples at (0.75, 0.25), (1.75, 0.75),
+    // (0.25, 1.25) and (1.25, 1.75): the first two show a triangle whose red grows with x and
+    // green with y, the third a flat blue one, the last the background.
+    const material m;
+    const float x[3] = {-10, 20, -10}, y[3] = {-10, -10, 20};
+    surface_triangle graded = flat(x, y, m, {0, 0, 0});
+    graded.corner[1].colour = {1, 0, 0};
+    graded.corner[2].colour = {0, 1, 0};
+    const surface_triangle blue = flat(x, y, m, {0, 0, 1});
+    sample_band band;
+    band.reset(2, 0, 2);
+    const surface_triangle* shown[4] = {&graded, &graded, &blue, nullptr};
+    for (int k = 0; k < 4; ++k) {
+        band.depth[std::size_t(k)] = shown[k] ? 1 : -INFINITY;
+        band.nearest[std::size_t(k)] = shown[k];
+    }
+    render_settings settings;
+    settings.environment = 0;
+    settings.diffuse = 1;
+    const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+    image_buffer image(1, 1);
+    resolve_band(band, 2, lighting, {0, 0, 0.8f}, image, 0, 1);
+    // The graded triangle at the middle of its two samples, (1.25, 0.5); not the pixel's centre.
+    EXPECT_NEAR(image.at(0, 0).r, 0.5f * (1.25f + 10) / 30, 1e-6f);
+    EXPECT_NEAR(image.at(0, 0).g, 0.5f * (0.5f + 10) / 30, 1e-6f);
+    EXPECT_NEAR(image.at(0, 0).b, 0.25f * 1 + 0.25f * 0.8f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace host

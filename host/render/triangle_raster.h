@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/render/barycentric.h"
 
@@ -18,6 +21,15 @@ inline bool owns_edge(float ax, float ay, float bx, float by) { return by > ay |
 // Four floats, or four ints, computed lane by lane (GCC's and Clang's vector extension).
 typedef float four_floats __attribute__((vector_size(16)));
 typedef int four_ints __attribute__((vector_size(16)));
+
+// Whether any lane of a mask (each lane all bits set, or none) is set.
+inline bool any_lane(four_ints mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
 
 // Where each raster cell's sample lies. A pixel of `cells` × `cells` cells (the supersampling)
 // has its samples moved off the cells' centres so that no two share a row or a column: each row
@@ -37,20 +49,24 @@ struct sample_pattern {
     float y(int column, int row) const { return float(row) + 0.5f + shift_y(column); }
 };
 
-// Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose place (by the
-// pattern) lies inside the triangle or on the edges it owns, with w the barycentric weights of
-// its corners in screen space. The triangle's signed area must not be 0.
+// Calls visit(x, y, a, b, c, in) for each run of four samples (x .. x + 3, y) of [0, width) ×
+// [y0, y1) that may hold one whose place (by the pattern) lies inside the triangle or on the
+// edges it owns: `in` has a lane's bits all set for each such sample, and a, b, c are the
+// lanes' barycentric weights of the corners in screen space times twice the triangle's area
+// (scale them by fabs(1 / signed_area)). Runs with none in are passed over; lanes past the
+// run's end (x + k ≥ width) are never in.
+// The triangle's signed area must not be 0. A visitor that works on four samples at once
+// (visibility's depth test) takes this form; rasterize_triangle below, one sample at a time.
 //
 // Each weight is an edge function (twice the signed area of the sub-triangle opposite its
 // corner) over the area. A triangle and its neighbour compute their shared edge's function
 // from the same two corners, exactly negated, so that no sample falls between them (a third
 // weight taken as one minus the others would round differently and leave a dotted seam).
-template <class Visit>
-void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, const sample_pattern& pattern,
-                        Visit&& visit) {
+template <class VisitFour>
+void rasterize_triangle_by_fours(const float x[3], const float y[3], int width, int y0, int y1, const sample_pattern& pattern,
+                                 VisitFour&& visit) {
     const float area = signed_area(x, y);
     const float inv_area = 1.0f / area;
-    const float scale = std::fabs(inv_area);
     int min_x = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
     int max_x = std::min(width - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
     int min_y = std::max(y0, int(std::floor(std::min({y[0], y[1], y[2]}))));
@@ -118,13 +134,26 @@ void rasterize_triangle(const float x[3], const float y[3], int width, int y0, i
             if (!lanes_repeat) lane_y = sy + lane_shifts(sample_x);
             const four_floats a = e0.at(sx, lane_y), b = e1.at(sx, lane_y), c = e2.at(sx, lane_y);
             const four_ints in = e0.takes(a) & e1.takes(b) & e2.takes(c) & (column <= last);
-            for (int k = 0; k < 4; ++k)
-                if (in[k]) {
-                    const float w[3] = {a[k] * scale, b[k] * scale, c[k] * scale};
-                    visit(sample_x + k, sample_y, w);
-                }
+            if (any_lane(in)) visit(sample_x, sample_y, a, b, c, in);
         }
     }
+}
+
+// Calls visit(x, y, w) for each sample (x, y) in [0, width) × [y0, y1) whose place (by the
+// pattern) lies inside the triangle or on the edges it owns, with w the barycentric weights of
+// its corners in screen space. The triangle's signed area must not be 0.
+template <class Visit>
+void rasterize_triangle(const float x[3], const float y[3], int width, int y0, int y1, const sample_pattern& pattern,
+                        Visit&& visit) {
+    const float scale = std::fabs(1.0f / signed_area(x, y));
+    rasterize_triangle_by_fours(x, y, width, y0, y1, pattern,
+                                [&](int sample_x, int sample_y, four_floats a, four_floats b, four_floats c, four_ints in) {
+                                    for (int k = 0; k < 4; ++k)
+                                        if (in[k]) {
+                                            const float w[3] = {a[k] * scale, b[k] * scale, c[k] * scale};
+                                            visit(sample_x + k, sample_y, w);
+                                        }
+                                });
 }
 
 // The same at the cells' centres.

@@ -3,6 +3,7 @@
 // Shading waits until this is known, so that each visible sample is shaded once however many
 // surfaces lie behind it.
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "host/render/surface_triangle.h"
@@ -11,6 +12,7 @@
 namespace host {
 
 struct sample_band {
+    static constexpr std::size_t run_slack = 3;  // samples kept past the last, see reset
     int width = 0, y0 = 0, y1 = 0;  // raster columns, and rows [y0, y1)
     std::vector<float> depth;
     std::vector<const surface_triangle*> nearest;  // none: the background

@@ -141,6 +141,23 @@ TEST(commands_on_a_terminal, ask_before_replacing_an_output) {
     EXPECT_EQ(read_with_libquicktime(converted).frames, 8);
 }
 
+// view shows a bar of the views as it scales a movie's frames for the web folder, as convert
+// shows its pictures, counting views with no rate; without a terminal it is quiet.
+TEST(commands_on_a_terminal, view_shows_the_frames_scaled) {
+    scratch_folder folder;
+    const std::string movie = folder.file("views.mov");
+    ASSERT_EQ(run_on_terminal({"capture", "-o", movie, "--columns", "4", "--rows", "2", "--size", "640x480"},
+                              {"TERM=dumb"}, "")
+                      .exit_code,
+              0);
+    terminal_session session = run_on_terminal({"view", movie, "--web", folder.file("site")}, {"TERM=dumb"}, "");
+    ASSERT_EQ(session.exit_code, 0) << session.screen;
+    EXPECT_NE(session.screen.find("] 8/8 views"), std::string::npos) << session.screen;
+    EXPECT_NE(session.screen.find("Scaling the frames"), std::string::npos) << session.screen;
+    EXPECT_EQ(session.screen.find("views/s"), std::string::npos) << session.screen;
+    EXPECT_TRUE(file_exists(folder.file("site/frames/480/000007.jpg"))) << session.screen;
+}
+
 // A batch on a terminal: a line for each model, each model's progress redrawn in place, the
 // question asked for the model whose movie exists, and the summary.
 TEST(capture_on_a_terminal, shows_a_batch_model_by_model) {

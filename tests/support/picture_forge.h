@@ -102,4 +102,37 @@ inline bytes png_ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t de
     return png_chunk("IHDR", cat({be32(width), be32(height), bytes{depth, colour_type, 0, 0, 0}}));
 }
 
+// A grey progressive JPEG of side x side pixels (a multiple of 1024) that takes long to decode and
+// little to store: a DC scan of zeros, then `scans` repeats of the same AC scan, each only runs of
+// empty blocks, every one another pass over all the blocks. A decoder takes such repeats as they come.
+inline bytes slow_progressive_jpeg(std::uint16_t side, int scans) {
+    const std::uint32_t blocks = std::uint32_t(side / 8) * (side / 8);
+    bytes quantization = {0};
+    quantization.resize(65, 1);
+    // One code of one bit in each table: DC difference 0, and a run of 2^14 empty blocks (EOB14).
+    bytes huffman = {0x00, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0x00);
+    bytes ac = {0x10, 1};
+    ac.resize(17, 0);
+    ac.push_back(0xe0);
+    huffman.insert(huffman.end(), ac.begin(), ac.end());
+    const auto segment = [](std::uint8_t marker, const bytes& payload) {
+        return cat({bytes{0xff, marker}, be16(std::uint16_t(payload.size() + 2)), payload});
+    };
+    const auto scan = [&](std::uint8_t start, std::uint8_t end) {
+        return segment(0xda, bytes{1, 1, 0x00, start, end, 0x00});
+    };
+    bytes out = cat({bytes{0xff, 0xd8}, segment(0xdb, quantization),
+                     segment(0xc2, cat({bytes{8}, be16(side), be16(side), bytes{1, 1, 0x11, 0}})), segment(0xc4, huffman),
+                     scan(0, 0), bytes(blocks / 8, 0)});  // a 0 bit a block
+    // Each run: its code 0, and 14 bits of 0 beyond 2^14; the last byte filled up with 1 bits.
+    const std::uint32_t bits = (blocks / 16384) * 15;
+    bytes runs((bits + 7) / 8, 0);
+    if (bits % 8) runs.back() = std::uint8_t((1u << (8 - bits % 8)) - 1);
+    const bytes repeat = cat({scan(1, 63), runs});
+    for (int i = 0; i < scans; ++i) out.insert(out.end(), repeat.begin(), repeat.end());
+    return cat({out, bytes{0xff, 0xd9}});
+}
+
 }  // namespace photos_forge

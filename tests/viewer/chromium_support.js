@@ -100,7 +100,8 @@ async function open(movie, { viewport = { width: 1000, height: 800 }, scale = 1,
   const errors = [];
   const url = `file://${html}`;
   page.on('pageerror', (error) => errors.push(error));
-  page.on('request', (request) => { if (request.url() !== url) errors.push(`request for ${request.url()}`); });
+  // A blob: URL is the page's own making (its decoding worker), not a request beyond it.
+  page.on('request', (request) => { if (request.url() !== url && !request.url().startsWith('blob:')) errors.push(`request for ${request.url()}`); });
   if (before_load) await before_load(page);
   await page.goto(url, { waitUntil: wait ? 'load' : 'commit' });
   if (wait) await page.waitForFunction(() => document.getElementById('gyrolume-player').dataset.state !== 'loading');

@@ -413,6 +413,51 @@ test('a web folder opened from the disk plays there; a player given a descriptio
   await page.close();
 });
 
+// Every view of a 12-column movie decoded, then a step to the right shown: the decodes the page's
+// worker made beside those the player made.
+async function decoded_where(page) {
+  await page.waitForFunction(() => Number(document.querySelector('.gyrolume-player').dataset.decoded) === 12, null, { timeout: 10000 });
+  await page.focus('canvas');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('.gyrolume-player').dataset.shownFrame === '1');
+  return page.evaluate(() => ({ player: Number(document.querySelector('.gyrolume-player').dataset.decodes), worker: gyrolume.worker_decodes }));
+}
+
+test('frames are decoded in a worker, in the page from the disk and in a served web folder; where workers are refused the page decodes them', async () => {
+  const movie = lqt_movie('lqt_worker.mov', { rows: 1, columns: 12, pan: [0, 360, 0], tilt: [0, 0, 0] });
+  const html = movie_path('lqt_worker.html');
+  run(gyrolume, ['view', movie, '-o', html]);
+  const refused = movie_path('lqt_worker_refused.html');
+  const page_html = fs.readFileSync(html, 'utf8');
+  assert.match(page_html, /; worker-src blob:">/);
+  fs.writeFileSync(refused, page_html.replace('; worker-src blob:">', '; worker-src \'none\'">'));
+  const folder = movie_path('worker_site');
+  run(gyrolume, ['view', movie, '--web', folder]);
+  const { server, origin } = await serve(folder);
+  const cases = [
+    ['the page from the disk', `file://${html}`, true],
+    ['a served web folder', `${origin}/index.html`, true],
+    ['a page whose policy refuses workers', `file://${refused}`, false],
+    ['a browser without workers', `file://${html}`, false, () => { delete globalThis.Worker; }],
+  ];
+  try {
+    for (const [what, url, in_worker, before] of cases) {
+      const page = await context.browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error));
+      if (before) await page.addInitScript(before);
+      await page.goto(url);
+      const counts = await decoded_where(page);
+      assert.ok(counts.player >= 11, `${what}: ${counts.player} decodes`);
+      assert.strictEqual(counts.worker, in_worker ? counts.player : 0, what);
+      assert.deepStrictEqual(errors, [], what);
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+});
+
 test('on a slow network a view not yet fetched shows the nearest one fetched, marked, never a blank', async () => {
   const movie = lqt_movie('lqt_slow.mov', { rows: 1, columns: 12, pan: [0, 360, 0], tilt: [0, 0, 0] });
   const folder = movie_path('slow_site');

@@ -1,0 +1,36 @@
+#pragma once
+// What a decode checks often while it runs, however long one picture takes: whether the run was
+// asked to stop (a signal), and whether the picture has had its budget of processor seconds.
+// The decoders call `interruption` between rows, scans and reads.
+#include <ctime>
+#include <string>
+
+#include "base/error.h"
+
+namespace photos {
+
+// The run's own test of a stop, for every decode of the process from now on.
+void stop_decoding_when(bool (*stop_requested)());
+
+class decoding_watch {
+public:
+    // From now, on the calling thread's clock: a decode runs on one thread.
+    decoding_watch();
+    // Empty while the decode may go on; otherwise why it ends.
+    std::string interruption() const;
+    // Whether that was a stop asked for, not the budget.
+    static bool stop_requested();
+
+private:
+    timespec started_ = {};
+    double limit_seconds_ = 0;
+};
+
+// The reason of an interruption that is a stop, as the decoders give it.
+extern const char* const decoding_stopped;
+
+// The error of a decode that its watch ended (`why` is the watch's interruption): a stop, which
+// the caller ends as its signal asks, or a refusal at the budget.
+base::error interrupted_decode(const std::string& why, const std::string& path);
+
+}  // namespace photos
