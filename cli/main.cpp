@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 #include "cli/command_line.h"
 #include "base/outside_text.h"
@@ -27,7 +28,13 @@ int main(int argc, char** argv) {
         // A budget's variable that is no number, met wherever the subcommand reads that limit:
         // a message, and the files of the run removed as the stack unwinds.
         try {
-            return handlers[i]();
+            const int code = handlers[i]();
+            // A decode left running may still use what the statics' destructors would take away.
+            if (photos::decodes_left_running()) {
+                std::fflush(nullptr);
+                _exit(code);
+            }
+            return code;
         } catch (const std::exception& failure) {
             complain(subcommands()[i].name, "%s\n", base::terminal_safe(failure.what()).c_str());
             return exit_failure;

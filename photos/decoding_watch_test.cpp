@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "photos/jpeg_colour.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
+#include "tests/support/heic_forge.h"
 #include "tests/support/picture_forge.h"
 #include "tests/support/variable_set.h"
 
@@ -57,6 +60,7 @@ TEST(decoding_watch, a_stop_asked_for_ends_every_format_that_is_decoded_here) {
             {"slow.jpg", photos_forge::slow_progressive_jpeg(1024, 4)},
             {"baseline.jpg", photos_forge::baseline_jpeg(64, 48)},
             {"picture.png", photos_forge::png_file(64, 48)},
+            {"photo.heic", photos_forge::heic(64, 48, heif_orientation_normal)},
     };
     for (const auto& c : cases) {
         auto picture = decoded(c.bytes, c.path, picture_size{16, 12});
@@ -72,6 +76,43 @@ TEST(decoding_watch, the_forged_slow_picture_decodes_when_it_is_given_the_time) 
     ASSERT_TRUE(picture) << base::describe(picture.failure());
     EXPECT_EQ(picture->width, 1024u);
     EXPECT_EQ(picture->height, 1024u);
+}
+
+// A decode of processor seconds that ends only when the test says so, as a library's that has no
+// hook to end it; the test's flag outlives a decode left running.
+std::function<base::result<rgb_picture>()> endless_decode(std::shared_ptr<std::atomic<bool>> done) {
+    return [done]() -> base::result<rgb_picture> {
+        while (!done->load()) {
+        }
+        return rgb_picture{};
+    };
+}
+
+TEST(decoding_watch, a_decode_with_no_hook_of_its_own_is_left_at_a_stop_and_at_the_budget) {
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    {
+        const stopping_for_scope stop(always);
+        const auto started = std::chrono::steady_clock::now();
+        auto picture = decode_on_watched_thread(endless_decode(done), "photo.heic");
+        ASSERT_FALSE(picture);
+        EXPECT_EQ(picture.failure().what, base::error::kind::interrupted);
+        EXPECT_EQ(base::describe(picture.failure()), "photo.heic: stopped while decoding");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+    {
+        const variable_set seconds("GYROLUME_DECODE_SECONDS", "1");
+        auto picture = decode_on_watched_thread(endless_decode(done), "photo.heic");
+        ASSERT_FALSE(picture);
+        EXPECT_EQ(base::describe(picture.failure()),
+                  "photo.heic: more than the limit of 1 processor seconds for decoding one picture "
+                  "(GYROLUME_DECODE_SECONDS raises it)");
+    }
+    EXPECT_TRUE(decodes_left_running());
+    done->store(true);
+    // A decode that ends in time gives its own result.
+    auto picture = decode_on_watched_thread([] { return base::result<rgb_picture>(rgb_picture{3, 2, {}, {}}); }, "x");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 3u);
 }
 
 // The decode through libjpeg's own interface gives TurboJPEG's samples, at every scale and in CMYK.

@@ -116,8 +116,19 @@ base::result<rgb_picture> decode_picture(const byte_source& source, const pictur
     switch (facts.format) {
         case picture_format::jpeg: return decode_jpeg(source, bytes, facts, covering);
         case picture_format::png: return decode_png(source, bytes, facts);
-        case picture_format::heif: return decode_heif(bytes, source.path);
-        default: return decode_other_format(bytes, source.path);
+        // Libraries with no hook to end a decode: watched from here, the bytes theirs.
+        case picture_format::heif:
+            return decode_on_watched_thread(
+                    [owned = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), path = source.path] {
+                        return decode_heif(*owned, path);
+                    },
+                    source.path);
+        default:
+            return decode_on_watched_thread(
+                    [owned = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), path = source.path] {
+                        return decode_other_format(*owned, path);
+                    },
+                    source.path);
     }
 }
 

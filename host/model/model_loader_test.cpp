@@ -46,13 +46,16 @@ TEST(model_loader, reads_triangles_with_their_material_colour) {
     EXPECT_NEAR(std::abs(mesh->normals[0].z), 1, 1e-5);
 }
 
+// A PLY triangle whose corners have these colour bytes ("R G B" each).
+std::string coloured_ply(const std::string& name, const char* first, const char* second, const char* third) {
+    return write_file(name, std::string("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                        "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                                        "element face 1\nproperty list uchar int vertex_indices\nend_header\n") +
+                                "0 0 0 " + first + "\n1 0 0 " + second + "\n0 1 0 " + third + "\n3 0 1 2\n");
+}
+
 TEST(model_loader, reads_vertex_colours) {
-    std::string path = write_file("coloured.ply",
-                                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                                  "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
-                                  "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
-                                  "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
-    auto mesh = load_model(path);
+    auto mesh = load_model(coloured_ply("coloured.ply", "255 0 0", "0 255 0", "0 0 255"));
     ASSERT_EQ(mesh->triangles.size(), 1u);
     float green = 0;
     for (const vec3& c : mesh->colours) green = std::max(green, c.y);
@@ -61,12 +64,7 @@ TEST(model_loader, reads_vertex_colours) {
 
 TEST(model_loader, decodes_a_ply_files_colours_from_srgb) {
     // Half grey as a screen shows it is a fifth of the light.
-    std::string path = write_file("grey.ply",
-                                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                                  "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
-                                  "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
-                                  "0 0 0 128 128 128\n1 0 0 128 128 128\n0 1 0 128 128 128\n3 0 1 2\n");
-    auto mesh = load_model(path);
+    auto mesh = load_model(coloured_ply("grey.ply", "128 128 128", "128 128 128", "128 128 128"));
     ASSERT_FALSE(mesh->colours.empty());
     EXPECT_NEAR(mesh->colours[0].x, 0.2158f, 1e-3);
 }

@@ -2,7 +2,9 @@
 // Surfaces that let what is behind them show (glTF's alpha mode BLEND): drawn after the opaque
 // ones of a band are resolved, each pixel's transparent surfaces in front of its opaque one
 // sorted by depth and laid over it from the farthest to the nearest, each covering what is
-// behind by its alpha. They are found at each pixel's centre, not per sample.
+// behind by its alpha. They are found at each pixel's centre, not per sample. Solid glass
+// (with the light from the models) shows the light its bent ray meets in place of what lies
+// straight behind it.
 #include <vector>
 
 #include "host/render/image_buffer.h"

@@ -109,10 +109,13 @@ void rasterize_triangle_by_fours(const float x[3], const float y[3], int width, 
     float row_shifts[4] = {};
     if (lanes_repeat)
         for (int k = 0; k < pattern.cells; ++k) starting[k] = lane_shifts(k), row_shifts[k] = pattern.shift_x(k);
-    for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
-        const float sy = sample_y + 0.5f;
+    // Narrows [low, high] to the row's span; false when the row has none. A box of four runs of
+    // four or fewer across is tested whole instead: finding its span would cost more than the
+    // samples it saves.
+    const bool narrow_rows = max_x - min_x >= 16;
+    auto span_of_row = [&](float sy, float& low, float& high) {
+        if (!narrow_rows) return true;
         const float wa0 = edge(1, 2, 0.5f, sy) * inv_area, wb0 = edge(2, 0, 0.5f, sy) * inv_area;
-        float low = float(min_x), high = float(max_x);
         // Narrow [low, high] to where weight0 + slope · (x − 0) ≥ 0, a sample's weight at x + 0.5;
         // a sample moved across by less than half a cell stays within the slack.
         auto narrow = [&](float weight0, float slope, float per_slope) {
@@ -123,7 +126,12 @@ void rasterize_triangle_by_fours(const float x[3], const float y[3], int width, 
         narrow(wa0 + reach_a, slope_a, per_a);
         narrow(wb0 + reach_b, slope_b, per_b);
         narrow(1 - wa0 - wb0 + reach_c, slope_c, per_c);
-        if (!(low <= high)) continue;
+        return low <= high;
+    };
+    for (int sample_y = min_y; sample_y <= max_y; ++sample_y) {
+        const float sy = sample_y + 0.5f;
+        float low = float(min_x), high = float(max_x);
+        if (!span_of_row(sy, low, high)) continue;
         const float row_shift = lanes_repeat ? row_shifts[pattern.place(sample_y)] : pattern.shift_x(sample_y);
         four_floats lane_y = sy + (lanes_repeat ? starting[pattern.place(int(low))] : lane_shifts(int(low)));
         // Four samples at a time: positive inside, the edges run in the positive winding.

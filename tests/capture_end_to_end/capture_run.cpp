@@ -162,6 +162,43 @@ process_result run_gyrolume_meanwhile(const std::vector<std::string>& arguments,
     return run(command, {}, {}, after, meanwhile);
 }
 
+std::string second_user_unavailable() {
+    if (geteuid() != 0) return "only root can run programs as other users";
+    for (std::string path = GYROLUME_EXECUTABLE; path.size() > 1; path.resize(path.rfind('/') ? path.rfind('/') : 1)) {
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return "another user cannot reach " + path + ": check out where others may enter";
+    }
+    if (access("/usr/bin/setpriv", X_OK) != 0) return "no /usr/bin/setpriv (util-linux)";
+    return "";
+}
+
+shared_folder_users shared_folder_users_of_this_test() {
+    const int base = 62000 + getpid() % 1000 * 3;
+    return {std::to_string(base), std::to_string(base + 1), std::to_string(base + 2)};
+}
+
+namespace {
+
+std::vector<std::string> as_user(const std::string& user, const std::string& group) {
+    return {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--groups=" + group, "--"};
+}
+
+}  // namespace
+
+process_result run_gyrolume_attacked(const shared_folder_users& users, const std::vector<std::string>& arguments,
+                                     const std::string& after, const std::string& attack, int* attacked) {
+    std::vector<std::string> command = as_user(users.victim, users.group);
+    command.push_back(GYROLUME_EXECUTABLE);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {}, {}, after, [&] {
+        std::vector<std::string> attacker = as_user(users.attacker, users.group);
+        attacker.insert(attacker.end(), {"/bin/sh", "-c", attack});
+        const process_result done = run(attacker, {});
+        if (attacked) *attacked = done.exit_code;
+    });
+}
+
 process_result run_gyrolume_signalled(const std::vector<std::string>& arguments, const std::vector<int>& signals,
                                       const std::string& after, const std::vector<std::string>& extra_environment) {
     std::vector<std::string> command{GYROLUME_EXECUTABLE};

@@ -39,6 +39,21 @@ process_result run_gyrolume_signalled(const std::vector<std::string>& arguments,
                                       const std::string& after,
                                       const std::vector<std::string>& extra_environment = {});
 
+// Two users of the test's own making who share a group, as a team shares a folder (mode 2775,
+// without the sticky bit): numbers only, which setpriv takes without an entry in /etc/passwd.
+struct shared_folder_users {
+    std::string victim, attacker, group;
+};
+// Why the test cannot run programs as such users ("" when it can): it is not root, or they
+// cannot reach the program.
+std::string second_user_unavailable();
+shared_folder_users shared_folder_users_of_this_test();
+
+// Runs gyrolume as the victim; once its stderr shows `after`, stops it, runs `attack` (a shell
+// command) as the attacker, and lets it go on. `attacked` gets the attack's exit status.
+process_result run_gyrolume_attacked(const shared_folder_users& users, const std::vector<std::string>& arguments,
+                                     const std::string& after, const std::string& attack, int* attacked = nullptr);
+
 // Each frame of the movie's video as 8-bit RGB, decoded by ffmpeg.
 struct decoded_movie {
     int width = 0, height = 0;
