@@ -16,7 +16,7 @@ camera_collector::camera_collector(host_image_size frame) : frame_(frame) {
 void camera_collector::add(const host::camera_view& camera, const std::vector<host::placed_mesh>& scene) {
     viewer::view_camera view;
     view.projection = host::projection_to_pixels(camera, frame_);
-    view.depth = host::nearest_depths(scene, camera, frame_, int(cameras_.depth_width), int(cameras_.depth_height));
+    view.depth = host::seen_depths(scene, camera, frame_, int(cameras_.depth_width), int(cameras_.depth_height));
     cameras_.views.push_back(std::move(view));
 }
 

@@ -77,7 +77,7 @@ void draw(const sample_point (&corner)[3], bool perspective, int columns, int ro
 
 }  // namespace
 
-std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
+std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
                                   host_image_size frame, int width, int height) {
     const float nothing = std::numeric_limits<float>::infinity();
     const int columns = (frame.width + sample_spacing - 1) / sample_spacing;
@@ -106,14 +106,18 @@ std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const 
             for (int i = 1; i + 1 < count; ++i) draw({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, samples);
         }
     }
-    std::vector<float> cells(std::size_t(width) * height, nothing);
+    std::vector<float> cells(std::size_t(width) * height, -nothing);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {
+            const float seen = samples[std::size_t(y) * columns + x];
+            if (seen == nothing) continue;
             const int cell_x = std::min(width - 1, x * sample_spacing * width / frame.width);
             const int cell_y = std::min(height - 1, y * sample_spacing * height / frame.height);
             float& kept = cells[std::size_t(cell_y) * width + cell_x];
-            kept = std::min(kept, samples[std::size_t(y) * columns + x]);
+            kept = std::max(kept, seen);
         }
+    for (float& cell : cells)
+        if (cell == -nothing) cell = nothing;
     return cells;
 }
 

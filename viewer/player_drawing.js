@@ -106,6 +106,7 @@
       context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
       context.imageSmoothingQuality = this.moving ? 'low' : 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
+      this.place_hotspots();
     }
 
     sharpen() {

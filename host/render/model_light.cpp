@@ -358,9 +358,11 @@ reflection_answer reflect_models(const std::vector<const model_light*>& models, 
         if (k > 0) {
             const float a = 1.5707963f * float(k - 1) + 0.7853982f;
             d = unit(direction + (t1 * std::cos(a) + t2 * std::sin(a)) * spread);
-            const float below = dot(d, normal);
-            if (below < 0) d = unit(d - normal * (2 * below));  // turned back above the surface
         }
+        // Turned back above the surface (also the middle one, where a normal map bends the
+        // mirror image below it): a ray into the surface would meet the model's inside.
+        const float below = dot(d, normal);
+        if (below < 0) d = unit(d - normal * (2 * below));
         // The nearest part any model shows along the ray.
         const model_light* nearest_model = nullptr;
         ray_hit nearest{};

@@ -245,5 +245,29 @@ TEST(model_light, a_solid_glass_ball_turns_the_floor_behind_it_upside_down) {
     EXPECT_LT(unlit.y, 1.3f * unlit.x);
 }
 
+TEST(model_light, a_normal_map_that_bends_the_mirror_image_below_the_surface_does_not_show_the_surface_itself) {
+    // A chrome slab with a faint red glow of its own, seen at a grazing angle, its normal map
+    // tilting every normal 5° away from the viewer: the mirrored eye ray then heads down into
+    // the slab's own top, and the top would show itself, glow and all, in its mirror. The ray
+    // is turned back above the surface: the studio is mirrored, and the glow shows once.
+    material chrome;
+    chrome.metallic_roughness = true;
+    chrome.metallic = 1, chrome.roughness = 0.02f;
+    chrome.emissive = {0.3f, 0, 0};
+    const std::uint8_t bent[] = {128, 139, 254, 255};  // tangent space (0, sin 5°, cos 5°), +Y along v
+    chrome.normal_texture.image = std::make_shared<const texture>(make_texture(1, 1, bent, texel_values::linear_data));
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->materials = {chrome, material{}};
+    // The top at 0.1, its v running away from the viewer (−z); the underside at 0, facing down.
+    mesh->positions = {{-2, 0.1f, 2}, {2, 0.1f, 2}, {2, 0.1f, -2}, {-2, 0.1f, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2}};
+    mesh->normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, -1, 0}, {0, -1, 0}, {0, -1, 0}, {0, -1, 0}};
+    mesh->colours.assign(8, {0.95f, 0.95f, 0.95f});
+    mesh->texture_coordinates = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}};
+    mesh->triangle_materials = {0, 0, 1, 1};
+    const vec3 top = seen_at(render(mesh, true), {0, 0.1f, 0.5f});
+    EXPECT_NEAR(top.x - top.y, 0.3f, 0.1f) << top.x << " " << top.y << " " << top.z;
+}
+
 }  // namespace
 }  // namespace host

@@ -92,7 +92,8 @@ vec3 mirror_image(const surface_point& point, const environment_light& around, v
                   float studio) {
     const vec3 around_alone = studio > 0 ? around.reflection(mirrored, exponent) * studio : vec3{0, 0, 0};
     if (!point.models) return around_alone;
-    const reflection_answer seen = reflect_models(*point.models, point.position, point.normal, mirrored, exponent,
+    const vec3 side = length(point.shape_normal) > 0 ? point.shape_normal : point.normal;
+    const reflection_answer seen = reflect_models(*point.models, point.position, side, mirrored, exponent,
                                                   std::max({share.x, share.y, share.z}), around.reflection, point.reflections, point.reflecting);
     return seen.weight > 0 ? around_alone + (seen.traced - around_alone) * seen.weight : around_alone;
 }

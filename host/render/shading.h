@@ -25,6 +25,9 @@ struct surface_point {
     float occlusion;   // how much of the studio's light reaches the point, 0..1
     vec3 emitted;      // light given off, linear
     float metallic = 1, roughness = 1;
+    // The surface's own (interpolated) normal, on the viewer's side, where a normal map bends
+    // `normal` away from it; none: the normal. Reflections are not looked for behind it.
+    vec3 shape_normal{0, 0, 0};
     float clearcoat = 1, clearcoat_roughness = 1;
     vec3 coat_normal{0, 0, 0};  // unit; none: the normal
     float transmission = 1;

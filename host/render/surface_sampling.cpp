@@ -119,8 +119,10 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     point.bounce = blend_corners(t, w, &surface_corner::bounce);
     if (frame.models && !frame.models->empty()) point.models = frame.models, point.reflections = reflections, point.reflecting = t.surface;
     if (textured) {
-        if (m.normal_texture.image)
+        if (m.normal_texture.image) {
             point.normal = facing_viewer(mapped_normal(t, m.normal_texture, m.normal_scale, normal, around), to_viewer);
+            point.shape_normal = normal;
+        }
         if (m.occlusion_texture.image) {
             const float open = sample_slot(m.occlusion_texture, around).r;
             point.occlusion *= 1 + m.occlusion_strength * (open - 1);
