@@ -463,7 +463,8 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
                 std::size_t total = 0;
                 for (int i = 0; i < 16; ++i) total += payload[at + 1 + i];
                 if (kind > 1 || id > 3 || total > 256 || size - at - 17 < total) return std::nullopt;
-                if (!build_table(payload + at + 1, payload + at + 17, total, kind == 0, tables[kind][id])) return std::nullopt;
+                if (!build_table(payload + at + 1, payload + at + 17, total, kind == 0, tables[kind][id]))
+                    return std::nullopt;
                 at += 17 + total;
             }
         } else if (s.marker == dri) {
@@ -559,7 +560,7 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
             reader.seek(after, 0);
             predicted.fill(0);
         }
-        const std::uint32_t mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
+        const auto mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
         for (const std::size_t which : order) {
             component& c = components[which];
             const std::uint32_t across = c.blocks_wide / source.mcus_wide, down = c.blocks_high / source.mcus_high;
@@ -658,7 +659,8 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
                 for (const std::size_t which : order) {
                     const component& from = components[which];
                     const component& to = turned[which];
-                    const std::uint32_t across = to.blocks_wide / target.mcus_wide, down = to.blocks_high / target.mcus_high;
+                    const std::uint32_t across = to.blocks_wide / target.mcus_wide;
+                    const std::uint32_t down = to.blocks_high / target.mcus_high;
                     const std::uint32_t wide = move->transpose ? from.blocks_high : from.blocks_wide;
                     const std::uint32_t high = move->transpose ? from.blocks_wide : from.blocks_high;
                     for (std::uint32_t y = 0; y < down; ++y)
