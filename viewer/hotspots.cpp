@@ -70,7 +70,8 @@ base::result<std::vector<hotspot>> read_hotspots(std::string_view text) {
             too_deep = too_deep || depth > max_depth;
             return !too_deep;
         });
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Bad syntax, or a number beyond a double's range.
         return refused("not JSON: " + std::string(error.what()).substr(std::string(error.what()).find(' ') + 1));
     }
     if (too_deep) return refused("nested deeper than " + std::to_string(max_depth) + " levels");

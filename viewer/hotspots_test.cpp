@@ -38,6 +38,7 @@ TEST(hotspots, every_bad_file_is_refused_naming_the_hotspot_and_the_field) {
         std::string text, reason;
     } cases[] = {
         {"{\"hotspots\": [", "not JSON: parse error at line 1, column 15: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {R"({"hotspots": [{"label": "a", "at": [2e308, 0, 0]}]})", "not JSON: number overflow parsing '2e308'"},
         {deep, "nested deeper than 8 levels"},
         {"[]", "holds no \"hotspots\": a list of hotspots"},
         {R"({"hotspots": [3]})", "hotspot 1 is not an object"},
