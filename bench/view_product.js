@@ -104,8 +104,9 @@ async function drag(browser, url, slowdown, { rows = false, workers = true } = {
   await page.goto(url);
   await page.waitForFunction(() => {
     const root = document.querySelector('.gyrolume-player');
+    // Every view the cache holds decoded, none still on its way: what the drag decodes is decoded again.
     return root.dataset.state === 'ready' &&
-      (Number(root.dataset.decoded) >= Number(root.dataset.capacity) || Number(root.dataset.decoded) >= Number(root.dataset.columns));
+      Number(root.dataset.decoded) >= Math.min(Number(root.dataset.capacity), Number(root.dataset.columns) * Number(root.dataset.rows));
   }, null, { timeout: 60000 });
   await page.waitForTimeout(1000);
   await session.send('Emulation.setCPUThrottlingRate', { rate: slowdown });

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -93,10 +94,17 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         throw std::runtime_error("every view was empty, so no object movie was kept: " + outcome.framing +
                                  ", and nothing of it came in front of the camera");
     }
-    if (outcome.cameras && frames > 0 && outcome.cameras->cameras().views.size() == std::size_t(frames))
-        if (base::status failed = add_view_cameras(claim.writing_path(), outcome.cameras->cameras()))
+    std::size_t camera_bytes = 0;
+    double camera_seconds = 0;
+    if (outcome.cameras && frames > 0 && outcome.cameras->cameras().views.size() == std::size_t(frames)) {
+        const auto start = std::chrono::steady_clock::now();
+        auto added = add_view_cameras(claim.writing_path(), outcome.cameras->cameras());
+        if (!added)
             throw std::runtime_error(job.movie + ": the views' cameras could not be added to the object movie: " +
-                                     claim.shown(failed->reason));
+                                     claim.shown(added.failure().reason));
+        camera_bytes = *added;
+        camera_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     claim.place(replace);
     result.movie = true;
     // The conversion was under way when the signal came: the object movie is whole.
@@ -127,6 +135,11 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, statistics.renders,
                     statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds,
                     outcome.model_light_seconds);
+        if (camera_bytes > 0)
+            std::printf("timing: the views' cameras: depth images %.3f s (%.2f ms a view), %zu bytes added to the movie "
+                        "in %.3f s\n",
+                        outcome.cameras->seconds(), 1000 * outcome.cameras->seconds() / frames, camera_bytes,
+                        camera_seconds);
     }
     return exit_success;
 }

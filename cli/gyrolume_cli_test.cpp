@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <algorithm>
 #include <fstream>
@@ -156,11 +157,37 @@ TEST(gyrolume_view, an_output_of_no_name_is_refused_and_nothing_is_written) {
     const std::string movie = folder / "m.mov";
     make_linear_movie(movie, 3, 0);
     for (const auto& [options, message] : {std::pair{"--web ''", "--web needs a folder's name"},
-                                           std::pair{"-o ''", "-o needs a page's name"}}) {
+                                           std::pair{"-o ''", "-o needs a page's name"},
+                                           std::pair{"--hotspots ''", "--hotspots needs a file's name"}}) {
         const auto viewed = run_command(gyrolume("view " + shell_quoted(movie) + " " + options));
         EXPECT_EQ(viewed.exit_code, 2) << options;
         EXPECT_EQ(viewed.output, std::string("gyrolume view: ") + message + "\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << options;
+    }
+}
+
+// A file of hotspots is the user's own input: a fault names it and its cause, and no page is written.
+TEST(gyrolume_view, a_hotspots_file_that_cannot_stand_is_named_with_its_fault_and_nothing_is_written) {
+    scratch_folder folder;
+    const std::string movie = folder / "m.mov", spots = folder / "spots.json";
+    make_linear_movie(movie, 3, 0);
+    const struct {
+        const char* text;  // nullptr: no file
+        std::string message;
+    } cases[] = {
+        {nullptr, spots + ": cannot open: No such file or directory"},
+        {R"j({"hotspots": [{"label": "Lid", "link": "javascript:go()", "at": [0, 1, 0]}]})j",
+         spots + ": hotspot 1: the link \"javascript:go()\" is not an http or https address or a relative one, without spaces"},
+        {R"({"hotspots": [{"label": "Lid", "at": [0, 1, 0]}]})",
+         spots + ": hotspots are marked on a movie of one object node of one frame a view"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(spots);
+        if (c.text) quicktime_testing::write_bytes(spots, std::vector<std::uint8_t>(c.text, c.text + std::strlen(c.text)));
+        const auto viewed = run_command(gyrolume("view " + shell_quoted(movie) + " --hotspots " + shell_quoted(spots)));
+        EXPECT_EQ(viewed.exit_code, 1) << c.message;
+        EXPECT_EQ(viewed.output, "gyrolume view: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "m.html")) << c.message;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "quicktime/free_file.h"
 #include "base/outside_text.h"
 #include "quicktime/partial_file.h"
+#include "viewer/hotspots.h"
 #include "viewer/view_page.h"
 
 namespace gyrolume_cli {
@@ -252,10 +253,47 @@ int size_frames(viewer::view_movie& view, const view_options& options, const fs:
     return exit_success;
 }
 
+// The hotspots of the file options name (none without one), read and checked before any other
+// work; a fault is said, naming the file, and gives nothing.
+std::optional<std::vector<viewer::hotspot>> read_hotspot_file(const view_options& options) {
+    if (options.hotspots.empty()) return std::vector<viewer::hotspot>();
+    const std::string& path = options.hotspots;
+    auto opened = quicktime::file::open_for_reading(path);
+    if (!opened) return fail(path, opened.failure().reason), std::nullopt;
+    auto size = opened->size();
+    if (!size) return fail(path, "cannot read: " + size.failure().reason), std::nullopt;
+    if (*size > budgets::limit(budgets::hotspot_file_bytes))
+        return fail(path, budgets::over(budgets::hotspot_file_bytes, *size)), std::nullopt;
+    std::string text(static_cast<std::size_t>(*size), '\0');
+    if (base::status failed = opened->read_at(0, text.data(), text.size()))
+        return fail(path, failed->what == base::error::kind::end_of_file ? "changed while it was read"
+                                                                        : "cannot read: " + failed->reason),
+               std::nullopt;
+    auto spots = viewer::read_hotspots(text);
+    if (!spots) return fail(path, spots.failure().reason), std::nullopt;
+    return std::move(*spots);
+}
+
+// The hotspots placed in every view of the movie's initial node; a fault is said, naming the file.
+bool place_hotspots(viewer::view_movie& view, const std::vector<viewer::hotspot>& spots, const view_options& options) {
+    if (spots.empty()) return true;
+    const qtvr::view_node& node = view.nodes.nodes[view.nodes.initial];
+    if (view.nodes.nodes.size() != 1 || !node.grid || node.grid->loop_size != 1)
+        return fail(options.hotspots, "hotspots are marked on a movie of one object node of one frame a view"), false;
+    const bool by_point = std::any_of(spots.begin(), spots.end(), [](const viewer::hotspot& s) { return bool(s.at); });
+    if (by_point && view.cameras_fault)
+        return fail(options.hotspots, "the movie's cameras cannot be read: " + base::describe(*view.cameras_fault)), false;
+    auto placed = viewer::place_hotspots(spots, *node.grid, view.width, view.height, view.cameras);
+    if (!placed) return fail(options.hotspots, placed.failure().reason), false;
+    view.hotspots = std::move(*placed);
+    return true;
+}
+
 // Writes the page (through the claim) or the folder of the movie's bytes, under the caller's
-// signal watch; faults of the movie name `movie_name`.
+// signal watch, with the hotspots given; faults of the movie name `movie_name`.
 int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_name, const std::string& title,
-               const view_options& options, const fs::path& output, output_claim& claim) {
+               const view_options& options, const std::vector<viewer::hotspot>& spots, const fs::path& output,
+               output_claim& claim) {
     auto view = viewer::read_view_movie(bytes);
     if (!view) {
         base::error failure = view.failure();
@@ -263,6 +301,7 @@ int show_movie(const std::vector<std::uint8_t>& bytes, const std::string& movie_
         complain("view", "%s\n", base::terminal_safe(base::describe(failure)).c_str());
         return exit_failure;
     }
+    if (!place_hotspots(*view, spots, options)) return exit_failure;
     if (const int code = size_frames(*view, options, output); code != exit_success) return code;
     const bool web = !options.web.empty();
     const int code = web ? write_web(*view, title, output, claim, options.force)
@@ -291,13 +330,15 @@ int run_view(const view_options& asked) {
         complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
+    const auto spots = read_hotspot_file(options);
+    if (!spots) return exit_failure;
     auto bytes = read_movie_bytes(options.movie, options.movie);
     if (!bytes) return exit_failure;
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
     if (int code = claimed(output, options, claim); code != exit_success) return code;
-    return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, output, *claim);
+    return show_movie(*bytes, options.movie, fs::path(options.movie).filename().string(), options, *spots, output, *claim);
 }
 
 int run_view_pictures(const view_options& asked, const view_pictures& pictures) {
@@ -318,6 +359,8 @@ int run_view_pictures(const view_options& asked, const view_pictures& pictures) 
         complain("view", "%s\n", base::terminal_safe(refusal).c_str());
         return exit_failure;
     }
+    const auto spots = read_hotspot_file(options);
+    if (!spots) return exit_failure;
     remove_abandoned_claims_saying(base::folder_of(output.string()), "view");
     signal_watch signals(first_interrupt::stops);
     std::optional<output_claim> claim;
@@ -337,7 +380,7 @@ int run_view_pictures(const view_options& asked, const view_pictures& pictures) 
         end_by_signal(signal);
     }
     if (code != exit_success) return code;
-    return show_movie(*bytes, output.string(), base.filename().string(), options, output, *claim);
+    return show_movie(*bytes, output.string(), base.filename().string(), options, *spots, output, *claim);
 }
 
 handler attach_view(CLI::App& app) {
@@ -370,9 +413,14 @@ handler attach_view(CLI::App& app) {
                  "keep the photos' Exif (the place they were shot, the camera's serial number, a thumbnail), XMP and "
                  "comments in the page's frames; without it only what shows them (the ICC profile) is kept");
     app.add_flag("--open", options->open, "open the page in the system's browser")->excludes(web);
-    return [options, pictures, page, web] {
+    CLI::Option* hotspots = app.add_option("--hotspots", options->hotspots,
+                   "mark the hotspots of this JSON file in every view: points of the model (a capture keeps its "
+                   "views' cameras) or places in a few views, each with a label and perhaps a link")
+        ->type_name("FILE.json");
+    return [options, pictures, page, web, hotspots] {
         // An empty name would mean the default page, or a page beside the movie, rather than no name.
-        for (const auto& [option, named] : {std::pair{web, "--web needs a folder's name"}, std::pair{page, "-o needs a page's name"}})
+        for (const auto& [option, named] : {std::pair{web, "--web needs a folder's name"}, std::pair{page, "-o needs a page's name"},
+                                            std::pair{hotspots, "--hotspots needs a file's name"}})
             if (option->count() > 0 && option->as<std::string>().empty()) {
                 complain("view", "%s\n", named);
                 return int(exit_usage);

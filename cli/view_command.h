@@ -22,6 +22,7 @@ struct view_options {
     bool full_size = false;  // the page embeds the frames as they are; a web folder adds them as its zoom size
     bool keep_metadata = false;  // the frames' Exif, XMP and comments go to the web too
     bool force = false;  // an existing page, or web folder of ours, is replaced
+    std::string hotspots;  // not empty: the file of hotspots the page marks in every view
 };
 
 // Pictures to play as an object movie of rows by columns views, made on the way.

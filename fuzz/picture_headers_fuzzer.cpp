@@ -1,12 +1,14 @@
 // Reads a picture's headers from arbitrary bytes, as a run of pictures does before it passes a
 // file on or decodes it: JPEG markers, the Exif orientation, PNG chunks; then decodes the JPEG
-// and PNG pictures they let through when they are small, with the bounds checked here. The other
+// and PNG pictures they let through when they are small, with the bounds checked here, and
+// turns the baseline JPEG ones a quarter turn by their blocks, as a photo stored turned is. The other
 // formats go to libavcodec's own decoders, which its project fuzzes; they are left out here.
 // Every fault must come back as an error.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "photos/block_turn.h"
 #include "photos/exif_orientation.h"
 #include "photos/picture_decoding.h"
 #include "photos/picture_inspection.h"
@@ -18,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!facts) return 0;
     // Decoding is bounded by the limits too, but large pictures only make the run slow.
     const bool ours = facts->format == photos::picture_format::jpeg || facts->format == photos::picture_format::png;
-    if (ours && std::uint64_t(facts->width) * facts->height <= 1u << 20) photos::decode_picture(source, *facts);
+    if (ours && std::uint64_t(facts->width) * facts->height <= 1u << 20) {
+        photos::decode_picture(source, *facts);
+        if (facts->format == photos::picture_format::jpeg)
+            photos::turned_blocks(std::vector<std::uint8_t>(data, data + size), photos::orientation::quarter_clockwise);
+    }
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "host/view_depth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "host/render/camera_projection.h"
 #include "host/render/vector_math.h"
+#include "host/render/worker_pool.h"
 
 namespace host {
 
@@ -44,31 +47,48 @@ struct sample_point {
     float x, y, depth;  // x, y in samples; depth along the axis
 };
 
-// One triangle into the samples: coverage by edge functions at each sample's centre, the depth
-// interpolated as the renderer does (1/depth in perspective, depth in parallel).
-void draw(const sample_point (&corner)[3], bool perspective, int columns, int rows, std::vector<float>& samples) {
+// A triangle set up for its samples: its box of samples, each corner's weight as a plane over
+// them (weight = a·x + b·y + c) and the depth key each corner carries (1/depth in perspective,
+// depth in parallel), interpolated as the renderer does.
+struct screen_triangle {
+    int x0, x1, y0, y1;
+    float a[3], b[3], c[3], key[3];
+};
+
+// Set up for the samples of a columns x rows image; false for a triangle that covers none.
+bool set_up(const sample_point (&corner)[3], bool perspective, int columns, int rows, screen_triangle& out) {
     const float area = (corner[1].x - corner[0].x) * (corner[2].y - corner[0].y) -
                        (corner[2].x - corner[0].x) * (corner[1].y - corner[0].y);
-    if (area == 0 || !std::isfinite(area)) return;
+    if (area == 0 || !std::isfinite(area)) return false;
     const float low_x = std::min({corner[0].x, corner[1].x, corner[2].x});
     const float high_x = std::max({corner[0].x, corner[1].x, corner[2].x});
     const float low_y = std::min({corner[0].y, corner[1].y, corner[2].y});
     const float high_y = std::max({corner[0].y, corner[1].y, corner[2].y});
-    const int x0 = std::max(0, int(std::ceil(low_x - 0.5f))), x1 = std::min(columns - 1, int(std::floor(high_x - 0.5f)));
-    const int y0 = std::max(0, int(std::ceil(low_y - 0.5f))), y1 = std::min(rows - 1, int(std::floor(high_y - 0.5f)));
-    float key[3];
-    for (int i = 0; i < 3; ++i) key[i] = perspective ? 1 / corner[i].depth : corner[i].depth;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+    out.x0 = std::max(0, int(std::ceil(low_x - 0.5f)));
+    out.x1 = std::min(columns - 1, int(std::floor(high_x - 0.5f)));
+    out.y0 = std::max(0, int(std::ceil(low_y - 0.5f)));
+    out.y1 = std::min(rows - 1, int(std::floor(high_y - 0.5f)));
+    if (out.x0 > out.x1 || out.y0 > out.y1) return false;
+    for (int i = 0; i < 3; ++i) {
+        const sample_point& p = corner[(i + 1) % 3];
+        const sample_point& q = corner[(i + 2) % 3];
+        out.a[i] = -(q.y - p.y) / area;
+        out.b[i] = (q.x - p.x) / area;
+        out.c[i] = -(out.a[i] * p.x + out.b[i] * p.y);
+        out.key[i] = perspective ? 1 / corner[i].depth : corner[i].depth;
+    }
+    return true;
+}
+
+// The triangle's samples in rows [first_row, end_row), each keeping the nearest depth.
+void draw(const screen_triangle& t, bool perspective, int columns, int first_row, int end_row, std::vector<float>& samples) {
+    for (int y = std::max(t.y0, first_row); y <= std::min(t.y1, end_row - 1); ++y)
+        for (int x = t.x0; x <= t.x1; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
             float weight[3];
-            for (int i = 0; i < 3; ++i) {
-                const sample_point& a = corner[(i + 1) % 3];
-                const sample_point& b = corner[(i + 2) % 3];
-                weight[i] = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / area;
-            }
+            for (int i = 0; i < 3; ++i) weight[i] = t.a[i] * px + t.b[i] * py + t.c[i];
             if (weight[0] < 0 || weight[1] < 0 || weight[2] < 0) continue;
-            const float blended = weight[0] * key[0] + weight[1] * key[1] + weight[2] * key[2];
+            const float blended = weight[0] * t.key[0] + weight[1] * t.key[1] + weight[2] * t.key[2];
             const float depth = perspective ? 1 / blended : blended;
             float& kept = samples[std::size_t(y) * columns + x];
             kept = std::min(kept, depth);
@@ -77,7 +97,7 @@ void draw(const sample_point (&corner)[3], bool perspective, int columns, int ro
 
 }  // namespace
 
-std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
+std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
                                   host_image_size frame, int width, int height) {
     const float nothing = std::numeric_limits<float>::infinity();
     const int columns = (frame.width + sample_spacing - 1) / sample_spacing;
@@ -85,6 +105,11 @@ std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const 
     std::vector<float> samples(std::size_t(columns) * rows, nothing);
     const view_basis basis = look_at(camera);
     const projection p = init_projection(camera, frame.width, frame.height);
+    // The triangles on the screen first, then their samples in bands of rows on the worker pool.
+    std::vector<screen_triangle> on_screen_triangles;
+    std::size_t triangles = 0;
+    for (const placed_mesh& placed : meshes) triangles += placed.mesh->triangles.size();
+    on_screen_triangles.reserve(triangles);
     std::vector<vec3> view;
     for (const placed_mesh& placed : meshes) {
         const triangle_mesh& mesh = *placed.mesh;
@@ -95,25 +120,47 @@ std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const 
             if (triangle[0] >= view.size() || triangle[1] >= view.size() || triangle[2] >= view.size()) continue;
             const vec3 corners[3] = {view[triangle[0]], view[triangle[1]], view[triangle[2]]};
             vec3 clipped[4], weights[4];
-            const int count = p.perspective ? clip_near(corners, p.near_z, clipped, weights)
-                                            : (std::copy(corners, corners + 3, clipped), 3);
+            // Only a triangle that reaches behind the near plane is clipped.
+            const bool in_front = corners[0].z >= p.near_z && corners[1].z >= p.near_z && corners[2].z >= p.near_z;
+            const int count = p.perspective && !in_front ? clip_near(corners, p.near_z, clipped, weights)
+                                                         : (std::copy(corners, corners + 3, clipped), 3);
             sample_point on_screen[4];
             for (int i = 0; i < count; ++i) {
                 const screen_point s = to_screen(clipped[i], p);
                 on_screen[i] = {s.x / sample_spacing, s.y / sample_spacing, clipped[i].z};
             }
             // The clipped polygon as a fan.
-            for (int i = 1; i + 1 < count; ++i) draw({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, samples);
+            for (int i = 1; i + 1 < count; ++i) {
+                screen_triangle t;
+                if (set_up({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, t))
+                    on_screen_triangles.push_back(t);
+            }
         }
     }
-    std::vector<float> cells(std::size_t(width) * height, nothing);
+    // Each band of rows draws the triangles that reach into it, in their order.
+    worker_pool& pool = worker_pool::shared();
+    const int band_rows = std::max(4, rows / 16);
+    const int bands = (rows + band_rows - 1) / band_rows;
+    std::vector<std::vector<std::uint32_t>> in_band(static_cast<std::size_t>(bands));
+    for (std::size_t i = 0; i < on_screen_triangles.size(); ++i)
+        for (int band = on_screen_triangles[i].y0 / band_rows; band <= on_screen_triangles[i].y1 / band_rows; ++band)
+            in_band[std::size_t(band)].push_back(std::uint32_t(i));
+    pool.run(bands, pool.worker_count() + 1, [&](int band) {
+        const int first = band * band_rows, end = std::min(rows, first + band_rows);
+        for (std::uint32_t i : in_band[std::size_t(band)]) draw(on_screen_triangles[i], p.perspective, columns, first, end, samples);
+    });
+    std::vector<float> cells(std::size_t(width) * height, -nothing);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {
+            const float seen = samples[std::size_t(y) * columns + x];
+            if (seen == nothing) continue;
             const int cell_x = std::min(width - 1, x * sample_spacing * width / frame.width);
             const int cell_y = std::min(height - 1, y * sample_spacing * height / frame.height);
             float& kept = cells[std::size_t(cell_y) * width + cell_x];
-            kept = std::min(kept, samples[std::size_t(y) * columns + x]);
+            kept = std::max(kept, seen);
         }
+    for (float& cell : cells)
+        if (cell == -nothing) cell = nothing;
     return cells;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a page needs to place points of the scene in a rendered view: the projection the renderer
 // used, from the scene's coordinates to the frame's pixels, and a coarse image of the depth of the
-// nearest surface, drawn apart from the picture at a fraction of its size.
+// surfaces the picture shows, drawn apart from it at a fraction of its size.
 #include <array>
 #include <vector>
 
@@ -15,10 +15,12 @@ namespace host {
 // pixel (x, y), (0, 0) at its top left corner, as the renderer places the point.
 std::array<float, 16> projection_to_pixels(const camera_view& camera, host_image_size frame);
 
-// The nearest depth (along the camera's axis) of any surface in each cell of a width x height
-// image over the frame, row by row; infinity where nothing is. Each cell is sampled every two
-// of the frame's pixels, so that no surface a few pixels wide slips between the samples.
-std::vector<float> nearest_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
+// For each cell of a width x height image over the frame, row by row, the depth (along the
+// camera's axis) of the farthest of the surfaces seen in it: each sample sees its nearest surface,
+// as the picture does, and the cell keeps the farthest of those; infinity where nothing is seen.
+// Each cell is sampled every two of the frame's pixels, so that no surface a few pixels wide slips
+// between the samples.
+std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
                                   host_image_size frame, int width, int height);
 
 }  // namespace host

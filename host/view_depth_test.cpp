@@ -30,18 +30,20 @@ TEST(view_depth, the_projection_puts_a_point_where_the_renderer_does) {
     }
 }
 
-TEST(view_depth, each_cell_holds_the_nearest_surface_and_nothing_where_none_is) {
-    // Two squares facing the camera at depths 10 and 8, the nearer covering the left of the farther.
+TEST(view_depth, each_cell_holds_the_farthest_surface_seen_and_nothing_where_none_is) {
+    // Two squares facing the camera at depths 10 and 8, the nearer covering the left of the farther
+    // up to 83 pixels across, within the cell of pixels 80 to 88.
     auto mesh = std::make_shared<triangle_mesh>();
-    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 2}, {0, -1, 2}, {0, 1, 2}, {-1, 1, 2}};
+    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 2}, {0.1f, -1, 2}, {0.1f, 1, 2}, {-1, 1, 2}};
     mesh->triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
     const camera_view camera = camera_at({0, 0, 10});
     const host_image_size frame{160, 120};
-    const std::vector<float> cells = nearest_depths({{mesh, identity()}}, camera, frame, 20, 15);
+    const std::vector<float> cells = seen_depths({{mesh, identity()}}, camera, frame, 20, 15);
     ASSERT_EQ(cells.size(), 300u);
     EXPECT_TRUE(std::isinf(cells[0]));                    // the corner: background
     EXPECT_NEAR(cells[7 * 20 + 13], 10, 1e-3);            // right of the centre: the farther square
-    EXPECT_NEAR(cells[7 * 20 + 8], 8, 1e-3);              // left of it: the nearer one
+    EXPECT_NEAR(cells[7 * 20 + 8], 8, 1e-3);              // left of it: the nearer one, which covers it
+    EXPECT_NEAR(cells[7 * 20 + 10], 10, 1e-3);            // the nearer one's edge, beside which the farther one shows
     // A point of the farther square in the left half is hidden by the nearer one in front.
     const std::array<float, 16> m = projection_to_pixels(camera, frame);
     const float x = (m[0] * -0.5f + m[3]) / (m[12] * -0.5f + m[15]);

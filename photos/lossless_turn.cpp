@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "photos/block_turn.h"
 #include "photos/byte_source.h"
 #include "photos/jpeg_markers.h"
 
@@ -27,7 +28,8 @@ int operation_of(orientation turn) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> turned_losslessly(const std::vector<std::uint8_t>& jpeg, orientation turn) {
+std::optional<std::vector<std::uint8_t>> turned_by_libjpeg_turbo(const std::vector<std::uint8_t>& jpeg,
+                                                                 orientation turn) {
     std::unique_ptr<void, int (*)(tjhandle)> transformer(tjInitTransform(), tjDestroy);
     if (!transformer) return std::nullopt;
     tjtransform transform = {};
@@ -42,6 +44,15 @@ std::optional<std::vector<std::uint8_t>> turned_losslessly(const std::vector<std
     }
     std::vector<std::uint8_t> turned(out, out + size);
     tjFree(out);
+    return turned;
+}
+
+std::optional<std::vector<std::uint8_t>> turned_losslessly(const std::vector<std::uint8_t>& jpeg, orientation turn) {
+    // A baseline picture is turned a block at a time; the others by libjpeg-turbo.
+    auto made = turned_blocks(jpeg, turn);
+    if (!made) made = turned_by_libjpeg_turbo(jpeg, turn);
+    if (!made) return std::nullopt;
+    std::vector<std::uint8_t> turned = std::move(*made);
     // The Exif block came over as it was: it must no longer ask for the turn just made.
     auto header = read_jpeg_header(memory_source(turned));
     if (!header) return std::nullopt;

@@ -15,4 +15,9 @@ namespace photos {
 // encoded again instead), or the picture is none that libjpeg-turbo transforms.
 std::optional<std::vector<std::uint8_t>> turned_losslessly(const std::vector<std::uint8_t>& jpeg, orientation turn);
 
+// libjpeg-turbo's lossless transform alone, which holds every coefficient of the picture at once:
+// the turned picture with its segments as they were, or nothing where it would not be perfect.
+std::optional<std::vector<std::uint8_t>> turned_by_libjpeg_turbo(const std::vector<std::uint8_t>& jpeg,
+                                                                 orientation turn);
+
 }  // namespace photos

@@ -13,7 +13,7 @@
         if (response && !response.ok) throw new Error();
         const blob = loaded ? picture : await response.blob();
         loaded = true;
-        const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
+        const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none' });
         postMessage({ id, bitmap, decodes: ++decodes }, [bitmap]);
       } catch (error) {
         postMessage({ id, error: loaded ? String(error && error.message || error) : `${picture} cannot be loaded`, loaded });
@@ -41,8 +41,7 @@
   }
 
   async function decode_here(picture) {
-    return createImageBitmap(typeof picture === 'string' ? await load_image(picture) : picture,
-      { colorSpaceConversion: 'default', premultiplyAlpha: 'none' });
+    return createImageBitmap(typeof picture === 'string' ? await load_image(picture) : picture, { premultiplyAlpha: 'none' });
   }
 
   function start() {
@@ -69,7 +68,7 @@
     };
   }
 
-  // A Blob, an image or a frame's URL decoded to an ImageBitmap, its colours managed.
+  // A Blob, an image or a frame's URL decoded to an ImageBitmap, its colours managed (by default).
   function bitmap_of(picture) {
     const url = typeof picture === 'string' && new URL(picture, location.href);
     if (!(picture instanceof Blob || (url && url.protocol.startsWith('http'))) || typeof Worker === 'undefined') return decode_here(picture);

@@ -110,10 +110,8 @@
         if (action.button) this.button_of[name] = button(...action.button);
       }
       this.buttons = Object.values(this.button_of);
-      this.spin_button = this.button_of.spin;
-      this.spin_button.setAttribute('aria-pressed', 'false');
-      this.fullscreen_button = this.button_of.fullscreen;
-      this.fullscreen_button.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
+      this.button_of.spin.setAttribute('aria-pressed', 'false');
+      this.button_of.fullscreen.hidden = !(root.requestFullscreen && document.fullscreenEnabled);
       for (const b of this.buttons) b.disabled = true;
       this.note = element('p', 'gyrolume-note', undefined, { hidden: true });
       this.message = element('p', 'gyrolume-message', undefined, { hidden: true });
@@ -294,7 +292,7 @@
     }
 
     spinning(on) {
-      this.spin_button.setAttribute('aria-pressed', on);
+      this.button_of.spin.setAttribute('aria-pressed', on);
       this.root.dataset.spinning = on;
     }
 

@@ -15,11 +15,12 @@
       const box = gyrolume.fit(this.stage.clientWidth, height, this.frame_width, this.frame_height);
       if (box.width <= 0) return;
       const ratio = window.devicePixelRatio || 1;
-      this.canvas.style.width = `${box.width}px`;
-      this.canvas.style.height = `${box.height}px`;
-      this.canvas.hidden = false;
       const backing_width = Math.max(1, Math.round(box.width * ratio));
       const backing_height = Math.max(1, Math.round(box.height * ratio));
+      // Of whole device pixels, lest the compositor scale the picture again, blurring it.
+      this.canvas.style.width = `${backing_width / ratio}px`;
+      this.canvas.style.height = `${backing_height / ratio}px`;
+      this.canvas.hidden = false;
       if (this.canvas.width !== backing_width || this.canvas.height !== backing_height) {
         this.canvas.width = backing_width;
         this.canvas.height = backing_height;
@@ -106,6 +107,7 @@
       context.imageSmoothingEnabled = this.zoom.scale <= 1 || this.canvas.width / sw < crisp_pixels;
       context.imageSmoothingQuality = this.moving ? 'low' : 'high';
       context.drawImage(bitmap, sx, sy, sw, sh, 0, 0, this.canvas.width, this.canvas.height);
+      this.place_hotspots();
     }
 
     sharpen() {

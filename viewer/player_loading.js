@@ -36,6 +36,7 @@
   // Each frame in the page as base64 (the initial view's in `first_view`) or in a file under `base`.
   function page_model(description, embedded, base, first_view) {
     const model = gyrolume.check_description(description);
+    model.hotspots = gyrolume.check_hotspots(description.hotspots);
     // `size`: an index into sizes; none: `file`.
     model.load = async (frame, size) => {
       const about = model.frames[frame];

@@ -59,9 +59,14 @@ point_in_view place_point(const view_cameras& cameras, std::size_t view, const s
     placed.y = row(1) / w;
     if (!(placed.x >= 0 && placed.y >= 0 && placed.x < cameras.frame_width && placed.y < cameras.frame_height))
         return placed;
+    // The farthest surface seen in the point's cell and the cells around it: a point at a
+    // silhouette, where the surface it is on shows in a sliver, is still seen.
     const std::size_t cell_x = std::size_t(placed.x * cameras.depth_width / cameras.frame_width);
     const std::size_t cell_y = std::size_t(placed.y * cameras.depth_height / cameras.frame_height);
-    const double nearest = camera.depth[cell_y * cameras.depth_width + cell_x];
+    double seen = -std::numeric_limits<double>::infinity();
+    for (std::size_t y = cell_y ? cell_y - 1 : 0; y <= cell_y + 1 && y < cameras.depth_height; ++y)
+        for (std::size_t x = cell_x ? cell_x - 1 : 0; x <= cell_x + 1 && x < cameras.depth_width; ++x)
+            seen = std::max(seen, double(camera.depth[y * cameras.depth_width + x]));
     // Pixels a unit of the model spans across the view at depth 1 (perspective) or anywhere
     // (parallel): the x row without its part along the camera's axis, which is the w row.
     const float* x_row = &camera.projection[0];
@@ -75,8 +80,8 @@ point_in_view place_point(const view_cameras& cameras, std::size_t view, const s
     const double scale = std::sqrt(sx * sx + sy * sy + sz * sz) / (axis > 0 ? axis : 1);
     const double cell = double(cameras.frame_width) / cameras.depth_width;
     const double pixel = scale > 0 ? (axis > 0 ? std::fabs(depth) : 1.0) / scale : 0;
-    const double tolerance = 0.02 * std::fabs(depth) + 3 * cell * pixel;
-    placed.visible = depth <= nearest + tolerance;
+    const double tolerance = 0.02 * std::fabs(depth) + cell * pixel;
+    placed.visible = depth <= seen + tolerance;
     return placed;
 }
 
@@ -99,10 +104,9 @@ std::vector<std::uint8_t> write_view_cameras(const view_cameras& cameras) {
         const double span = double(farthest) - nearest;
         for (std::size_t i = 0; i < samples; ++i) {
             const float depth = i < view.depth.size() ? view.depth[i] : std::numeric_limits<float>::infinity();
-            // Rounded down: a stored depth is never behind the surface it stands for.
             const std::uint16_t sample =
                 !std::isfinite(depth) ? nothing_there
-                                      : std::uint16_t(span > 0 ? std::floor((depth - nearest) / span * sample_steps) : 0);
+                                      : std::uint16_t(span > 0 ? std::lround((depth - nearest) / span * sample_steps) : 0);
             out.push_back(std::uint8_t(sample >> 8));
             out.push_back(std::uint8_t(sample));
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Where each view of a capture was seen from: the projection the renderer used, from the model's
-// coordinates to the frame's pixels, and a coarse image of the nearest surface's depth, so that a
-// page can place a point of the model in every view and tell where the object covers it. A
+// coordinates to the frame's pixels, and a coarse image of the depth of the surfaces it shows, so
+// that a page can place a point of the model in every view and tell where the object covers it. A
 // capture carries them in one user data item of the object movie, which other readers skip; this
 // file writes, reads and describes that item.
 #include <array>
@@ -26,8 +26,8 @@ using projection_matrix = std::array<float, 16>;
 
 struct view_camera {
     projection_matrix projection{};
-    // The depth of the nearest surface in each cell of the depth image, row by row; infinity
-    // where nothing is.
+    // The depth of the farthest of the surfaces seen in each cell of the depth image (each part of
+    // the picture shows its nearest surface), row by row; infinity where nothing is seen.
     std::vector<float> depth;
 };
 
@@ -42,10 +42,10 @@ struct point_in_view {
     bool visible = false;  // in the frame and not behind the surface the depth image holds
 };
 
-// Where a point of the model shows in a view. The depth image keeps the nearest depth of each cell,
-// so a point counts as covered only when it lies behind that by more than a tolerance: 2 % of its
-// depth and three cells' width at its depth, which a surface turned up to some 70° from the camera
-// spans within a cell, so that a point on a visible surface stays visible.
+// Where a point of the model shows in a view. A point counts as covered only when every surface seen
+// in its cell and the eight around it is in front of it by more than a tolerance (2 % of its depth
+// and a cell's width at its depth), so that a point on a visible surface stays visible, at a
+// silhouette too; a point behind a surface shows within a cell of that surface's edge.
 point_in_view place_point(const view_cameras& cameras, std::size_t view, const std::array<double, 3>& point);
 
 // The item's bytes: the depths kept at 16 bits between each view's nearest and farthest.

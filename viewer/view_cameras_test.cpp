@@ -21,14 +21,16 @@ view_cameras forward_camera() {
     cameras.depth_height = 6;
     view_camera view;
     view.projection = {100, 0, 32, 0, 0, -100, 24, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    // A surface at depth 5 over the middle of the frame, nothing seen elsewhere but in one corner.
     view.depth.assign(48, nothing);
-    view.depth[3 * 8 + 4] = 5;  // a surface at depth 5 in the cell right of the centre
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 2; x <= 6; ++x) view.depth[y * 8 + x] = 5;
     view.depth[0] = 1.5f;
     cameras.views.push_back(view);
     return cameras;
 }
 
-TEST(view_cameras, read_back_as_written_with_depths_never_behind_the_surface) {
+TEST(view_cameras, read_back_as_written_with_depths_to_a_part_in_65534) {
     const view_cameras written = forward_camera();
     auto read = read_view_cameras(write_view_cameras(written));
     ASSERT_TRUE(read) << read.failure().reason;
@@ -40,7 +42,6 @@ TEST(view_cameras, read_back_as_written_with_depths_never_behind_the_surface) {
         if (std::isinf(written.views[0].depth[i])) {
             EXPECT_TRUE(std::isinf(read->views[0].depth[i])) << i;
         } else {
-            EXPECT_LE(read->views[0].depth[i], written.views[0].depth[i]) << i;
             EXPECT_NEAR(read->views[0].depth[i], written.views[0].depth[i], 1e-4) << i;
         }
     }
@@ -49,18 +50,19 @@ TEST(view_cameras, read_back_as_written_with_depths_never_behind_the_surface) {
 
 TEST(view_cameras, a_point_shows_where_the_projection_puts_it_and_hides_behind_the_surface) {
     const view_cameras cameras = forward_camera();
-    // (0.01, 0, 7) projects to (32 + 100 * 0.01 / 7, 24): the cell of the surface at 5, and
-    // behind it by more than the tolerance there (2 % of 7 and three cells of 8 pixels at 7/100).
+    // (0.01, 0, 7) projects to (32 + 100 * 0.01 / 7, 24): the cell of the surface at 5, among
+    // others as near, and behind it by more than the tolerance there (2 % of 7 and a cell of 8
+    // pixels at 7/100).
     const point_in_view behind = place_point(cameras, 0, {0.01, 0, 7});
     EXPECT_NEAR(behind.x, 32 + 1.0 / 7, 1e-6);
     EXPECT_NEAR(behind.y, 24, 1e-6);
     EXPECT_FALSE(behind.visible);
     // On the surface, or a little behind it within the tolerance: seen.
     EXPECT_TRUE(place_point(cameras, 0, {0.01, 0, 5}).visible);
-    EXPECT_TRUE(place_point(cameras, 0, {0.01, 0, 6.5}).visible);
-    // In front of it, in a cell where nothing is, behind the camera, outside the frame.
+    EXPECT_TRUE(place_point(cameras, 0, {0.01, 0, 5.5}).visible);
+    // In front of it, beside a cell where nothing is seen, behind the camera, outside the frame.
     EXPECT_TRUE(place_point(cameras, 0, {0.01, 0, 4}).visible);
-    EXPECT_TRUE(place_point(cameras, 0, {0.1, 0.1, 40}).visible);
+    EXPECT_TRUE(place_point(cameras, 0, {-0.5, -0.3, 2}).visible);
     EXPECT_FALSE(place_point(cameras, 0, {0, 0, -2}).visible);
     EXPECT_FALSE(place_point(cameras, 0, {1, 0, 2}).visible);
     EXPECT_FALSE(place_point(cameras, 1, {0, 0, 2}).visible);

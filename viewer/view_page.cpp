@@ -136,8 +136,34 @@ std::string sizes_json(const view_movie& movie) {
     return out + "], ";
 }
 
+// A place in the frame's pixels to a tenth, as short as it goes.
+std::string place_json(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+    return out == "-0" ? "0" : out;
+}
+
+// Each hotspot with its place in every view, three numbers a view: x, y and 1 where it shows.
+std::string hotspots_json(const placed_hotspots& hotspots) {
+    std::string out = "\"hotspots\": {\"width\": " + std::to_string(hotspots.frame_width) +
+                      ", \"height\": " + std::to_string(hotspots.frame_height) + ", \"spots\": [";
+    for (std::size_t i = 0; i < hotspots.spots.size(); ++i) {
+        const placed_hotspot& spot = hotspots.spots[i];
+        out += (i ? ", " : "") + std::string("{\"id\": ") + json_string(spot.id) + ", \"label\": " + json_string(spot.label) +
+               ", \"link\": " + (spot.link.empty() ? "null" : json_string(spot.link)) + ", \"places\": [";
+        for (std::size_t view = 0; view < spot.places.size(); ++view) {
+            const point_in_view& p = spot.places[view];
+            out += (view ? ", " : "") + place_json(p.x) + ", " + place_json(p.y) + (p.visible ? ", 1" : ", 0");
+        }
+        out += "]}";
+    }
+    return out + "]}, ";
+}
+
 // The page's description of the movie: its nodes and each frame's type (and file, in a web
-// folder), and how many bytes of decoded frames its player keeps.
+// folder), its hotspots, and how many bytes of decoded frames its player keeps.
 std::string movie_json(const view_movie& movie, bool with_files) {
     std::string out = "{\"initial_node\": " + std::to_string(movie.nodes.initial) +
                       ", \"cache_bytes\": " + std::to_string(movie.player_cache_bytes) + ", \"nodes\": [";
@@ -151,6 +177,7 @@ std::string movie_json(const view_movie& movie, bool with_files) {
                ", \"frame_seconds\": " + json_number(node.frame_seconds) + "}";
     }
     out += "], ";
+    if (movie.hotspots) out += hotspots_json(*movie.hotspots);
     const bool sized = with_files && !movie.sizes.empty();
     if (sized) out += sizes_json(movie);
     out += "\"frames\": [";
@@ -286,6 +313,9 @@ base::result<view_movie> read_view_movie(const std::vector<std::uint8_t>& bytes)
         out.width = std::uint32_t(shown->width) >> 16;
         out.height = std::uint32_t(shown->height) >> 16;
     }
+    auto cameras = movie_view_cameras(*movie);
+    if (cameras) out.cameras = std::move(*cameras);
+    else out.cameras_fault = cameras.failure();
     // The nodes point into the tracks of `movie`, which ends here: only what the page needs is kept.
     for (qtvr::view_node& node : nodes->nodes) node.images = nullptr;
     out.nodes = std::move(*nodes);

@@ -12,7 +12,9 @@
 
 #include "qtvr/object_nodes.h"
 #include "base/error.h"
+#include "viewer/hotspots.h"
 #include "viewer/page_frames.h"
+#include "viewer/view_cameras.h"
 
 namespace viewer {
 
@@ -36,6 +38,11 @@ struct view_movie {
     // The initial node's frames as its track shows them, which the page reserves before they load;
     // 0 when it has none.
     std::uint32_t width = 0, height = 0;
+    // The cameras a capture kept with the movie, or why they cannot be read; neither: none.
+    std::optional<view_cameras> cameras;
+    std::optional<base::error> cameras_fault;
+    // The hotspots the page marks in each view of the initial node, if any.
+    std::optional<placed_hotspots> hotspots;
 };
 
 // The movie in `bytes` made ready for a page; faults name the file's offset and the cause. The

@@ -131,10 +131,11 @@ TEST(capture_command, keeps_each_views_camera_with_the_movie_and_other_readers_s
                 EXPECT_NEAR(placed.x, expected.x, 0.05) << r << "," << c;
                 EXPECT_NEAR(placed.y, expected.y, 0.05) << r << "," << c;
             }
-            // The target is inside the scene: something stands in front of it, or at it.
+            // The scene fills the middle of every view and leaves the corners empty.
             const std::vector<float>& depth = (*cameras)->views[r * columns + c].depth;
             EXPECT_TRUE(std::isinf(depth[0])) << r << "," << c;
-            EXPECT_LT(depth[3 * 8 + 4], host::length(host::operator-(camera.eye, target)) + 0.01f) << r << "," << c;
+            EXPECT_GT(depth[3 * 8 + 4], 0) << r << "," << c;
+            EXPECT_LT(depth[3 * 8 + 4], 2 * host::length(host::operator-(camera.eye, target))) << r << "," << c;
         }
 
     // A stereo pair comes of two cameras: no item.

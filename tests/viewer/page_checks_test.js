@@ -59,9 +59,13 @@ function capture() {
 }
 
 // A web folder of the capture, served, with pages of our own beside it.
+// Each site marks two hotspots: a point of the scene, and a link at one place in every view.
 async function served_site(name, pages = {}) {
   const site = path.join(work, name);
-  run(gyrolume, ['view', capture(), '--web', site]);
+  const spots = movie_path(`${name}-spots.json`);
+  fs.writeFileSync(spots, JSON.stringify({ hotspots: [{ id: 'part', label: 'A part', at: [0.5, 0.5, 0.5] },
+    { id: 'more', label: 'More about it', link: 'index.html#more', views: { 0: [20, 20], 8: [20, 20], 16: [20, 20] } }] }));
+  run(gyrolume, ['view', capture(), '--web', site, '--hotspots', spots]);
   for (const [file, html] of Object.entries(pages)) fs.writeFileSync(path.join(site, file), html);
   return { site, ...(await serve(site)) };
 }
@@ -268,8 +272,9 @@ test('docs/player.md names every attribute, event, method and property of the el
       const player = document.querySelector('gyrolume-player');
       player.goTo(1, 2);
       player.zoomTo(2);
+      player.querySelector('.gyrolume-hotspot[data-id="part"]').click();
     });
-    await page.waitForFunction(() => ['view-change', 'zoom-change'].every((type) => globalThis.events_fired.has(type)));
+    await page.waitForFunction(() => ['view-change', 'zoom-change', 'hotspot-click'].every((type) => globalThis.events_fired.has(type)));
     const element = await page.evaluate(() => {
       const prototype = customElements.get('gyrolume-player').prototype;
       const names = Object.getOwnPropertyNames(prototype).filter((n) => n !== 'constructor' && !n.endsWith('Callback'));

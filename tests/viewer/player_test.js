@@ -149,7 +149,9 @@ test('the picture fills the window at its aspect, sharp at a pixel ratio of 2; f
     assert.ok(Math.abs(sizes.height - sizes.stage_height) < 1, JSON.stringify(sizes));
     assert.ok(sizes.stage_height > 800, JSON.stringify(sizes));
     assert.ok(Math.abs(sizes.width / sizes.height - 4 / 3) < 0.01, JSON.stringify(sizes));
-    assert.deepStrictEqual(sizes.backing, [Math.round(sizes.width * scale), Math.round(sizes.height * scale)]);
+    // The backing store shows pixel for pixel: a canvas box of a fraction of a pixel more or less would
+    // be scaled again on screen, blurring it.
+    assert.deepStrictEqual(sizes.backing, [sizes.width * scale, sizes.height * scale]);
     if (scale === 1) {
       await page.focus('canvas');
       await page.keyboard.press('f');

@@ -302,3 +302,83 @@ test('the frames come at the size the box needs at the screen\'s density, and th
     }
   }
 });
+
+test('zoomed in, the photo\'s own size replaces the picture in place, with no frame of blank', async () => {
+  // Photos larger than the largest web size, so that a web folder written with --full-size has a zoom size.
+  const photos = movie_path('zoom_photos');
+  fs.mkdirSync(photos);
+  run('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=2400x1800:rate=10', '-frames:v', '4',
+    '-vf', 'noise=alls=16:allf=t', '-c:v', 'mjpeg', '-q:v', '3', '-start_number', '1', path.join(photos, 'IMG_%d.jpg')]);
+  const site = movie_path('zoom_site');
+  fs.mkdirSync(site);
+  run(gyrolume, ['view', photos, '--columns', '4', '--web', path.join(site, 'a'), '--full-size']);
+  const description = JSON.parse(fs.readFileSync(path.join(site, 'a', 'movie.json'), 'utf8'));
+  assert.deepStrictEqual(description.sizes[description.sizes.length - 1], { width: 2400, height: 1800, zoom: true });
+  const zoom_file = `a/${description.frames[0].files[description.sizes.length - 1]}`;
+  fs.writeFileSync(path.join(site, 'index.html'), `<!DOCTYPE html><html><head><meta charset="utf-8">
+<link rel="stylesheet" href="a/player.css"><script src="a/player.js" defer></script></head>
+<body style="margin: 0"><div style="width: 401px"><gyrolume-player src="a/movie.json" loading="eager"></gyrolume-player></div></body></html>`);
+  // The zoom frame comes late, so that the picture it replaces has been on screen a while.
+  await on_page(site, {}, async (page) => {
+    const watched = await page.evaluate(async (file) => {
+      const root = document.querySelector('gyrolume-player');
+      const canvas = root.querySelector('canvas');
+      const box = JSON.stringify(canvas.getBoundingClientRect());
+      // The zoom frame of its own (the query keeps it apart from the player's in the cache), as
+      // the canvas should show it zoomed 3x about its middle.
+      const reference = await createImageBitmap(await (await fetch(`${file}?reference`)).blob());
+      const drawn = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d');
+      drawn.imageSmoothingQuality = 'high';
+      drawn.drawImage(reference, reference.width / 3, reference.height / 3, reference.width / 3, reference.height / 3, 0, 0, canvas.width, canvas.height);
+      const size = 64;
+      const middle = (context) => context.getImageData((canvas.width - size) >> 1, (canvas.height - size) >> 1, size, size).data;
+      const wanted = middle(drawn);
+      // Each frame the screen shows: the spread of its grey levels and how far it is from the zoom frame.
+      const look = () => {
+        const data = middle(canvas.getContext('2d'));
+        let low = 255;
+        let high = 0;
+        let difference = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          const grey = data[i] * 0.299 + data[i + 1] * 0.587 + data[i + 2] * 0.114;
+          low = Math.min(low, grey);
+          high = Math.max(high, grey);
+          for (let c = 0; c < 3; c++) difference += Math.abs(data[i + c] - wanted[i + c]);
+        }
+        return { spread: high - low, difference: difference / (size * size * 3), sharp: root.dataset.sharpFrame === root.dataset.frame };
+      };
+      const frames = [];
+      root.zoomTo(3);
+      return new Promise((resolve) => {
+        let after = 0;
+        const tick = () => {
+          frames.push(look());
+          if (frames[frames.length - 1].sharp) after++;
+          if (after === 3 || frames.length > 600) {
+            const { width, height } = canvas.getBoundingClientRect();
+            resolve({ frames, same_canvas: root.querySelector('canvas') === canvas, box_kept: JSON.stringify(canvas.getBoundingClientRect()) === box,
+              shown: [width * devicePixelRatio, height * devicePixelRatio], backing: [canvas.width, canvas.height] });
+            return;
+          }
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
+    }, zoom_file);
+    const { frames } = watched;
+    assert.ok(frames[frames.length - 1].sharp, 'the zoom size came');
+    const before = frames.filter((f) => !f.sharp);
+    assert.ok(before.length >= 1, `${before.length} frames before the zoom size`);
+    // A blank frame is one colour all over: a picture of noise never is.
+    for (const [i, f] of frames.entries()) assert.ok(f.spread > 40, `frame ${i}: grey levels spread by ${f.spread} only`);
+    // The smaller frame zoomed stands until the zoom frame is drawn in its place.
+    const sharp = frames.filter((f) => f.sharp);
+    // The filters of two canvases differ over noise: nearer by far is the test.
+    const furthest = Math.max(...sharp.map((f) => f.difference));
+    const nearest_before = Math.min(...before.map((f) => f.difference));
+    assert.ok(furthest < 0.75 * nearest_before, `${furthest} levels from the zoom frame after, ${nearest_before} before`);
+    assert.ok(watched.same_canvas && watched.box_kept, 'the same canvas, in the same place');
+    // A box of 401 x 300.75 pixels: the canvas takes whole pixels, lest the picture be scaled again on screen.
+    assert.deepStrictEqual(watched.shown, watched.backing);
+  }, { delay: (wanted) => (wanted.includes('/frames/2400/') ? 300 : 0) });
+});
