@@ -53,6 +53,10 @@ struct huffman_table {
     std::uint8_t symbols[256] = {};
     std::uint16_t code[256] = {};
     std::uint8_t length[256] = {};  // 0: the symbol has no code
+    // For passing over AC codes: by the next 10 bits, where a code and its value's bits fit in
+    // them, symbol << 16 | the coefficients it advances (63 for the end of the block) << 8 | bits;
+    // 0 otherwise.
+    std::uint32_t skip[1024] = {};
 };
 
 // Builds the table from a DHT's 16 counts and its symbols; false for a table libjpeg refuses:
@@ -75,6 +79,12 @@ bool build_table(const std::uint8_t* counts, const std::uint8_t* symbols, std::s
             if (bits <= 9)
                 for (std::uint32_t low = 0; low < (1u << (9 - bits)); ++low)
                     table.fast[code << (9 - bits) | low] = std::uint16_t(bits << 8 | symbol);
+            const int run = symbol >> 4, size = symbol & 15;
+            const int total = bits + size, advance = size ? run + 1 : run == 15 ? 16 : 63;
+            if (!dc && total <= 10 && size <= 10)
+                for (std::uint32_t low = 0; low < (1u << (10 - bits)); ++low)
+                    table.skip[code << (10 - bits) | low] = std::uint32_t(symbol) << 16 | std::uint32_t(advance) << 8 |
+                                                            std::uint32_t(total);
         }
         table.max_code[bits] = counts[bits - 1] ? std::int32_t(code) - 1 : -1;
         // The codes of a length must fit in its bits, the one of all ones left out, as libjpeg has it.
@@ -205,20 +215,28 @@ private:
 // The counts of the symbols a picture's blocks code, by table: DC tables 0 to 3, AC 0 to 3.
 using symbol_counts = std::array<std::array<std::uint64_t, 256>, 8>;
 
-// Reads one block's codes: its DC difference, and its AC coefficients into `natural` (zeroed
-// first) or, without it, the counts of its symbols. False for codes that do not make a block.
+// Reads one block's codes for its DC difference, counting its symbols. False for codes that do
+// not make a block.
 [[gnu::always_inline]] inline bool read_block(bit_reader& reader, const huffman_table& dc, const huffman_table& ac,
-                                              int& dc_difference, std::int16_t* natural,
-                                              std::uint64_t* dc_counts = nullptr, std::uint64_t* ac_counts = nullptr) {
+                                              int& dc_difference, std::uint64_t* dc_counts, std::uint64_t* ac_counts) {
     const int size = decode_symbol(reader, dc);
     if (size < 0 || size > 11) return false;
-    if (dc_counts) ++dc_counts[size];
+    ++dc_counts[size];
     dc_difference = receive_extend(reader, size);
-    if (natural) std::fill_n(natural, 64, std::int16_t(0));
     for (int k = 1; k < 64;) {
+        // Most codes and their values at one look.
+        if (const std::uint32_t entry = ac.skip[reader.peek(10)]) {
+            reader.skip(int(entry & 0xff));
+            ++ac_counts[entry >> 16];
+            const int advance = int(entry >> 8 & 0xff);
+            if (advance == 63) break;
+            k += advance;
+            if (k > 64) return false;
+            continue;
+        }
         const int symbol = decode_symbol(reader, ac);
         if (symbol < 0) return false;
-        if (ac_counts) ++ac_counts[symbol];
+        ++ac_counts[symbol];
         const int run = symbol >> 4, bits = symbol & 15;
         if (bits == 0) {
             if (run != 15) break;  // the end of the block
@@ -228,10 +246,41 @@ using symbol_counts = std::array<std::array<std::uint64_t, 256>, 8>;
         }
         k += run;
         if (k > 63 || bits > 10) return false;
-        if (natural)
-            natural[zigzag[k]] = std::int16_t(receive_extend(reader, bits));
-        else
-            reader.skip(bits);
+        reader.skip(bits);
+        ++k;
+    }
+    return true;
+}
+
+// Where a turn puts each coefficient of a block, both in zigzag order, and its sign there.
+struct coefficient_move {
+    std::uint8_t to[64];
+    std::int8_t sign[64];
+};
+
+// Reads one block's AC coefficients (its DC difference passed over) into `turned` where the
+// turn puts them, each set bit of `present` one there. False for codes that do not make a block.
+inline bool read_turned_block(bit_reader& reader, const huffman_table& dc, const huffman_table& ac,
+                              const coefficient_move& move, std::int16_t* turned, std::uint64_t& present) {
+    const int size = decode_symbol(reader, dc);
+    if (size < 0 || size > 11) return false;
+    reader.skip(size);
+    present = 0;
+    for (int k = 1; k < 64;) {
+        const int symbol = decode_symbol(reader, ac);
+        if (symbol < 0) return false;
+        const int run = symbol >> 4, bits = symbol & 15;
+        if (bits == 0) {
+            if (run != 15) break;
+            k += 16;
+            if (k > 64) return false;
+            continue;
+        }
+        k += run;
+        if (k > 63 || bits > 10) return false;
+        const int value = receive_extend(reader, bits);
+        turned[move.to[k]] = std::int16_t(move.sign[k] * value);
+        present |= std::uint64_t(1) << move.to[k];
         ++k;
     }
     return true;
@@ -262,32 +311,39 @@ private:
 };
 
 int bit_size(int value) {
-    int magnitude = value < 0 ? -value : value, size = 0;
-    while (magnitude) ++size, magnitude >>= 1;
-    return size;
+    const unsigned magnitude = unsigned(value < 0 ? -value : value);
+    return magnitude ? 32 - __builtin_clz(magnitude) : 0;
 }
 
-// Each Huffman symbol of a block in coding order, with the bits of its value:
-// emit(ac, symbol, value, size). False for a value beyond what baseline codes.
-template <class Emit>
-bool each_symbol(const std::int16_t* natural, int dc_difference, Emit&& emit) {
+// Writes one turned block: its DC difference, then its AC coefficients (those of `present`,
+// in zigzag order), which are set to zero again. False for a value beyond what baseline codes,
+// or a symbol the tables have no code for.
+inline bool write_turned_block(bit_writer& writer, std::int16_t* turned, std::uint64_t present, int dc_difference,
+                               const huffman_table& dc, const huffman_table& ac) {
+    const auto put_value = [&](int value, int size) { writer.put(std::uint32_t(value < 0 ? value - 1 : value), size); };
     const int dc_size = bit_size(dc_difference);
-    if (dc_size > 11) return false;
-    emit(false, dc_size, dc_difference, dc_size);
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int value = natural[zigzag[k]];
-        if (value == 0) {
-            ++run;
-            continue;
+    if (dc_size > 11 || dc.length[dc_size] == 0) return false;
+    writer.put(dc.code[dc_size], dc.length[dc_size]);
+    if (dc_size) put_value(dc_difference, dc_size);
+    int last = 0;
+    for (std::uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const int value = turned[k];
+        turned[k] = 0;
+        for (int run = k - last - 1; run > 15; run -= 16) {
+            if (ac.length[0xf0] == 0) return false;
+            writer.put(ac.code[0xf0], ac.length[0xf0]);
         }
-        for (; run > 15; run -= 16) emit(true, 0xf0, 0, 0);
-        const int size = bit_size(value);
-        if (size > 10) return false;
-        emit(true, run << 4 | size, value, size);
-        run = 0;
+        const int size = bit_size(value), symbol = ((k - last - 1) & 15) << 4 | size;
+        if (size > 10 || ac.length[symbol] == 0) return false;
+        writer.put(ac.code[symbol], ac.length[symbol]);
+        put_value(value, size);
+        last = k;
     }
-    if (run > 0) emit(true, 0x00, 0, 0);
+    if (last < 63) {
+        if (ac.length[0] == 0) return false;
+        writer.put(ac.code[0], ac.length[0]);
+    }
     return true;
 }
 
@@ -407,7 +463,8 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
                 std::size_t total = 0;
                 for (int i = 0; i < 16; ++i) total += payload[at + 1 + i];
                 if (kind > 1 || id > 3 || total > 256 || size - at - 17 < total) return std::nullopt;
-                if (!build_table(payload + at + 1, payload + at + 17, total, kind == 0, tables[kind][id])) return std::nullopt;
+                if (!build_table(payload + at + 1, payload + at + 17, total, kind == 0, tables[kind][id]))
+                    return std::nullopt;
                 at += 17 + total;
             }
         } else if (s.marker == dri) {
@@ -503,7 +560,7 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
             reader.seek(after, 0);
             predicted.fill(0);
         }
-        const std::uint32_t mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
+        const auto mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
         for (const std::size_t which : order) {
             component& c = components[which];
             const std::uint32_t across = c.blocks_wide / source.mcus_wide, down = c.blocks_high / source.mcus_high;
@@ -512,7 +569,7 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
                     const std::size_t block = std::size_t(mcu_y * down + y) * c.blocks_wide + mcu_x * across + x;
                     int difference = 0;
                     if (!reader.place(c.places[block]) ||
-                        !read_block(reader, tables[0][c.dc_table], tables[1][c.ac_table], difference, nullptr,
+                        !read_block(reader, tables[0][c.dc_table], tables[1][c.ac_table], difference,
                                     totals[c.dc_table].data(), totals[4 + c.ac_table].data()))
                         return std::nullopt;
                     predicted[which] += difference;
@@ -543,15 +600,17 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
         const std::uint32_t high = move->transpose ? to.blocks_wide : to.blocks_high;
         if (wide > from.blocks_wide || high > from.blocks_high) return std::nullopt;
     }
-    // For each coefficient of a turned block, the source's coefficient and its sign: a
-    // transposition swaps u and v; a mirror negates the odd frequencies across it.
-    std::array<std::uint8_t, 64> source_of{};
-    std::array<std::int8_t, 64> sign_of{};
+    // Where each coefficient goes, and its sign: a transposition swaps u and v; a mirror negates
+    // the odd frequencies across it.
+    std::uint8_t zigzag_index[64];
+    for (int k = 0; k < 64; ++k) zigzag_index[zigzag[k]] = std::uint8_t(k);
+    coefficient_move coefficients{};
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
-            source_of[std::size_t(v * 8 + u)] = std::uint8_t(move->transpose ? u * 8 + v : v * 8 + u);
+            const int from = zigzag_index[move->transpose ? u * 8 + v : v * 8 + u], to = zigzag_index[v * 8 + u];
             const bool negated = (move->mirror_x && (u & 1)) != (move->mirror_y && (v & 1));
-            sign_of[std::size_t(v * 8 + u)] = negated ? -1 : 1;
+            coefficients.to[from] = std::uint8_t(to);
+            coefficients.sign[from] = negated ? -1 : 1;
         }
 
     // Bands of whole MCU rows, each a restart interval, written on every core at once.
@@ -560,44 +619,6 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
     rows = std::max<std::uint32_t>(1, std::min<std::uint32_t>(rows, 65535 / target.mcus_wide));
     const std::uint32_t bands = ceiling(target.mcus_high, rows);
     std::atomic<bool> failed{false};
-    // Each turned block of a band in coding order: each(component, coefficients, DC difference).
-    const auto each_block = [&](std::uint32_t band, const auto& each) {
-        bit_reader block_reader(jpeg.data() + data_start, jpeg.size() - data_start);
-        std::array<int, 4> previous{};
-        std::int16_t read[64], coefficients[64];
-        const std::uint32_t first = band * rows, last = std::min(first + rows, target.mcus_high);
-        for (std::uint32_t mcu_y = first; mcu_y < last; ++mcu_y)
-            for (std::uint32_t mcu_x = 0; mcu_x < target.mcus_wide; ++mcu_x)
-                for (const std::size_t which : order) {
-                    const component& from = components[which];
-                    const component& to = turned[which];
-                    const std::uint32_t across = to.blocks_wide / target.mcus_wide, down = to.blocks_high / target.mcus_high;
-                    for (std::uint32_t y = 0; y < down; ++y)
-                        for (std::uint32_t x = 0; x < across; ++x) {
-                            // The turned block's place, back through the mirrors and the transposition.
-                            std::uint32_t bx = mcu_x * across + x, by = mcu_y * down + y;
-                            const std::uint32_t wide = move->transpose ? from.blocks_high : from.blocks_wide;
-                            const std::uint32_t high = move->transpose ? from.blocks_wide : from.blocks_high;
-                            if (move->mirror_x) bx = wide - 1 - bx;
-                            if (move->mirror_y) by = high - 1 - by;
-                            if (move->transpose) std::swap(bx, by);
-                            const std::size_t block = std::size_t(by) * from.blocks_wide + bx;
-                            const std::uint32_t place = from.places[block];
-                            block_reader.seek(place >> 3, int(place & 7));
-                            int ignored = 0;
-                            if (!read_block(block_reader, tables[0][from.dc_table], tables[1][from.ac_table], ignored,
-                                            read))
-                                return false;
-                            read[0] = from.dc[block];
-                            for (int n = 0; n < 64; ++n)
-                                coefficients[n] = std::int16_t(sign_of[std::size_t(n)] * read[source_of[std::size_t(n)]]);
-                            const int difference = coefficients[0] - previous[which];
-                            previous[which] = coefficients[0];
-                            if (!each(to, coefficients, difference)) return false;
-                        }
-                }
-        return true;
-    };
     // Tables for the turned blocks, optimal for the source's symbols, with a code for every
     // symbol besides: a turn changes the runs of zeros, and the DC differences.
     for (std::size_t t = 0; t < 8; ++t) {
@@ -627,24 +648,49 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
     huffman[3] = std::uint8_t(huffman.size() - 2);
 
     std::vector<std::vector<std::uint8_t>> written(bands);
+    // Each band's turned blocks in coding order, each read from where its codes begin.
+    const auto write_band = [&](std::uint32_t band, bit_writer& writer) {
+        bit_reader block_reader(jpeg.data() + data_start, jpeg.size() - data_start);
+        std::array<int, 4> previous{};
+        std::int16_t turned_block[64] = {};
+        const std::uint32_t first = band * rows, last = std::min(first + rows, target.mcus_high);
+        for (std::uint32_t mcu_y = first; mcu_y < last; ++mcu_y)
+            for (std::uint32_t mcu_x = 0; mcu_x < target.mcus_wide; ++mcu_x)
+                for (const std::size_t which : order) {
+                    const component& from = components[which];
+                    const component& to = turned[which];
+                    const std::uint32_t across = to.blocks_wide / target.mcus_wide;
+                    const std::uint32_t down = to.blocks_high / target.mcus_high;
+                    const std::uint32_t wide = move->transpose ? from.blocks_high : from.blocks_wide;
+                    const std::uint32_t high = move->transpose ? from.blocks_wide : from.blocks_high;
+                    for (std::uint32_t y = 0; y < down; ++y)
+                        for (std::uint32_t x = 0; x < across; ++x) {
+                            // The turned block's place, back through the mirrors and the transposition.
+                            std::uint32_t bx = mcu_x * across + x, by = mcu_y * down + y;
+                            if (move->mirror_x) bx = wide - 1 - bx;
+                            if (move->mirror_y) by = high - 1 - by;
+                            if (move->transpose) std::swap(bx, by);
+                            const std::size_t block = std::size_t(by) * from.blocks_wide + bx;
+                            const std::uint32_t place = from.places[block];
+                            block_reader.seek(place >> 3, int(place & 7));
+                            std::uint64_t present = 0;
+                            if (!read_turned_block(block_reader, tables[0][from.dc_table], tables[1][from.ac_table],
+                                                   coefficients, turned_block, present))
+                                return false;
+                            const int difference = from.dc[block] - previous[which];
+                            previous[which] = from.dc[block];
+                            if (!write_turned_block(writer, turned_block, present, difference,
+                                                    coding[0][to.dc_table], coding[1][to.ac_table]))
+                                return false;
+                        }
+                }
+        return true;
+    };
     pool.run(int(bands), pool.worker_count() + 1, [&](int band) {
         bit_writer writer;
         // About the source's bytes for as many blocks: grown by doubling, a band would hold twice that.
         writer.out.reserve(std::size_t(double(jpeg.size() - data_start) * rows / target.mcus_high * 1.1) + 4096);
-        const auto write = [&](const component& c, const std::int16_t* coefficients, int difference) {
-            const huffman_table& dc = coding[0][c.dc_table];
-            const huffman_table& ac = coding[1][c.ac_table];
-            bool coded = true;
-            return each_symbol(coefficients, difference,
-                               [&](bool is_ac, int symbol, int value, int size) {
-                                   const huffman_table& table = is_ac ? ac : dc;
-                                   coded = coded && table.length[symbol] != 0;
-                                   writer.put(table.code[symbol], table.length[symbol]);
-                                   if (size) writer.put(std::uint32_t(value < 0 ? value - 1 : value), size);
-                               }) &&
-                   coded;
-        };
-        if (failed || !each_block(std::uint32_t(band), write)) return void(failed = true);
+        if (failed || !write_band(std::uint32_t(band), writer)) return void(failed = true);
         writer.pad();
         written[std::size_t(band)] = std::move(writer.out);
     });
