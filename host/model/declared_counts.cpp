@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -128,10 +129,13 @@ public:
     // Takes the JSON text piece by piece; false once it nests deeper than the budget.
     bool feed(const char* data, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
-            const bool was_in_materials = in_materials();
+            bool was_in[std::size(kept_)];
+            for (std::size_t k = 0; k < std::size(kept_); ++k) was_in[k] = inside(kept_[k]);
             if (!take(data[i])) return false;
-            if (was_in_materials || in_materials()) materials_ += data[i];
-            if (was_in_materials && !in_materials()) materials_done_ = true;
+            for (std::size_t k = 0; k < std::size(kept_); ++k) {
+                if (was_in[k] || inside(kept_[k])) kept_[k].text += data[i];
+                if (was_in[k] && !inside(kept_[k])) kept_[k].done = true;
+            }
         }
         return true;
     }
@@ -141,12 +145,21 @@ public:
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges() const { return edges_; }
     std::uint64_t nodes() const { return nodes_; }
     const std::map<std::string, std::size_t>& cut_references() const { return cut_; }
-    // The first top-level "materials" array as the file writes it; empty without one.
-    const std::string& materials() const { return materials_; }
+    // The first top-level "materials", "textures" and "images" arrays as the file writes them;
+    // empty without one.
+    const std::string& materials() const { return kept_[0].text; }
+    const std::string& textures() const { return kept_[1].text; }
+    const std::string& images() const { return kept_[2].text; }
 
 private:
     enum class kind { other, root, node_list, node, children, image_list, image };
-    bool in_materials() const { return materials_level_ > 0 && !materials_done_ && stack_.size() >= materials_level_; }
+    struct kept_array {
+        const char* key;
+        std::size_t level = 0;  // its depth once met
+        bool done = false;
+        std::string text;
+    };
+    bool inside(const kept_array& k) const { return k.level > 0 && !k.done && stack_.size() >= k.level; }
     struct frame {
         bool object;
         kind what;
@@ -225,9 +238,10 @@ private:
                 what = kind::image_list;
             } else if (parent.what == kind::image_list && object) {
                 what = kind::image;
-            } else if (parent.what == kind::root && parent.key == "materials" && !object && materials_level_ == 0) {
-                materials_level_ = stack_.size() + 1;
             }
+            if (parent.what == kind::root && !object)
+                for (kept_array& k : kept_)
+                    if (parent.key == k.key && k.level == 0) k.level = stack_.size() + 1;
         }
         stack_.push_back({object, what, 0, node, true, {}});
         return true;
@@ -313,9 +327,7 @@ private:
     std::map<std::string, std::size_t> cut_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> edges_;
     std::uint64_t nodes_ = 0;
-    std::size_t materials_level_ = 0;  // the materials array's depth once met
-    bool materials_done_ = false;
-    std::string materials_;
+    kept_array kept_[3] = {{"materials"}, {"textures"}, {"images"}};
 };
 
 std::string over_depth(std::uint64_t depth) {
@@ -383,7 +395,7 @@ long_references check_gltf(const std::string& path, std::FILE* in, bool binary, 
     }
     scanner.finish();
     check_node_tree(path, scanner, max_depth);
-    return {true, scanner.cut_references(), scanner.materials()};
+    return {true, scanner.cut_references(), scanner.materials(), scanner.textures(), scanner.images()};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +45,26 @@ uv_transform transform_of(const json& texture_info, int& set) {
     return t;
 }
 
-gltf_material_extensions read_one(const json& m) {
+// What an extension's texture info names, through the file's textures and images.
+gltf_texture_info texture_info_of(const json& info, const json& textures, const json& images) {
+    gltf_texture_info out;
+    const json& index = member(info, "index");
+    if (!index.is_number_unsigned() || !textures.is_array() || index.get<std::uint64_t>() >= textures.size()) return out;
+    const json& source = member(textures[index.get<std::size_t>()], "source");
+    if (!source.is_number_unsigned() || !images.is_array() || source.get<std::uint64_t>() >= images.size()) return out;
+    // A file or a data: URI; an image in a buffer view the library holds only where a texture
+    // it reads names it, and is not looked for.
+    const json& uri = member(images[source.get<std::size_t>()], "uri");
+    if (uri.is_string()) out.reference = uri.get<std::string>();
+    const json& tex_coord = member(info, "texCoord");
+    if (tex_coord.is_number_unsigned()) out.set = int(std::min<std::uint64_t>(tex_coord.get<std::uint64_t>(), 255));
+    int placed_set = -1;
+    out.transform = transform_of(info, placed_set);
+    if (placed_set >= 0) out.set = placed_set;
+    return out;
+}
+
+gltf_material_extensions read_one(const json& m, const json& textures, const json& images) {
     gltf_material_extensions out;
     const json& extensions = member(m, "extensions");
     out.emissive_strength = number(member(member(extensions, "KHR_materials_emissive_strength"), "emissiveStrength"), 1, 0, 1000);
@@ -59,6 +79,8 @@ gltf_material_extensions read_one(const json& m) {
     out.attenuation_distance = number(member(volume, "attenuationDistance"), 0, 0, 1e30f);
     const json& specular = member(extensions, "KHR_materials_specular");
     out.specular = number(member(specular, "specularFactor"), 1, 0, 1);
+    out.specular_texture = texture_info_of(member(specular, "specularTexture"), textures, images);
+    out.specular_colour_texture = texture_info_of(member(specular, "specularColorTexture"), textures, images);
     const json& colour = member(specular, "specularColorFactor");
     if (colour.is_array() && colour.size() == 3)
         out.specular_colour = {number(colour[0], 1, 0, 1000), number(colour[1], 1, 0, 1000), number(colour[2], 1, 0, 1000)};
@@ -79,14 +101,18 @@ gltf_material_extensions read_one(const json& m) {
 
 }  // namespace
 
-std::vector<gltf_material_extensions> read_gltf_material_extensions(const std::string& materials_json) {
+std::vector<gltf_material_extensions> read_gltf_material_extensions(const std::string& materials_json,
+                                                                    const std::string& textures_json,
+                                                                    const std::string& images_json) {
     std::vector<gltf_material_extensions> out;
     if (materials_json.empty()) return out;
     // The claims scan has bounded the nesting already; a parse error leaves the extensions unread.
     const json materials = json::parse(materials_json, nullptr, false);
     if (!materials.is_array()) return out;
+    const json textures = textures_json.empty() ? json() : json::parse(textures_json, nullptr, false);
+    const json images = images_json.empty() ? json() : json::parse(images_json, nullptr, false);
     out.reserve(materials.size());
-    for (const json& m : materials) out.push_back(read_one(m));
+    for (const json& m : materials) out.push_back(read_one(m, textures, images));
     return out;
 }
 

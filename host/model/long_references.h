@@ -25,9 +25,9 @@ struct long_references {
     bool read = false;  // whether the file was read for them
     // What the library keeps of each reference it cut short (the first 1,023 bytes), and its whole length.
     std::map<std::string, std::size_t> cut;
-    // A glTF's "materials" array as its JSON writes it, for the extensions the library does not
-    // read; empty for other formats.
-    std::string gltf_materials;
+    // A glTF's "materials", "textures" and "images" arrays as its JSON writes them, for the
+    // extensions the library does not read; empty for other formats.
+    std::string gltf_materials, gltf_textures, gltf_images;
 };
 
 // "texture "START..." of material "NAME": its reference of N bytes is longer than ..."

@@ -61,6 +61,8 @@ void material_fields(Io& io, Material& m) {
     io.channel(m.roughness_channel);
     io.numbers(m.dielectric_reflectance);
     io.number(m.grazing_reflectance);
+    slot_fields(io, m.specular_texture);
+    slot_fields(io, m.specular_colour_texture);
     io.numbers(m.specular);
     io.number(m.shininess);
     io.flag(m.alpha_mask);

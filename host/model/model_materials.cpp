@@ -118,6 +118,16 @@ private:
 
 // A material's texture of one type (the index-th of it) on texture coordinate set 0, with its
 // wrap modes; none where the material has none, or on another set (only the first is kept).
+// A texture of a glTF extension the library passes over, on set 0 (the one read), repeated.
+texture_slot extension_slot(const gltf_texture_info& info, texture_cache& textures, const std::string& name,
+                            const warning_sink& warn, texel_values values) {
+    texture_slot slot;
+    if (info.reference.empty() || info.set != 0) return slot;
+    slot.image = textures.get(info.reference, name, warn, values);
+    slot.transform = info.transform;
+    return slot;
+}
+
 // Which glTF texture comes as assimp's texture of a type and index.
 gltf_texture gltf_texture_of(aiTextureType type, unsigned index) {
     switch (type) {
@@ -286,6 +296,9 @@ void read_metallic_roughness(const aiMaterial& source, bool gltf, texture_cache&
     auto channel = [&](float colour) { return std::min(f0 * colour, 1.0f) * extensions.specular; };
     result.dielectric_reflectance = {channel(c.x), channel(c.y), channel(c.z)};
     result.grazing_reflectance = extensions.specular;
+    result.specular_texture = extension_slot(extensions.specular_texture, textures, result.name, warn, texel_values::linear_data);
+    result.specular_colour_texture =
+        extension_slot(extensions.specular_colour_texture, textures, result.name, warn, texel_values::srgb_colour);
 }
 
 void place_textures(const gltf_material_extensions& e, material& m) {
@@ -306,7 +319,7 @@ void place_textures(const gltf_material_extensions& e, material& m) {
 std::vector<material> read_materials(const aiScene& scene, const model_reference_rule& rule, const warning_sink& warn,
                                      const long_references& cut) {
     texture_cache textures(scene, rule, cut);
-    const std::vector<gltf_material_extensions> gltf_extensions = read_gltf_material_extensions(cut.gltf_materials);
+    const std::vector<gltf_material_extensions> gltf_extensions = read_gltf_material_extensions(cut.gltf_materials, cut.gltf_textures, cut.gltf_images);
     std::vector<material> out;
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         const aiMaterial& source = *scene.mMaterials[m];

@@ -880,5 +880,41 @@ TEST(model_materials, reads_an_fbx_files_physically_based_factors_without_textur
     }
 }
 
+TEST(model_materials, the_specular_extensions_textures_lay_a_dielectrics_reflection) {
+    fixture_folder folder;
+    // A black dielectric of a high index, so that it mirrors much of the studio, with its
+    // specular factor's texture (alpha), or its colour's (RGB), none on the left half and whole
+    // on the right; its base colour
+    // texture is another image, which the specular texture must not be taken for.
+    std::vector<texel> white(16, texel{255, 255, 255, 255}), halves;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) halves.push_back(x < 2 ? texel{0, 0, 0, 0} : texel{255, 255, 255, 255});
+    auto material = [](const char* texture) {
+        return std::string(R"({"name":"surface","pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1],"baseColorTexture":{"index":0},)"
+                           R"("metallicFactor":0,"roughnessFactor":0.1},"extensions":{"KHR_materials_ior":{"ior":10},)"
+                           R"("KHR_materials_specular":{")") +
+               texture + R"(":{"index":1}}}})";
+    };
+    const std::string used = R"(,"extensionsUsed":["KHR_materials_ior","KHR_materials_specular"])";
+    const std::string textures = R"(,"textures":[{"source":0},{"source":1}])";
+    folder.write("white.tga", tga_of(4, 4, white));
+    folder.write("halves.tga", tga_of(4, 4, halves));
+    // Files beside the model, and the same as data: URIs.
+    const std::string data = "data:image/x-tga;base64,";
+    const std::string images[] = {R"(,"images":[{"uri":"white.tga"},{"uri":"halves.tga"}])",
+                                  R"(,"images":[{"uri":")" + data + base64(tga_of(4, 4, white)) + R"("},{"uri":")" + data +
+                                      base64(tga_of(4, 4, halves)) + R"("}])"};
+    for (const char* texture : {"specularTexture", "specularColorTexture"})
+        for (const std::string& named : images) {
+            auto mesh = load_model(folder.write("specular.gltf", gltf_json(gltf_data_buffers(gltf_geometry()), "", material(texture),
+                                                                           named + textures + used)));
+            const host::material& m = mesh->materials[mesh->triangle_materials[0]];
+            ASSERT_TRUE(m.specular_texture.image || m.specular_colour_texture.image) << texture << named.substr(0, 40);
+            const image_buffer image = render_lit(mesh, {0, 0.2f, -1});  // the key light behind: the studio alone
+            EXPECT_GT(luma(image.at(44, 24)), 0.05f) << texture;
+            EXPECT_LT(luma(image.at(20, 24)), 0.2f * luma(image.at(44, 24))) << texture;
+        }
+}
+
 }  // namespace
 }  // namespace host

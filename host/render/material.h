@@ -53,6 +53,9 @@ struct material {
     // KHR_materials_specular's colour and factor) and at grazing angles (the factor).
     vec3 dielectric_reflectance{0.04f, 0.04f, 0.04f};
     float grazing_reflectance = 1;
+    // KHR_materials_specular's textures, times both (head-on) and the factor (grazing too).
+    texture_slot specular_texture;         // linear, alpha: times the factor
+    texture_slot specular_colour_texture;  // colour in sRGB: times the colour
     vec3 specular{0, 0, 0};
     float shininess = 0;
     // glTF's alpha mode MASK: where alpha falls below the cutoff the surface is not there.

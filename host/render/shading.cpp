@@ -36,8 +36,13 @@ reflectance reflectance_of(const material& surface, const surface_point& point) 
         // A metal reflects its own colour and scatters none.
         const float m = unit_range(surface.metallic * point.metallic);
         const float r = unit_range(surface.roughness * point.roughness);
-        const vec3 f0 = surface.dielectric_reflectance + (base - surface.dielectric_reflectance) * m;
-        const vec3 f90 = splat(surface.grazing_reflectance + (1 - surface.grazing_reflectance) * m);
+        const float specular = unit_range(point.specular);
+        const vec3 c = point.specular_colour;
+        const vec3 dielectric{std::min(surface.dielectric_reflectance.x * c.x, 1.0f) * specular,
+                              std::min(surface.dielectric_reflectance.y * c.y, 1.0f) * specular,
+                              std::min(surface.dielectric_reflectance.z * c.z, 1.0f) * specular};
+        const vec3 f0 = dielectric + (base - dielectric) * m;
+        const vec3 f90 = splat(surface.grazing_reflectance * specular + (1 - surface.grazing_reflectance * specular) * m);
         return {base * (1 - m), f0, f90, r, exponent_of_roughness(r), {0, 0, 0}};
     }
     // A specular colour and shininess: what the surface mirrors is a dielectric's share, as

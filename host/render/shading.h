@@ -25,6 +25,8 @@ struct surface_point {
     float occlusion;   // how much of the studio's light reaches the point, 0..1
     vec3 emitted;      // light given off, linear
     float metallic = 1, roughness = 1;
+    float specular = 1;              // a dielectric's reflectance, head-on and grazing
+    vec3 specular_colour{1, 1, 1};   // and head-on, per channel
     // The surface's own (interpolated) normal, on the viewer's side, where a normal map bends
     // `normal` away from it; none: the normal. Reflections are not looked for behind it.
     vec3 shape_normal{0, 0, 0};

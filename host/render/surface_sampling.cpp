@@ -104,7 +104,8 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
     const material& m = *t.surface;
     const bool textured = m.base_texture || m.normal_texture.image || m.occlusion_texture.image || m.emissive_texture.image ||
                           m.metallic_texture.image || m.roughness_texture.image || m.clearcoat_texture.image ||
-                          m.clearcoat_roughness_texture.image || m.clearcoat_normal_texture.image || m.transmission_texture.image;
+                          m.clearcoat_roughness_texture.image || m.clearcoat_normal_texture.image || m.transmission_texture.image ||
+                          m.specular_texture.image || m.specular_colour_texture.image;
     coordinates_around around{};
     if (textured) around = coordinates_at(t, w, sx, sy, footprint);
     const rgba base = base_colour(t, w, &around);
@@ -144,6 +145,11 @@ vec3 shade_surface(const surface_triangle& t, float sx, float sy, float footprin
                                               ? metal
                                               : sample_slot(rough, around),
                                           m.roughness_channel);
+            if (m.specular_texture.image) point.specular = sample_slot(m.specular_texture, around).a;
+            if (m.specular_colour_texture.image) {
+                const rgba c = sample_slot(m.specular_colour_texture, around);
+                point.specular_colour = {c.r, c.g, c.b};
+            }
         }
         if (m.clearcoat > 0) {
             if (m.clearcoat_texture.image) point.clearcoat = sample_slot(m.clearcoat_texture, around).r;

@@ -460,6 +460,32 @@ test('frames are decoded in a worker, in the page from the disk and in a served 
   }
 });
 
+test('a frame missing from a served web folder is named alike where the worker and where the page decodes', async () => {
+  const movie = lqt_movie('lqt_missing.mov', { rows: 1, columns: 12, pan: [0, 360, 0], tilt: [0, 0, 0] });
+  const folder = movie_path('missing_site');
+  run(gyrolume, ['view', movie, '--web', folder]);
+  fs.rmSync(path.join(folder, 'frames', '000003.jpg'));
+  const { server, origin } = await serve(folder);
+  try {
+    for (const workers of [true, false]) {
+      const page = await context.browser.newPage();
+      if (!workers) await page.addInitScript(() => { delete globalThis.Worker; });
+      await page.goto(`${origin}/index.html`);
+      await shown(page, 0);
+      await page.focus('canvas');
+      for (let step = 0; step < 3; step++) await page.keyboard.press('ArrowRight');
+      await page.waitForSelector('.gyrolume-message', { state: 'visible' });
+      assert.strictEqual(await page.textContent('.gyrolume-message'),
+        `A view cannot be shown: frame 3 cannot be loaded: ${origin}/frames/000003.jpg cannot be loaded.`, `workers: ${workers}`);
+      assert.strictEqual((await state(page)).shownFrame, 'none');
+      assert.strictEqual(await page.evaluate(() => gyrolume.worker_decodes > 0), workers);
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+});
+
 test('on a slow network a view not yet fetched shows the nearest one fetched, marked, never a blank', async () => {
   const movie = lqt_movie('lqt_slow.mov', { rows: 1, columns: 12, pan: [0, 360, 0], tilt: [0, 0, 0] });
   const folder = movie_path('slow_site');
