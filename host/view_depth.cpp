@@ -105,18 +105,33 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
     std::vector<float> samples(std::size_t(columns) * rows, nothing);
     const view_basis basis = look_at(camera);
     const projection p = init_projection(camera, frame.width, frame.height);
-    // The triangles on the screen first, then their samples in bands of rows on the worker pool.
-    std::vector<screen_triangle> on_screen_triangles;
-    std::size_t triangles = 0;
-    for (const placed_mesh& placed : meshes) triangles += placed.mesh->triangles.size();
-    on_screen_triangles.reserve(triangles);
-    std::vector<vec3> view;
-    for (const placed_mesh& placed : meshes) {
-        const triangle_mesh& mesh = *placed.mesh;
-        view.resize(mesh.positions.size());
-        for (std::size_t i = 0; i < view.size(); ++i)
-            view[i] = basis.to_view(apply_to_point(placed.placement, mesh.positions[i]));
-        for (const auto& triangle : mesh.triangles) {
+    // The triangles on the screen first, set up in slices of the meshes' triangles on the worker
+    // pool, each slice's in a list of its own, joined in the slices' order; then their samples in
+    // bands of rows on the pool.
+    worker_pool& pool = worker_pool::shared();
+    std::vector<std::vector<vec3>> views(meshes.size());
+    struct slice {
+        std::size_t mesh, begin, end;
+    };
+    constexpr std::size_t slice_triangles = 4096;
+    std::vector<slice> slices;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        const triangle_mesh& mesh = *meshes[m].mesh;
+        views[m].resize(mesh.positions.size());
+        for (std::size_t i = 0; i < views[m].size(); ++i)
+            views[m][i] = basis.to_view(apply_to_point(meshes[m].placement, mesh.positions[i]));
+        for (std::size_t b = 0; b < mesh.triangles.size(); b += slice_triangles)
+            slices.push_back({m, b, std::min(mesh.triangles.size(), b + slice_triangles)});
+    }
+    std::vector<std::vector<screen_triangle>> set_up_slices(slices.size());
+    pool.run(int(slices.size()), pool.worker_count() + 1, [&](int index) {
+        const slice& piece = slices[std::size_t(index)];
+        const std::vector<vec3>& view = views[piece.mesh];
+        const auto& mesh_triangles = meshes[piece.mesh].mesh->triangles;
+        std::vector<screen_triangle>& out = set_up_slices[std::size_t(index)];
+        out.reserve(piece.end - piece.begin);
+        for (std::size_t k = piece.begin; k < piece.end; ++k) {
+            const auto& triangle = mesh_triangles[k];
             if (triangle[0] >= view.size() || triangle[1] >= view.size() || triangle[2] >= view.size()) continue;
             const vec3 corners[3] = {view[triangle[0]], view[triangle[1]], view[triangle[2]]};
             vec3 clipped[4], weights[4];
@@ -132,13 +147,16 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
             // The clipped polygon as a fan.
             for (int i = 1; i + 1 < count; ++i) {
                 screen_triangle t;
-                if (set_up({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, t))
-                    on_screen_triangles.push_back(t);
+                if (set_up({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, t)) out.push_back(t);
             }
         }
-    }
+    });
+    std::vector<screen_triangle> on_screen_triangles;
+    std::size_t triangles = 0;
+    for (const auto& piece : set_up_slices) triangles += piece.size();
+    on_screen_triangles.reserve(triangles);
+    for (const auto& piece : set_up_slices) on_screen_triangles.insert(on_screen_triangles.end(), piece.begin(), piece.end());
     // Each band of rows draws the triangles that reach into it, in their order.
-    worker_pool& pool = worker_pool::shared();
     const int band_rows = std::max(4, rows / 16);
     const int bands = (rows + band_rows - 1) / band_rows;
     std::vector<std::vector<std::uint32_t>> in_band(static_cast<std::size_t>(bands));

@@ -50,5 +50,25 @@ TEST(view_depth, each_cell_holds_the_farthest_surface_seen_and_nothing_where_non
     EXPECT_LT(x, 80);
 }
 
+TEST(view_depth, a_mesh_of_many_triangles_set_up_in_slices_keeps_the_nearest_of_each_sample_whichever_slice_it_is_in) {
+    // Two squares facing the camera at depths 10 and 8, each drawn 5,000 times over (several
+    // slices of the triangles), the nearer first and then the farther, and the other way round.
+    const std::vector<vec3> positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 2}, {0.1f, -1, 2}, {0.1f, 1, 2}, {-1, 1, 2}};
+    const std::vector<std::array<std::uint32_t, 3>> farther = {{0, 1, 2}, {0, 2, 3}}, nearer = {{4, 5, 6}, {4, 6, 7}};
+    const camera_view camera = camera_at({0, 0, 10});
+    const host_image_size frame{160, 120};
+    for (const bool nearer_first : {true, false}) {
+        auto mesh = std::make_shared<triangle_mesh>();
+        mesh->positions = positions;
+        for (const auto* part : nearer_first ? std::array{&nearer, &farther} : std::array{&farther, &nearer})
+            for (int copy = 0; copy < 5000; ++copy) mesh->triangles.insert(mesh->triangles.end(), part->begin(), part->end());
+        const std::vector<float> cells = seen_depths({{mesh, identity()}}, camera, frame, 20, 15);
+        ASSERT_EQ(cells.size(), 300u);
+        EXPECT_TRUE(std::isinf(cells[0])) << nearer_first;
+        EXPECT_NEAR(cells[7 * 20 + 13], 10, 1e-3) << nearer_first;  // the farther square alone
+        EXPECT_NEAR(cells[7 * 20 + 8], 8, 1e-3) << nearer_first;    // the nearer one, which covers it
+    }
+}
+
 }  // namespace
 }  // namespace host

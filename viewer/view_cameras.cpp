@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include <zlib.h>
+
 #include "budgets/budgets.h"
 #include "quicktime/big_endian.h"
 
@@ -13,8 +15,9 @@ namespace {
 
 // version and flags, frame width and height, depth width and height, views
 constexpr std::size_t header_bytes = 24;
-// the projection's 16 numbers, then the nearest and farthest depth the samples span
-constexpr std::size_t view_header_bytes = 72;
+// the projection's 16 numbers, the nearest and farthest depth the samples span, and the bytes of
+// the depth image, deflated (zlib's format): a picture mostly of nothing seen packs some five times
+constexpr std::size_t view_header_bytes = 76;
 constexpr std::uint16_t nothing_there = 0xffff;
 constexpr double sample_steps = 65534;
 
@@ -102,14 +105,20 @@ std::vector<std::uint8_t> write_view_cameras(const view_cameras& cameras) {
         put_float(out, nearest);
         put_float(out, farthest);
         const double span = double(farthest) - nearest;
+        std::vector<std::uint8_t> image(2 * samples);
         for (std::size_t i = 0; i < samples; ++i) {
             const float depth = i < view.depth.size() ? view.depth[i] : std::numeric_limits<float>::infinity();
             const std::uint16_t sample =
                 !std::isfinite(depth) ? nothing_there
                                       : std::uint16_t(span > 0 ? std::lround((depth - nearest) / span * sample_steps) : 0);
-            out.push_back(std::uint8_t(sample >> 8));
-            out.push_back(std::uint8_t(sample));
+            image[2 * i] = std::uint8_t(sample >> 8);
+            image[2 * i + 1] = std::uint8_t(sample);
         }
+        uLongf packed = compressBound(uLong(image.size()));
+        std::vector<std::uint8_t> deflated(packed);
+        if (compress2(deflated.data(), &packed, image.data(), uLong(image.size()), 6) != Z_OK) packed = 0;
+        put_u32(out, std::uint32_t(packed));
+        out.insert(out.end(), deflated.begin(), deflated.begin() + std::ptrdiff_t(packed));
     }
     return out;
 }
@@ -140,12 +149,12 @@ base::result<view_cameras> read_view_cameras(const std::vector<std::uint8_t>& pa
         refused.what = base::error::kind::no_memory;
         return refused;
     }
-    const std::uint64_t expected = header_bytes + std::uint64_t(views) * (view_header_bytes + 2 * samples);
-    if (payload.size() != expected)
-        return fault(20, std::to_string(views) + " views of " + std::to_string(cameras.depth_width) + "x" +
-                             std::to_string(cameras.depth_height) + " depths take " + std::to_string(expected) +
+    if (views > (payload.size() - header_bytes) / view_header_bytes)
+        return fault(20, std::to_string(views) + " views need at least " +
+                             std::to_string(header_bytes + std::uint64_t(views) * view_header_bytes) +
                              " bytes, and the item holds " + std::to_string(payload.size()));
     cameras.views.resize(views);
+    std::vector<std::uint8_t> image(std::size_t(2 * samples));
     std::size_t at = header_bytes;
     for (view_camera& view : cameras.views) {
         const std::size_t start = at;
@@ -154,21 +163,36 @@ base::result<view_cameras> read_view_cameras(const std::vector<std::uint8_t>& pa
             at += 4;
         }
         const float nearest = float_at(bytes + at), farthest = float_at(bytes + at + 4);
-        at += 8;
+        const std::uint32_t packed = u32_at(bytes + at + 8);
+        at += 12;
         bool finite = std::isfinite(nearest) && std::isfinite(farthest) && nearest <= farthest;
         for (float value : view.projection) finite = finite && std::isfinite(value);
         if (!finite)
             return fault(start, "view " + std::to_string(&view - cameras.views.data()) +
                                     " holds a number that is not finite, or a depth range that ends before it starts");
+        const std::string named = "view " + std::to_string(&view - cameras.views.data()) + "'s depth image";
+        if (packed > payload.size() - at)
+            return fault(start, named + " of " + std::to_string(packed) + " bytes runs past the item's end");
+        // Exactly the samples from exactly its bytes.
+        uLongf inflated = uLongf(image.size());
+        uLong consumed = packed;
+        if (uncompress2(image.data(), &inflated, bytes + at, &consumed) != Z_OK || inflated != image.size() ||
+            consumed != packed)
+            return fault(at, named + " does not inflate to its " + std::to_string(samples) + " samples");
+        at += packed;
         view.depth.resize(std::size_t(samples));
         const double span = double(farthest) - nearest;
-        for (float& depth : view.depth) {
-            const auto sample = std::uint16_t(quicktime::read_big_endian(bytes + at, 2));
-            at += 2;
-            depth = sample == nothing_there ? std::numeric_limits<float>::infinity()
-                                            : float(nearest + span * sample / sample_steps);
+        for (std::size_t i = 0; i < view.depth.size(); ++i) {
+            const auto sample = std::uint16_t(quicktime::read_big_endian(image.data() + 2 * i, 2));
+            view.depth[i] = sample == nothing_there ? std::numeric_limits<float>::infinity()
+                                                    : float(nearest + span * sample / sample_steps);
         }
+        // Not one view more than the header says.
+        if (&view == &cameras.views.back() && at != payload.size())
+            return fault(at, std::to_string(payload.size() - at) + " bytes after the last view");
     }
+    if (views == 0 && payload.size() != header_bytes)
+        return fault(header_bytes, std::to_string(payload.size() - header_bytes) + " bytes after the last view");
     return cameras;
 }
 

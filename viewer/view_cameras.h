@@ -48,7 +48,8 @@ struct point_in_view {
 // silhouette too; a point behind a surface shows within a cell of that surface's edge.
 point_in_view place_point(const view_cameras& cameras, std::size_t view, const std::array<double, 3>& point);
 
-// The item's bytes: the depths kept at 16 bits between each view's nearest and farthest.
+// The item's bytes: the depths kept at 16 bits between each view's nearest and farthest, each
+// view's image deflated.
 std::vector<std::uint8_t> write_view_cameras(const view_cameras& cameras);
 // The item read back, every size and count checked against its bytes and its limit.
 base::result<view_cameras> read_view_cameras(const std::vector<std::uint8_t>& payload);

@@ -75,8 +75,13 @@ std::vector<std::uint8_t> with_u32(std::vector<std::uint8_t> bytes, std::size_t 
 
 TEST(view_cameras, every_bad_item_is_refused_naming_what_is_wrong) {
     const std::vector<std::uint8_t> good = write_view_cameras(forward_camera());
+    const std::size_t packed = good.size() - 24 - 76;  // the depth image, deflated
     std::vector<std::uint8_t> short_by_one = good;
     short_by_one.pop_back();
+    std::vector<std::uint8_t> one_more = good;
+    one_more.push_back(0);
+    std::vector<std::uint8_t> damaged = good;
+    damaged[24 + 76 + 2] ^= 0xff;  // within the deflated stream, past its header
     std::vector<std::uint8_t> not_finite = good;
     quicktime::write_big_endian(not_finite.data() + 24, 0x7fc00000, 4);  // a NaN in the projection
     std::vector<std::uint8_t> huge = with_u32(with_u32(good, 12, 65536), 16, 65536);
@@ -90,9 +95,12 @@ TEST(view_cameras, every_bad_item_is_refused_naming_what_is_wrong) {
         {"another version", with_u32(good, 0, 2 << 16), "view cameras: version 2, not 1"},
         {"no depth cells", with_u32(good, 12, 0), "view cameras: a depth image of 0x6 for frames of 64x48"},
         {"more cells than pixels", with_u32(good, 16, 49), "view cameras: a depth image of 8x49 for frames of 64x48"},
-        {"a byte missing", short_by_one, "view cameras: 1 views of 8x6 depths take 192 bytes, and the item holds 191"},
+        {"a byte missing", short_by_one,
+         "view cameras: view 0's depth image of " + std::to_string(packed) + " bytes runs past the item's end"},
+        {"a byte more", one_more, "view cameras: 1 bytes after the last view"},
+        {"a damaged depth image", damaged, "view cameras: view 0's depth image does not inflate to its 48 samples"},
         {"views claimed beyond the bytes", with_u32(good, 20, 1000),
-         "view cameras: 1000 views of 8x6 depths take 168024 bytes, and the item holds 192"},
+         "view cameras: 1000 views need at least 76024 bytes, and the item holds " + std::to_string(good.size())},
         {"beyond the limit", huge,
          "view cameras: 1 views of 4294967296 depths: more than the limit of 67108864 samples for the depth images "
          "of one movie's view cameras (GYROLUME_VIEW_DEPTH_SAMPLES raises it)"},

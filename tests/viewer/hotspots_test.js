@@ -36,11 +36,15 @@ function view_projections(movie) {
   const bytes = fs.readFileSync(movie);
   const at = bytes.indexOf(Buffer.from('Gcam')) + 4;
   assert.ok(at > 4, 'the movie keeps its views\u2019 cameras');
-  const [frame_width, frame_height, depth_width, depth_height, views] = [4, 8, 12, 16, 20].map((o) => bytes.readUInt32BE(at + o));
+  const [frame_width, frame_height, views] = [4, 8, 20].map((o) => bytes.readUInt32BE(at + o));
   assert.deepStrictEqual([frame_width, frame_height, views], [width, height, rows * columns]);
-  const each = 72 + 2 * depth_width * depth_height;
-  return Array.from({ length: views }, (_, v) =>
-    Array.from({ length: 16 }, (_, i) => bytes.readFloatBE(at + 24 + v * each + 4 * i)));
+  // Each view: its 16 numbers, the depths' range, and its deflated depth image after its size.
+  const projections = [];
+  for (let view = 0, next = at + 24; view < views; view++) {
+    projections.push(Array.from({ length: 16 }, (_, i) => bytes.readFloatBE(next + 4 * i)));
+    next += 76 + bytes.readUInt32BE(next + 72);
+  }
+  return projections;
 }
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -211,6 +215,9 @@ test('a corner of a captured cube is marked where it shows in every view and hid
   await page.locator('canvas').focus();
   await page.keyboard.press('Tab');
   assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.id), 'corner');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.id), 'top');
+  await page.keyboard.press('Shift+Tab');
   await page.keyboard.press('Enter');
   await page.getByRole('button', { name: 'The top' }).click();
   await page.getByRole('link', { name: 'The red corner' }).click();
