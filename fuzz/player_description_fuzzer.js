@@ -11,7 +11,9 @@ const path = require('node:path');
 const viewer = path.join(__dirname, '..', 'viewer');
 require(path.join(viewer, 'object_controller.js'));
 require(path.join(viewer, 'description.js'));
-const { check_description, description_error, object_controller } = globalThis.gyrolume;
+require(path.join(viewer, 'player.js'));
+require(path.join(viewer, 'player_hotspots.js'));
+const { check_description, check_hotspots, description_error, object_controller } = globalThis.gyrolume;
 
 const slow_ms = 1000;
 
@@ -27,11 +29,12 @@ function fuzz(bytes) {
   } catch (error) {
     return;  // not JSON: the player's fetch says the description is damaged
   }
-  let checked;
+  let checked, hotspots;
   const warn = console.warn;
   console.warn = () => {};
   try {
     checked = check_description(parsed);
+    hotspots = check_hotspots(parsed.hotspots);
   } catch (error) {
     if (error instanceof description_error && /^[a-z_[\]0-9.]+ is .*, not /.test(error.message) ||
         error instanceof description_error && error.message.startsWith('the description is ')) return;
@@ -40,6 +43,11 @@ function fuzz(bytes) {
     console.warn = warn;
   }
   check_whole(checked.initial_node, 0, checked.nodes.length - 1, 'initial_node');
+  // Every hotspot's link runs nothing, and its places are numbers, three a view.
+  for (const spot of hotspots ? hotspots.spots : []) {
+    if (spot.link !== null && /^\s*(javascript|data|vbscript):/i.test(spot.link)) throw new Error(`link ${spot.link}`);
+    if (spot.places.length % 3 || !spot.places.every(Number.isFinite)) throw new Error(`places of ${spot.id}`);
+  }
   for (const node of checked.nodes) {
     check_whole(node.first_frame, 0, checked.frames.length, 'first_frame');
     check_whole(node.frame_count, 0, checked.frames.length - node.first_frame, 'frame_count');
@@ -72,7 +80,10 @@ function seeds() {
   return [
     { initial_node: 0, cache_bytes: 268435456, sizes: [{ width: 480, height: 360, zoom: false }, { width: 960, height: 720, zoom: true }],
       nodes: [{ name: '', panorama: false, grid: grid(6, 3), first_frame: 0, frame_count: 18, frame_seconds: 0.1 }],
-      frames: frames(18, true) },
+      frames: frames(18, true),
+      hotspots: { width: 960, height: 720, spots: [
+        { id: 'lid', label: 'The lid', link: 'https://example.com/lid', places: [...Array(18).keys()].flatMap((i) => [i, 2 * i, i % 2]) },
+        { id: 'base', label: 'The base', link: null, places: [...Array(18).keys()].flatMap(() => [480, 700, 1]) }] } },
     { initial_node: 1, cache_bytes: 1048576,
       nodes: [{ name: 'pano', panorama: true, grid: null, first_frame: 0, frame_count: 1, frame_seconds: 0 },
         { name: 'object', panorama: false, grid: grid(4, 1), first_frame: 1, frame_count: 4, frame_seconds: 0.5 }],

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <lqt.h>
 #include <lqt_qtvr.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <chrono>
 #include <stdexcept>
 
 extern char** environ;
@@ -34,10 +36,12 @@ std::string read_all(int fd) {
 }
 
 // Waits, at most five seconds, until the process has taken a signal sent to it: two signals
-// that are pending at once arrive as one.
+// that are pending at once arrive as one. Looks again at once rather than after a sleep, which
+// on a loaded machine can outlast the moment a test's next signal is meant for.
 void wait_until_delivered(pid_t pid, int signal_number) {
     const unsigned long long bit = 1ull << (signal_number - 1);
-    for (int attempt = 0; attempt < 5000; ++attempt) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < give_up) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         bool pending = false;
@@ -47,7 +51,7 @@ void wait_until_delivered(pid_t pid, int signal_number) {
                 pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit);
         }
         if (!pending) return;
-        usleep(1000);
+        sched_yield();
     }
 }
 

@@ -399,8 +399,9 @@ TEST_P(capture_stopped, keeps_the_playable_views_and_converts_nothing) {
     scratch_folder folder;
     std::string movie = folder.file("stopped.mov"), temporary = folder.file("tmp");
     mkdir(temporary.c_str(), 0700);
-    // Views large enough that a second interrupt arrives while the one under way is rendered.
-    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "1600x1200"}), GetParam().signals,
+    // Views large enough that a second interrupt arrives while the one under way is rendered,
+    // also on a loaded machine (one of 1600x1200 takes some 40 ms on 15 processors).
+    process_result run = run_gyrolume_signalled(capture_args(movie, {"--size", "3200x2400"}), GetParam().signals,
                                                 "/312", {"TMPDIR=" + temporary});
     EXPECT_EQ(run.signal, GetParam().signals.back()) << run.err;
     EXPECT_FALSE(file_exists(movie));

@@ -215,6 +215,9 @@ test('a corner of a captured cube is marked where it shows in every view and hid
   await page.locator('canvas').focus();
   await page.keyboard.press('Tab');
   assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.id), 'corner');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.id), 'top');
+  await page.keyboard.press('Shift+Tab');
   await page.keyboard.press('Enter');
   await page.getByRole('button', { name: 'The top' }).click();
   await page.getByRole('link', { name: 'The red corner' }).click();
