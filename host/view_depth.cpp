@@ -105,31 +105,45 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
     std::vector<float> samples(std::size_t(columns) * rows, nothing);
     const view_basis basis = look_at(camera);
     const projection p = init_projection(camera, frame.width, frame.height);
-    // The triangles on the screen first, set up in slices of the meshes' triangles on the worker
-    // pool, each slice's in a list of its own, joined in the slices' order; then their samples in
-    // bands of rows on the pool.
+    // On the worker pool: the vertices in the view, in slices; the triangles on the screen, in
+    // slices of the meshes' triangles, each slice listing its own in the bands of rows they reach
+    // into; then the samples, band by band, each drawing the slices' triangles in their order.
     worker_pool& pool = worker_pool::shared();
-    std::vector<std::vector<vec3>> views(meshes.size());
+    const int threads = pool.worker_count() + 1;
+    const int band_rows = std::max(4, rows / 16);
+    const int bands = (rows + band_rows - 1) / band_rows;
     struct slice {
         std::size_t mesh, begin, end;
     };
-    constexpr std::size_t slice_triangles = 4096;
-    std::vector<slice> slices;
+    constexpr std::size_t slice_size = 4096;
+    std::vector<slice> vertex_slices, triangle_slices;
+    std::vector<std::vector<vec3>> views(meshes.size());
     for (std::size_t m = 0; m < meshes.size(); ++m) {
         const triangle_mesh& mesh = *meshes[m].mesh;
         views[m].resize(mesh.positions.size());
-        for (std::size_t i = 0; i < views[m].size(); ++i)
-            views[m][i] = basis.to_view(apply_to_point(meshes[m].placement, mesh.positions[i]));
-        for (std::size_t b = 0; b < mesh.triangles.size(); b += slice_triangles)
-            slices.push_back({m, b, std::min(mesh.triangles.size(), b + slice_triangles)});
+        for (std::size_t b = 0; b < mesh.positions.size(); b += slice_size)
+            vertex_slices.push_back({m, b, std::min(mesh.positions.size(), b + slice_size)});
+        for (std::size_t b = 0; b < mesh.triangles.size(); b += slice_size)
+            triangle_slices.push_back({m, b, std::min(mesh.triangles.size(), b + slice_size)});
     }
-    std::vector<std::vector<screen_triangle>> set_up_slices(slices.size());
-    pool.run(int(slices.size()), pool.worker_count() + 1, [&](int index) {
-        const slice& piece = slices[std::size_t(index)];
+    pool.run(int(vertex_slices.size()), threads, [&](int index) {
+        const slice& piece = vertex_slices[std::size_t(index)];
+        const placed_mesh& placed = meshes[piece.mesh];
+        for (std::size_t i = piece.begin; i < piece.end; ++i)
+            views[piece.mesh][i] = basis.to_view(apply_to_point(placed.placement, placed.mesh->positions[i]));
+    });
+    struct set_up_slice {
+        std::vector<screen_triangle> triangles;
+        std::vector<std::vector<std::uint32_t>> in_band;  // for each band, indices into triangles
+    };
+    std::vector<set_up_slice> set_up_slices(triangle_slices.size());
+    pool.run(int(triangle_slices.size()), threads, [&](int index) {
+        const slice& piece = triangle_slices[std::size_t(index)];
         const std::vector<vec3>& view = views[piece.mesh];
         const auto& mesh_triangles = meshes[piece.mesh].mesh->triangles;
-        std::vector<screen_triangle>& out = set_up_slices[std::size_t(index)];
-        out.reserve(piece.end - piece.begin);
+        set_up_slice& out = set_up_slices[std::size_t(index)];
+        out.triangles.reserve(piece.end - piece.begin);
+        out.in_band.resize(std::size_t(bands));
         for (std::size_t k = piece.begin; k < piece.end; ++k) {
             const auto& triangle = mesh_triangles[k];
             if (triangle[0] >= view.size() || triangle[1] >= view.size() || triangle[2] >= view.size()) continue;
@@ -147,25 +161,17 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
             // The clipped polygon as a fan.
             for (int i = 1; i + 1 < count; ++i) {
                 screen_triangle t;
-                if (set_up({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, t)) out.push_back(t);
+                if (!set_up({on_screen[0], on_screen[i], on_screen[i + 1]}, p.perspective, columns, rows, t)) continue;
+                const auto at = std::uint32_t(out.triangles.size());
+                out.triangles.push_back(t);
+                for (int band = t.y0 / band_rows; band <= t.y1 / band_rows; ++band) out.in_band[std::size_t(band)].push_back(at);
             }
         }
     });
-    std::vector<screen_triangle> on_screen_triangles;
-    std::size_t triangles = 0;
-    for (const auto& piece : set_up_slices) triangles += piece.size();
-    on_screen_triangles.reserve(triangles);
-    for (const auto& piece : set_up_slices) on_screen_triangles.insert(on_screen_triangles.end(), piece.begin(), piece.end());
-    // Each band of rows draws the triangles that reach into it, in their order.
-    const int band_rows = std::max(4, rows / 16);
-    const int bands = (rows + band_rows - 1) / band_rows;
-    std::vector<std::vector<std::uint32_t>> in_band(static_cast<std::size_t>(bands));
-    for (std::size_t i = 0; i < on_screen_triangles.size(); ++i)
-        for (int band = on_screen_triangles[i].y0 / band_rows; band <= on_screen_triangles[i].y1 / band_rows; ++band)
-            in_band[std::size_t(band)].push_back(std::uint32_t(i));
-    pool.run(bands, pool.worker_count() + 1, [&](int band) {
+    pool.run(bands, threads, [&](int band) {
         const int first = band * band_rows, end = std::min(rows, first + band_rows);
-        for (std::uint32_t i : in_band[std::size_t(band)]) draw(on_screen_triangles[i], p.perspective, columns, first, end, samples);
+        for (const set_up_slice& piece : set_up_slices)
+            for (std::uint32_t i : piece.in_band[std::size_t(band)]) draw(piece.triangles[i], p.perspective, columns, first, end, samples);
     });
     std::vector<float> cells(std::size_t(width) * height, -nothing);
     for (int y = 0; y < rows; ++y)
