@@ -54,6 +54,7 @@
     }
     worker.onmessage = ({ data }) => {
       const job = waiting.get(data.id);
+      if (!job) return;
       waiting.delete(data.id);
       gyrolume.worker_decodes = Math.max(gyrolume.worker_decodes, data.decodes || 0);
       if (data.bitmap) job.resolve(data.bitmap);
@@ -62,6 +63,7 @@
     // Refused: what waits is decoded here.
     worker.onerror = (event) => {
       event.preventDefault();
+      event.currentTarget.terminate();
       worker = false;
       for (const job of waiting.values()) decode_here(job.picture).then(job.resolve, job.reject);
       waiting.clear();
