@@ -306,24 +306,39 @@ inline bool read_turned_block(bit_reader& reader, const huffman_table& dc, const
 // Writes entropy-coded bits, 0xff followed by a stuffed 0x00.
 class bit_writer {
 public:
+    // Up to 32 bits at once.
     void put(std::uint32_t bits, int count) {
-        buffer_ = buffer_ << count | (bits & ((1u << count) - 1));
+        buffer_ = buffer_ << count | (bits & std::uint32_t((std::uint64_t(1) << count) - 1));
         count_ += count;
-        while (count_ >= 8) {
-            const std::uint8_t byte = std::uint8_t(buffer_ >> (count_ - 8));
-            out.push_back(byte);
-            if (byte == 0xff) out.push_back(0);
-            count_ -= 8;
-        }
+        if (count_ >= 32) flush(32);
     }
-    // Pads the last byte with ones, as an interval ends.
+    // Pads the last byte with ones, as an interval ends, and writes what is left.
     void pad() {
-        if (count_ > 0) put((1u << (8 - count_)) - 1, 8 - count_);
+        if (count_ % 8) put((1u << (8 - count_ % 8)) - 1, 8 - count_ % 8);
+        flush(count_);
     }
     std::vector<std::uint8_t> out;
 
 private:
-    std::uint64_t buffer_ = 0;
+    // Writes `bits` (a multiple of 8) of the oldest bits, four bytes at once where none is 0xff.
+    void flush(int bits) {
+        const std::uint32_t word = bits ? std::uint32_t(buffer_ >> (count_ - bits)) << (32 - bits) : 0;
+        const std::uint32_t inverse = ~word;
+        if (bits == 32 && ((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+            const std::uint8_t bytes[4] = {std::uint8_t(word >> 24), std::uint8_t(word >> 16), std::uint8_t(word >> 8),
+                                           std::uint8_t(word)};
+            out.insert(out.end(), bytes, bytes + 4);
+        } else {
+            for (int i = 0; i < bits / 8; ++i) {
+                const std::uint8_t byte = std::uint8_t(word >> (24 - 8 * i));
+                out.push_back(byte);
+                if (byte == 0xff) out.push_back(0);
+            }
+        }
+        count_ -= bits;
+    }
+
+    std::uint64_t buffer_ = 0;  // the bits not yet written, the newest lowest
     int count_ = 0;
 };
 
@@ -353,8 +368,8 @@ inline bool write_turned_block(bit_writer& writer, std::int16_t* turned, std::ui
         }
         const int size = bit_size(value), symbol = ((k - last - 1) & 15) << 4 | size;
         if (size > 10 || ac.length[symbol] == 0) return false;
-        writer.put(ac.code[symbol], ac.length[symbol]);
-        put_value(value, size);
+        writer.put(std::uint32_t(ac.code[symbol]) << size | (std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1)),
+                   ac.length[symbol] + size);
         last = k;
     }
     if (last < 63) {
