@@ -267,6 +267,23 @@ inline bool read_turned_block(bit_reader& reader, const huffman_table& dc, const
     reader.skip(size);
     present = 0;
     for (int k = 1; k < 64;) {
+        // Most codes and their values at one look.
+        const std::uint32_t next = reader.peek(10);
+        if (const std::uint32_t entry = ac.skip[next]) {
+            const int total = int(entry & 0xff), advance = int(entry >> 8 & 0xff), bits = int(entry >> 16 & 15);
+            reader.skip(total);
+            if (advance == 63) break;
+            k += advance;
+            if (k > 64) return false;
+            if (bits) {
+                const int raw = int(next >> (10 - total)) & ((1 << bits) - 1);
+                const int value = raw < (1 << (bits - 1)) ? raw - (1 << bits) + 1 : raw;
+                const int at = move.to[k - 1];
+                turned[at] = std::int16_t(move.sign[k - 1] * value);
+                present |= std::uint64_t(1) << at;
+            }
+            continue;
+        }
         const int symbol = decode_symbol(reader, ac);
         if (symbol < 0) return false;
         const int run = symbol >> 4, bits = symbol & 15;
@@ -289,24 +306,39 @@ inline bool read_turned_block(bit_reader& reader, const huffman_table& dc, const
 // Writes entropy-coded bits, 0xff followed by a stuffed 0x00.
 class bit_writer {
 public:
+    // Up to 32 bits at once.
     void put(std::uint32_t bits, int count) {
-        buffer_ = buffer_ << count | (bits & ((1u << count) - 1));
+        buffer_ = buffer_ << count | (bits & std::uint32_t((std::uint64_t(1) << count) - 1));
         count_ += count;
-        while (count_ >= 8) {
-            const std::uint8_t byte = std::uint8_t(buffer_ >> (count_ - 8));
-            out.push_back(byte);
-            if (byte == 0xff) out.push_back(0);
-            count_ -= 8;
-        }
+        if (count_ >= 32) flush(32);
     }
-    // Pads the last byte with ones, as an interval ends.
+    // Pads the last byte with ones, as an interval ends, and writes what is left.
     void pad() {
-        if (count_ > 0) put((1u << (8 - count_)) - 1, 8 - count_);
+        if (count_ % 8) put((1u << (8 - count_ % 8)) - 1, 8 - count_ % 8);
+        flush(count_);
     }
     std::vector<std::uint8_t> out;
 
 private:
-    std::uint64_t buffer_ = 0;
+    // Writes `bits` (a multiple of 8) of the oldest bits, four bytes at once where none is 0xff.
+    void flush(int bits) {
+        const std::uint32_t word = bits ? std::uint32_t(buffer_ >> (count_ - bits)) << (32 - bits) : 0;
+        const std::uint32_t inverse = ~word;
+        if (bits == 32 && ((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+            const std::uint8_t bytes[4] = {std::uint8_t(word >> 24), std::uint8_t(word >> 16), std::uint8_t(word >> 8),
+                                           std::uint8_t(word)};
+            out.insert(out.end(), bytes, bytes + 4);
+        } else {
+            for (int i = 0; i < bits / 8; ++i) {
+                const std::uint8_t byte = std::uint8_t(word >> (24 - 8 * i));
+                out.push_back(byte);
+                if (byte == 0xff) out.push_back(0);
+            }
+        }
+        count_ -= bits;
+    }
+
+    std::uint64_t buffer_ = 0;  // the bits not yet written, the newest lowest
     int count_ = 0;
 };
 
@@ -336,8 +368,8 @@ inline bool write_turned_block(bit_writer& writer, std::int16_t* turned, std::ui
         }
         const int size = bit_size(value), symbol = ((k - last - 1) & 15) << 4 | size;
         if (size > 10 || ac.length[symbol] == 0) return false;
-        writer.put(ac.code[symbol], ac.length[symbol]);
-        put_value(value, size);
+        writer.put(std::uint32_t(ac.code[symbol]) << size | (std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1)),
+                   ac.length[symbol] + size);
         last = k;
     }
     if (last < 63) {
@@ -525,8 +557,9 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
     const bool bottom_moves = move->transpose ? move->mirror_x : move->mirror_y;
     if ((right_moves && !whole_across) || (bottom_moves && !whole_down)) return std::nullopt;
 
-    // Each block's place and DC value, the codes read once in the scan's order. Every block
-    // takes two bits at least: a picture claiming more than its data holds is no picture.
+    // Each block's place and DC value, the codes read once in the scan's order (each restart
+    // interval's in its own). Every block takes two bits at least: a picture claiming more than
+    // its data holds is no picture.
     const std::size_t data_start = scan + 2 + scan_length;
     std::uint64_t blocks = 0;
     for (const component& c : components) blocks += std::uint64_t(c.blocks_wide) * c.blocks_high;
@@ -536,50 +569,74 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
         c.places.resize(std::size_t(c.blocks_wide) * c.blocks_high);
         c.dc.resize(c.places.size());
     }
-    bit_reader reader(jpeg.data() + data_start, jpeg.size() - data_start);
-    reader.seek(0, 0);
+    const std::uint8_t* data = jpeg.data() + data_start;
+    const std::size_t size = jpeg.size() - data_start;
     const std::uint64_t mcus = std::uint64_t(source.mcus_wide) * source.mcus_high;
-    std::array<int, 4> predicted{};
-    symbol_counts totals{};
-    // The reader at the end of an interval, whole, and at the marker that is expected next.
-    const auto ends_at = [&](std::uint8_t marker, std::size_t& after) {
+    // Where each restart interval's codes begin, found by the markers alone, so that the
+    // intervals are read at once on every core: each begins with the DC values predicted anew.
+    const std::uint64_t intervals = restart_interval ? (mcus + restart_interval - 1) / restart_interval : 1;
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t at = 0; starts.size() < intervals;) {
+        const void* found = std::memchr(data + at, 0xff, size - at);
+        if (!found) return std::nullopt;
+        std::size_t code = std::size_t(static_cast<const std::uint8_t*>(found) - data) + 1;
+        while (code < size && data[code] == 0xff) ++code;  // fill before a marker
+        if (code == size) return std::nullopt;
+        if (data[code] != 0x00 && data[code] != restart0 + (starts.size() - 1) % 8) return std::nullopt;
+        if (data[code] != 0x00) starts.push_back(code + 1);
+        at = code + 1;
+    }
+    // Reads one interval, which must end whole, at the marker that follows it: the next
+    // interval's first byte, or the end of the image.
+    const auto index_interval = [&](std::uint64_t interval, symbol_counts& counts) {
+        bit_reader reader(data, size);
+        reader.seek(starts[std::size_t(interval)], 0);
+        std::array<int, 4> predicted{};
+        const std::uint64_t first = restart_interval ? interval * restart_interval : 0;
+        const std::uint64_t last = restart_interval ? std::min(mcus, first + restart_interval) : mcus;
+        for (std::uint64_t mcu = first; mcu < last; ++mcu) {
+            const auto mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
+            for (const std::size_t which : order) {
+                component& c = components[which];
+                const std::uint32_t across = c.blocks_wide / source.mcus_wide, down = c.blocks_high / source.mcus_high;
+                for (std::uint32_t y = 0; y < down; ++y)
+                    for (std::uint32_t x = 0; x < across; ++x) {
+                        const std::size_t block = std::size_t(mcu_y * down + y) * c.blocks_wide + mcu_x * across + x;
+                        int difference = 0;
+                        if (!reader.place(c.places[block]) ||
+                            !read_block(reader, tables[0][c.dc_table], tables[1][c.ac_table], difference,
+                                        counts[c.dc_table].data(), counts[4 + c.ac_table].data()))
+                            return false;
+                        predicted[which] += difference;
+                        if (predicted[which] < -32768 || predicted[which] > 32767) return false;
+                        c.dc[block] = std::int16_t(predicted[which]);
+                    }
+            }
+        }
+        const bool final = interval + 1 == intervals;
         if (!reader.ends_whole()) return false;
         std::size_t at = reader.position();
-        const std::size_t size = jpeg.size() - data_start;
-        const std::uint8_t* data = jpeg.data() + data_start;
         if (at >= size || data[at] != 0xff) return false;
         while (at < size && data[at] == 0xff) ++at;
-        if (at == size || data[at] != marker) return false;
-        after = at + 1;
-        return true;
+        if (at == size || data[at] != (final ? end_of_image : restart0 + interval % 8)) return false;
+        return final || at + 1 == starts[std::size_t(interval) + 1];
     };
-    for (std::uint64_t mcu = 0; mcu < mcus; ++mcu) {
-        if (restart_interval && mcu > 0 && mcu % restart_interval == 0) {
-            std::size_t after = 0;
-            if (!ends_at(std::uint8_t(restart0 + (mcu / restart_interval - 1) % 8), after)) return std::nullopt;
-            reader.seek(after, 0);
-            predicted.fill(0);
-        }
-        const auto mcu_x = std::uint32_t(mcu % source.mcus_wide), mcu_y = std::uint32_t(mcu / source.mcus_wide);
-        for (const std::size_t which : order) {
-            component& c = components[which];
-            const std::uint32_t across = c.blocks_wide / source.mcus_wide, down = c.blocks_high / source.mcus_high;
-            for (std::uint32_t y = 0; y < down; ++y)
-                for (std::uint32_t x = 0; x < across; ++x) {
-                    const std::size_t block = std::size_t(mcu_y * down + y) * c.blocks_wide + mcu_x * across + x;
-                    int difference = 0;
-                    if (!reader.place(c.places[block]) ||
-                        !read_block(reader, tables[0][c.dc_table], tables[1][c.ac_table], difference,
-                                    totals[c.dc_table].data(), totals[4 + c.ac_table].data()))
-                        return std::nullopt;
-                    predicted[which] += difference;
-                    if (predicted[which] < -32768 || predicted[which] > 32767) return std::nullopt;
-                    c.dc[block] = std::int16_t(predicted[which]);
-                }
-        }
-    }
-    std::size_t after_scan = 0;
-    if (!ends_at(end_of_image, after_scan)) return std::nullopt;
+    host::worker_pool& pool = host::worker_pool::shared();
+    const std::uint64_t chunks = std::min<std::uint64_t>(intervals, std::uint64_t(4 * (pool.worker_count() + 1)));
+    std::vector<symbol_counts> counted(chunks);
+    std::atomic<bool> unreadable{false};
+    pool.run(int(chunks), pool.worker_count() + 1, [&](int chunk) {
+        symbol_counts& counts = counted[std::size_t(chunk)];
+        for (auto& table : counts) table.fill(0);
+        for (std::uint64_t interval = std::uint64_t(chunk) * intervals / chunks;
+             interval < std::uint64_t(chunk + 1) * intervals / chunks && !unreadable; ++interval)
+            if (!index_interval(interval, counts)) unreadable = true;
+    });
+    if (unreadable) return std::nullopt;
+    symbol_counts totals{};
+    for (const symbol_counts& chunk : counted)
+        for (std::size_t t = 0; t < 8; ++t)
+            for (std::size_t i = 0; i < 256; ++i) totals[t][i] += chunk[t][i];
 
     // The turned picture's frame: its sides and each component's sampling factors swapped by a
     // transposition.
@@ -614,7 +671,6 @@ std::optional<std::vector<std::uint8_t>> turned_blocks(const std::vector<std::ui
         }
 
     // Bands of whole MCU rows, each a restart interval, written on every core at once.
-    host::worker_pool& pool = host::worker_pool::shared();
     std::uint32_t rows = ceiling(target.mcus_high, std::uint32_t(4 * (pool.worker_count() + 1)));
     rows = std::max<std::uint32_t>(1, std::min<std::uint32_t>(rows, 65535 / target.mcus_wide));
     const std::uint32_t bands = ceiling(target.mcus_high, rows);

@@ -1,7 +1,8 @@
 #pragma once
 // A baseline JPEG turned or mirrored losslessly in little memory. libjpeg-turbo's transform holds
 // every DCT coefficient of the picture (two bytes a sample); this reads the entropy-coded data
-// once to note where each block's codes begin and its DC value (six bytes a block), then writes
+// once to note where each block's codes begin and its DC value (six bytes a block; each restart
+// interval on its own core, where the picture has them), then writes
 // the turned picture block by block in its own order, reading each block's codes again from
 // where they begin, its coefficients transposed and their signs turned as the turn moves them.
 // The turned picture's rows of blocks are cut into restart intervals, each coded on every core
