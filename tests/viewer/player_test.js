@@ -1,7 +1,7 @@
 // The player as a user meets it in Debian's chromium: zoom and pan, sizing at the screen's pixel
 // density, fullscreen, progress while it loads, the hint, the glide after a fast drag, players
-// embedded in another page with their events and methods, and pages on a phone, from the disk,
-// on a slow network and read aloud.
+// embedded in another page with their events and methods, pages on a phone, from the disk, on a
+// slow network and read aloud, and frames decoded in a worker or, where it is refused, the page.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');

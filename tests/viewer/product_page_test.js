@@ -1,6 +1,7 @@
 // The player on a shop's product page, in Debian's chromium: it leaves the page its scroll (a plain
-// wheel, a vertical swipe over a one-row movie), keeps its box while it loads, suits a phone, and
-// checks what the page hands it, saying in the console what it refused or mended.
+// wheel, a vertical swipe over a one-row movie), keeps its box while it loads, suits a phone,
+// checks what the page hands it, saying in the console what it refused or mended, and zoomed in
+// puts a photo's own size in place of the picture without a blank between.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
