@@ -41,7 +41,14 @@ std::array<float, 16> projection_to_pixels(const camera_view& camera, host_image
 
 namespace {
 
-constexpr int sample_spacing = 2;  // frame pixels between samples
+// Frame pixels between samples: two at the least, so that no surface a few pixels wide slips
+// between them, and at most a quarter of a cell, so that each cell has sixteen samples or more;
+// a large frame's cells are large (at most 64 across), and sampling them every two pixels cost a
+// capture at 1280x720 a sixth of its time.
+int sample_spacing_for(host_image_size frame, int width, int height) {
+    const int cell = std::min(frame.width / std::max(1, width), frame.height / std::max(1, height));
+    return std::max(2, cell / 4);
+}
 
 struct sample_point {
     float x, y, depth;  // x, y in samples; depth along the axis
@@ -100,6 +107,7 @@ void draw(const screen_triangle& t, bool perspective, int columns, int first_row
 std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
                                   host_image_size frame, int width, int height) {
     const float nothing = std::numeric_limits<float>::infinity();
+    const int sample_spacing = sample_spacing_for(frame, width, height);
     const int columns = (frame.width + sample_spacing - 1) / sample_spacing;
     const int rows = (frame.height + sample_spacing - 1) / sample_spacing;
     std::vector<float> samples(std::size_t(columns) * rows, nothing);
@@ -109,7 +117,11 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
     // slices of the meshes' triangles, each slice listing its own in the bands of rows they reach
     // into; then the samples, band by band, each drawing the slices' triangles in their order.
     worker_pool& pool = worker_pool::shared();
-    const int threads = pool.worker_count() + 1;
+    std::size_t triangle_count = 0;
+    for (const placed_mesh& placed : meshes) triangle_count += placed.mesh->triangles.size();
+    // A small image of a small mesh is drawn sooner on this thread alone than the workers wake.
+    constexpr std::size_t small_work = std::size_t(1) << 16;
+    const int threads = triangle_count + std::size_t(columns) * rows < small_work ? 1 : pool.worker_count() + 1;
     const int band_rows = std::max(4, rows / 16);
     const int bands = (rows + band_rows - 1) / band_rows;
     struct slice {

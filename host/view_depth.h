@@ -18,8 +18,8 @@ std::array<float, 16> projection_to_pixels(const camera_view& camera, host_image
 // For each cell of a width x height image over the frame, row by row, the depth (along the
 // camera's axis) of the farthest of the surfaces seen in it: each sample sees its nearest surface,
 // as the picture does, and the cell keeps the farthest of those; infinity where nothing is seen.
-// Each cell is sampled every two of the frame's pixels, so that no surface a few pixels wide slips
-// between the samples.
+// Each cell is sampled every two of the frame's pixels (so that no surface a few pixels wide slips
+// between the samples), or in a large frame's large cells every quarter of a cell.
 std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
                                   host_image_size frame, int width, int height);
 

@@ -50,6 +50,30 @@ TEST(view_depth, each_cell_holds_the_farthest_surface_seen_and_nothing_where_non
     EXPECT_LT(x, 80);
 }
 
+TEST(view_depth, a_large_frame_sampled_more_sparsely_still_sees_each_cell_of_its_surfaces) {
+    // The same two squares in a frame eight times as wide, in cells of 20 pixels (a quarter as many
+    // samples a pixel as in small frames): every cell the squares fill holds their depth.
+    auto mesh = std::make_shared<triangle_mesh>();
+    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 2}, {0.1f, -1, 2}, {0.1f, 1, 2}, {-1, 1, 2}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
+    const std::vector<float> cells = seen_depths({{mesh, identity()}}, camera_at({0, 0, 10}), {1280, 960}, 64, 48);
+    ASSERT_EQ(cells.size(), 64u * 48u);
+    EXPECT_TRUE(std::isinf(cells[0]));
+    const int row = 24;
+    int farther = 0, nearer = 0, empty = 0;
+    for (int x = 0; x < 64; ++x) {
+        const float seen = cells[std::size_t(row) * 64 + x];
+        if (std::isinf(seen)) ++empty;
+        else if (std::fabs(seen - 10) < 1e-3f) ++farther;
+        else if (std::fabs(seen - 8) < 1e-3f) ++nearer;
+    }
+    EXPECT_EQ(farther + nearer + empty, 64);
+    EXPECT_GT(nearer, 10);
+    EXPECT_GT(farther, 3);
+    EXPECT_NEAR(cells[std::size_t(row) * 64 + 40], 10, 1e-3);  // right of the centre: the farther square
+    EXPECT_NEAR(cells[std::size_t(row) * 64 + 26], 8, 1e-3);   // left of it: the nearer one
+}
+
 TEST(view_depth, a_mesh_of_many_triangles_set_up_in_slices_keeps_the_nearest_of_each_sample_whichever_slice_it_is_in) {
     // Two squares facing the camera at depths 10 and 8, each drawn 5,000 times over (several
     // slices of the triangles), the nearer first and then the farther, and the other way round.
