@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::uint8_t app0 = 0xe0, app2 = 0xe2, app14 = 0xee;
 constexpr char icc_signature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-// An APP2 segment's length counts itself, the signature, and the chunk's number and count.
-constexpr std::size_t icc_chunk_bytes = 65535 - 2 - sizeof icc_signature - 2;
+static_assert(icc_chunk_bytes == 65535 - 2 - sizeof icc_signature - 2);
 
 byte_source source_of(std::string_view jpeg) {
     return memory_source(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
@@ -129,7 +128,7 @@ std::string with_icc_profile(std::string_view jpeg, const std::string& profile) 
     if (header && !header->segments.empty() && header->segments.front().marker == app0)
         at = std::size_t(header->segments.front().offset + header->segments.front().size);
     const std::size_t count = (profile.size() + icc_chunk_bytes - 1) / icc_chunk_bytes;
-    if (count > 255) return std::string(jpeg);  // more than a JPEG's chunks can number
+    if (profile.size() > largest_jpeg_profile) return std::string(jpeg);  // more than a JPEG's chunks can number
     std::string out(jpeg.substr(0, at));
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view chunk = std::string_view(profile).substr(i * icc_chunk_bytes, icc_chunk_bytes);

@@ -26,6 +26,11 @@ std::optional<rgb_picture> decode_jpeg_covering(std::string_view jpeg, picture_s
 // segment, YCCK ones always) store the inks inverted, others as they are.
 void cmyk_to_rgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted, std::uint8_t* rgb);
 
+// A JPEG carries an ICC profile in up to 255 APP2 segments of this many bytes of it each (a
+// segment's length counts itself, the signature "ICC_PROFILE\0", and the chunk's number and count).
+inline constexpr std::size_t icc_chunk_bytes = 65535 - 2 - 12 - 2;
+inline constexpr std::size_t largest_jpeg_profile = 255 * icc_chunk_bytes;
+
 // The ICC profile of the picture, its APP2 chunks joined in order, when it describes RGB values;
 // empty otherwise (none, a damaged one, or one of CMYK or grey, which the RGB made here is not).
 std::string rgb_icc_profile(std::string_view jpeg);

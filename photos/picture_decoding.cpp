@@ -101,6 +101,8 @@ base::result<rgb_picture> decode_png(const byte_source& source, const std::vecto
     const png_color white = {255, 255, 255};
     if (!png_image_finish_read(&image, &white, picture.pixels.data(), 0, nullptr))
         return png_failure(source, read, "PNG does not decode: ", image.message);
+    // The samples are passed on as they are stored, so the file's profile still says what they mean.
+    picture.profile = png_rgb_icc_profile(bytes, largest_jpeg_profile);
     return picture;
 }
 

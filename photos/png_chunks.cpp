@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
 #include "budgets/budgets.h"
 
 namespace photos {
@@ -88,6 +90,44 @@ std::vector<std::uint8_t> without_text_chunks(const std::vector<std::uint8_t>& p
     }
     kept.insert(kept.end(), png.begin() + long(std::min(at, png.size())), png.end());
     return kept;
+}
+
+std::string png_rgb_icc_profile(const std::vector<std::uint8_t>& png, std::size_t most_bytes) {
+    constexpr std::size_t framing = 12;
+    std::size_t at = sizeof signature;
+    while (at + framing <= png.size()) {
+        const std::uint32_t length = big_endian_32(&png[at]);
+        if (length > png.size() - at - framing) return {};
+        const std::uint8_t* data = &png[at + 8];
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0 || std::memcmp(&png[at + 4], "IEND", 4) == 0) return {};
+        if (std::memcmp(&png[at + 4], "iCCP", 4) != 0) {
+            at += framing + length;
+            continue;
+        }
+        // A name of 1 to 79 bytes, its terminating zero, the compression method (0: zlib), the profile.
+        const std::uint8_t* name_end = static_cast<const std::uint8_t*>(std::memchr(data, 0, std::min<std::size_t>(length, 80)));
+        if (!name_end || name_end == data || std::size_t(name_end - data) + 2 > length || name_end[1] != 0) return {};
+        z_stream stream{};
+        if (inflateInit(&stream) != Z_OK) return {};
+        stream.next_in = const_cast<Bytef*>(name_end + 2);
+        stream.avail_in = uInt(length - std::size_t(name_end - data) - 2);
+        std::string profile;
+        int status = Z_OK;
+        while (status == Z_OK && profile.size() <= most_bytes) {
+            char piece[16384];
+            stream.next_out = reinterpret_cast<Bytef*>(piece);
+            stream.avail_out = sizeof piece;
+            status = inflate(&stream, Z_NO_FLUSH);
+            profile.append(piece, sizeof piece - stream.avail_out);
+            if (status == Z_OK && stream.avail_out == sizeof piece && stream.avail_in == 0) status = Z_DATA_ERROR;  // cut short
+        }
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END || profile.size() > most_bytes || profile.size() < 128) return {};
+        if (big_endian_32(reinterpret_cast<const std::uint8_t*>(profile.data())) != profile.size()) return {};
+        if (profile.compare(16, 4, "RGB ") != 0) return {};
+        return profile;
+    }
+    return {};
 }
 
 }  // namespace photos

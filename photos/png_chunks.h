@@ -1,7 +1,9 @@
 #pragma once
 // A PNG file's chunks: its header (IHDR) and a walk over every chunk to IEND, each length
 // checked against the file, so that a file passed on byte for byte is whole.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "photos/byte_source.h"
@@ -22,5 +24,10 @@ base::result<png_header> read_png_header(const byte_source& source);
 // (tEXt, zTXt, iTXt), which a decoder would otherwise inflate, each up to megabytes, before the
 // pixels: a file of a thousand of them takes libpng half a minute, and no view shows them.
 std::vector<std::uint8_t> without_text_chunks(const std::vector<std::uint8_t>& png);
+
+// The ICC profile of the file's iCCP chunk, inflated, when it describes RGB values and is whole
+// (its header's size is its size); empty otherwise: none, a damaged one, one beyond most_bytes
+// (inflating stops there), or one of grey, which the RGB decoded from the file is not.
+std::string png_rgb_icc_profile(const std::vector<std::uint8_t>& png, std::size_t most_bytes);
 
 }  // namespace photos

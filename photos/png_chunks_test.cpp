@@ -1,6 +1,11 @@
 #include "photos/png_chunks.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <zlib.h>
+
+#include "photos/picture_decoding.h"
+#include "photos/picture_inspection.h"
 
 #include "tests/support/picture_parser_cases.h"
 
@@ -68,5 +73,77 @@ INSTANTIATE_TEST_SUITE_P(
         bad_bytes{"no_end", cat({png_signature(), png_ihdr(4, 4, 8, 2), idat}), "x.png: 48: the file ends early"},
         bad_bytes{"no_data", cat({png_signature(), png_ihdr(4, 4, 8, 2), iend}), "x.png: 33: no image data before IEND"}),
     case_name);
+
+// An ICC profile of lcms2's, as a photo editor embeds one: Adobe RGB's primaries, gamma 2.2,
+// or a grey one.
+bytes saved_profile(bool grey) {
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const cmsCIExyYTRIPLE adobe = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsHPROFILE profile = grey ? cmsCreateGrayProfile(&d65, gamma) : cmsCreateRGBProfile(&d65, &adobe, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    bytes out(size);
+    cmsSaveProfileToMem(profile, out.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(gamma);
+    return out;
+}
+
+bytes deflated(const bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, data.data(), uLong(data.size()), 9), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// A chunk with its CRC, as libpng checks it.
+bytes checked_chunk(const char* type, const bytes& data) {
+    bytes typed = cat({text(type), data});
+    return cat({be32(std::uint32_t(data.size())), typed, be32(std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))))});
+}
+
+// The file libpng wrote with an iCCP chunk after its header.
+bytes with_iccp(const bytes& png, const bytes& chunk_data) {
+    constexpr std::size_t after_header = 8 + 25;
+    return cat({bytes(png.begin(), png.begin() + after_header), checked_chunk("iCCP", chunk_data),
+                bytes(png.begin() + after_header, png.end())});
+}
+
+TEST(png_chunks, finds_the_rgb_profile_of_an_iccp_chunk_and_nothing_else) {
+    const bytes rgb = saved_profile(false), grey = saved_profile(true);
+    const bytes png = png_file(30, 20);
+    const auto iccp = [](const bytes& compressed) { return cat({text("Adobe RGB (1998)"), bytes{0, 0}, compressed}); };
+    const std::string expected(rgb.begin(), rgb.end());
+    EXPECT_EQ(photos::png_rgb_icc_profile(with_iccp(png, iccp(deflated(rgb))), 1 << 20), expected);
+    bytes cut = deflated(rgb);
+    cut.resize(cut.size() / 2);
+    bytes wrong_size = rgb;
+    wrong_size[3] ^= 1;
+    const struct {
+        const char* what;
+        bytes file;
+        std::size_t most;
+    } none[] = {
+        {"no iCCP chunk", png, 1 << 20},
+        {"a grey profile", with_iccp(png, iccp(deflated(grey))), 1 << 20},
+        {"the stream cut short", with_iccp(png, iccp(cut)), 1 << 20},
+        {"a profile larger than its header says", with_iccp(png, iccp(deflated(wrong_size))), 1 << 20},
+        {"beyond the bytes allowed", with_iccp(png, iccp(deflated(rgb))), rgb.size() - 1},
+        {"a compression method other than zlib", with_iccp(png, cat({text("p"), bytes{0, 1}, deflated(rgb)})), 1 << 20},
+        {"no name", with_iccp(png, cat({bytes{0, 0}, deflated(rgb)})), 1 << 20},
+    };
+    for (const auto& c : none) EXPECT_EQ(photos::png_rgb_icc_profile(c.file, c.most), "") << c.what;
+    // The decoded picture says what its samples mean.
+    const bytes file = with_iccp(png, iccp(deflated(rgb)));
+    const photos::byte_source source = photos::memory_source(file, "adobe.png");
+    auto facts = photos::inspect_picture(source);
+    ASSERT_TRUE(facts) << facts.failure().reason;
+    auto picture = photos::decode_picture(source, *facts);
+    ASSERT_TRUE(picture) << picture.failure().reason;
+    EXPECT_EQ(picture->profile, expected);
+}
 
 }  // namespace
