@@ -128,7 +128,8 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
         // What is neither rendering nor movie output is the module's own work, with the
         // host calls it makes (the dialogs, the rig, the stereo pixel copy, the conversion).
         const host::host_statistics& statistics = outcome.statistics;
-        const double seconds = outcome.run_seconds;
+        // The wait for the last depth images is the capture's too.
+        const double seconds = outcome.run_seconds + (camera_bytes > 0 ? outcome.cameras->waited_seconds() : 0);
         double module_seconds = seconds - statistics.render_seconds - statistics.movie_seconds;
         std::printf("timing: %d views in %.3f s (%.1f views/s), %d renders; rendering %.3f s, module %.3f s, "
                     "movie output %.3f s; before them, ambient occlusion %.3f s; in the first render, light from the model %.3f s\n",
@@ -136,10 +137,10 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                     statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds,
                     outcome.model_light_seconds);
         if (camera_bytes > 0)
-            std::printf("timing: the views' cameras: depth images %.3f s (%.2f ms a view), %zu bytes added to the movie "
-                        "in %.3f s\n",
-                        outcome.cameras->seconds(), 1000 * outcome.cameras->seconds() / frames, camera_bytes,
-                        camera_seconds);
+            std::printf("timing: the views' cameras: depth images %.3f s on a thread of their own (%.2f ms a view), "
+                        "%.3f s waited for after the last view, %zu bytes added to the movie in %.3f s\n",
+                        outcome.cameras->seconds(), 1000 * outcome.cameras->seconds() / frames,
+                        outcome.cameras->waited_seconds(), camera_bytes, camera_seconds);
     }
     return exit_success;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "host/render/camera_projection.h"
@@ -105,7 +106,7 @@ void draw(const screen_triangle& t, bool perspective, int columns, int first_row
 }  // namespace
 
 std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
-                                  host_image_size frame, int width, int height) {
+                                  host_image_size frame, int width, int height, bool on_this_thread_only) {
     const float nothing = std::numeric_limits<float>::infinity();
     const int sample_spacing = sample_spacing_for(frame, width, height);
     const int columns = (frame.width + sample_spacing - 1) / sample_spacing;
@@ -116,12 +117,15 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
     // On the worker pool: the vertices in the view, in slices; the triangles on the screen, in
     // slices of the meshes' triangles, each slice listing its own in the bands of rows they reach
     // into; then the samples, band by band, each drawing the slices' triangles in their order.
-    worker_pool& pool = worker_pool::shared();
-    std::size_t triangle_count = 0;
-    for (const placed_mesh& placed : meshes) triangle_count += placed.mesh->triangles.size();
-    // A small image of a small mesh is drawn sooner on this thread alone than the workers wake.
-    constexpr std::size_t small_work = std::size_t(1) << 16;
-    const int threads = triangle_count + std::size_t(columns) * rows < small_work ? 1 : pool.worker_count() + 1;
+    // Alone, the pool is not touched at all: the renderer may be running a job on it.
+    const auto run = [on_this_thread_only](int count, const std::function<void(int)>& task) {
+        if (on_this_thread_only) {
+            for (int i = 0; i < count; ++i) task(i);
+            return;
+        }
+        worker_pool& pool = worker_pool::shared();
+        pool.run(count, pool.worker_count() + 1, task);
+    };
     const int band_rows = std::max(4, rows / 16);
     const int bands = (rows + band_rows - 1) / band_rows;
     struct slice {
@@ -138,7 +142,7 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
         for (std::size_t b = 0; b < mesh.triangles.size(); b += slice_size)
             triangle_slices.push_back({m, b, std::min(mesh.triangles.size(), b + slice_size)});
     }
-    pool.run(int(vertex_slices.size()), threads, [&](int index) {
+    run(int(vertex_slices.size()), [&](int index) {
         const slice& piece = vertex_slices[std::size_t(index)];
         const placed_mesh& placed = meshes[piece.mesh];
         for (std::size_t i = piece.begin; i < piece.end; ++i)
@@ -149,7 +153,7 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
         std::vector<std::vector<std::uint32_t>> in_band;  // for each band, indices into triangles
     };
     std::vector<set_up_slice> set_up_slices(triangle_slices.size());
-    pool.run(int(triangle_slices.size()), threads, [&](int index) {
+    run(int(triangle_slices.size()), [&](int index) {
         const slice& piece = triangle_slices[std::size_t(index)];
         const std::vector<vec3>& view = views[piece.mesh];
         const auto& mesh_triangles = meshes[piece.mesh].mesh->triangles;
@@ -180,7 +184,7 @@ std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const cam
             }
         }
     });
-    pool.run(bands, threads, [&](int band) {
+    run(bands, [&](int band) {
         const int first = band * band_rows, end = std::min(rows, first + band_rows);
         for (const set_up_slice& piece : set_up_slices)
             for (std::uint32_t i : piece.in_band[std::size_t(band)]) draw(piece.triangles[i], p.perspective, columns, first, end, samples);

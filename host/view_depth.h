@@ -20,7 +20,9 @@ std::array<float, 16> projection_to_pixels(const camera_view& camera, host_image
 // as the picture does, and the cell keeps the farthest of those; infinity where nothing is seen.
 // Each cell is sampled every two of the frame's pixels (so that no surface a few pixels wide slips
 // between the samples), or in a large frame's large cells every quarter of a cell.
+// On the shared worker pool, or with on_this_thread_only on the calling thread alone (a thread
+// of its own beside the renderer, which has the pool).
 std::vector<float> seen_depths(const std::vector<placed_mesh>& meshes, const camera_view& camera,
-                                  host_image_size frame, int width, int height);
+                                  host_image_size frame, int width, int height, bool on_this_thread_only = false);
 
 }  // namespace host
