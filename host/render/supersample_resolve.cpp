@@ -1,5 +1,6 @@
 #include "host/render/supersample_resolve.h"
 
+#include <cmath>
 #include <vector>
 
 #include "host/render/model_light.h"
@@ -35,7 +36,9 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
                 sum = first ? shade_surface(*first, sx0 + s * 0.5f, sy0 + s * 0.5f, float(s), frame) : background_colour;
             } else {
                 // Each surface is shaded once, at the middle of the samples it covers (inside it,
-                // as they all are), with one sample's footprint, and weighed by their count.
+                // as they all are), and weighed by their count; its textures filtered over the
+                // pixel, as a pixel it covers whole filters them (one sample's footprint would show
+                // texels a path tracer's pixel averages away: print at a slant, fine checks).
                 shares.clear();
                 for (int j = 0; j < s; ++j)
                     for (int i = 0; i < s; ++i) {
@@ -51,7 +54,7 @@ void resolve_band(const sample_band& band, int s, const frame_lighting& frame, h
                 for (const pixel_share& share : shares) {
                     const float n = float(share.samples);
                     const vec3 colour = share.surface ? shade_surface(*share.surface, share.sum_x / n, share.sum_y / n,
-                                                                      1, frame, nullptr, &reflections)
+                                                                      float(s), frame, nullptr, &reflections)
                                                       : background_colour;
                     sum = sum + colour * n;
                 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace host {
 namespace {
 
@@ -70,6 +74,40 @@ TEST(supersample_resolve, an_edge_pixel_weighs_each_surface_by_its_samples_shade
     EXPECT_NEAR(image.at(0, 0).r, 0.5f * (1.25f + 10) / 30, 1e-6f);
     EXPECT_NEAR(image.at(0, 0).g, 0.5f * (0.5f + 10) / 30, 1e-6f);
     EXPECT_NEAR(image.at(0, 0).b, 0.25f * 1 + 0.25f * 0.8f, 1e-6f);
+}
+
+TEST(supersample_resolve, an_edge_pixel_filters_its_texture_over_the_pixel_as_a_whole_one_does) {
+    // A checker of one texel a sample (black and white, so that a whole pixel of 2 x 2 samples
+    // filters to grey) on a triangle that covers pixel 1 whole and three samples of pixel 0, whose
+    // fourth is the background (black). Filtered over one sample's footprint, the edge pixel's
+    // shade would show the checker's texels rather than what the pixel holds of them.
+    std::vector<std::uint8_t> texels;
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t v = (i + j) % 2 ? 255 : 0;
+            texels.insert(texels.end(), {v, v, v, 255});
+        }
+    material checker;
+    checker.base_texture = std::make_shared<const texture>(make_texture(16, 16, texels.data()));
+    const float x[3] = {0, 32, 0}, y[3] = {0, 0, 32};
+    surface_triangle t = flat(x, y, checker, {1, 1, 1});
+    t.corner[0].uv = {0, 1}, t.corner[1].uv = {2, 1}, t.corner[2].uv = {0, -1};  // a texel a sample
+    sample_band band;
+    band.reset(4, 0, 2);
+    for (int sy = 0; sy < 2; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const bool covered = sx >= 2 || !(sx == 0 && sy == 0);
+            band.depth[std::size_t(sy) * 4 + sx] = covered ? 1 : -INFINITY;
+            band.nearest[std::size_t(sy) * 4 + sx] = covered ? &t : nullptr;
+        }
+    render_settings settings;
+    settings.environment = 0;
+    settings.diffuse = 1;
+    const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+    image_buffer image(2, 1);
+    resolve_band(band, 2, lighting, {0, 0, 0}, image, 0, 1);
+    EXPECT_NEAR(image.at(1, 0).r, 0.5f, 1e-3f);
+    EXPECT_NEAR(image.at(0, 0).r, 0.75f * image.at(1, 0).r, 1e-3f);
 }
 
 }  // namespace
