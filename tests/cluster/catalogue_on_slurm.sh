@@ -235,6 +235,13 @@ set -e
 
 # --- the time-limited capture, stopped midway and taken up by the same command
 wait_for "$limited"
+# Slurm may list the job as ended while its capture still finishes the view under way and says
+# where the views are kept: the capture's own process is waited for too.
+for _ in $(seq 240); do
+  pgrep -f -- "--models-from $slow_list" >/dev/null || break
+  sleep 0.25
+done
+pgrep -f -- "--models-from $slow_list" >/dev/null && fail "the time-limited capture never ended"
 grep -q "DUE TO TIME LIMIT" "$work/logs/limited.out" || fail "the time limit did not stop the capture: $(tail -3 "$work/logs/limited.out")"
 grep -q "views rendered are kept" "$work/logs/limited.out" || fail "the stopped capture kept no views: $(tail -5 "$work/logs/limited.out")"
 $slow_command >"$work/slow-again.log" 2>&1 || fail "the capture taken up failed: $(tail -3 "$work/slow-again.log")"
