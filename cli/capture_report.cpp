@@ -137,8 +137,8 @@ int report_capture(const checked_capture& checked, const capture_job& job, const
                     statistics.render_seconds, module_seconds, statistics.movie_seconds, outcome.occlusion_seconds,
                     outcome.model_light_seconds);
         if (camera_bytes > 0)
-            std::printf("timing: the views' cameras: depth images %.3f s on a thread of their own (%.2f ms a view), "
-                        "%.3f s waited for after the last view, %zu bytes added to the movie in %.3f s\n",
+            std::printf("timing: the views' cameras: depth images %.3f s (%.2f ms a view), %.3f s waited for after "
+                        "the last view, %zu bytes added to the movie in %.3f s\n",
                         outcome.cameras->seconds(), 1000 * outcome.cameras->seconds() / frames,
                         outcome.cameras->waited_seconds(), camera_bytes, camera_seconds);
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "host/render/worker_pool.h"
 #include "host/view_depth.h"
 #include "quicktime/flatten.h"
 #include "quicktime/movie_file_reader.h"
@@ -37,6 +38,9 @@ void camera_collector::add(const host::camera_view& camera, const std::vector<ho
         cameras_.views.push_back(std::move(view));
     }
     changed_.notify_all();
+    // A run held to one thread (GYROLUME_THREADS=0, or no thread to be had) draws them when they
+    // are asked for, after the last view, rather than start a thread of their own.
+    if (host::worker_pool::shared().worker_count() == 0) return;
     // Started with the first view, so that a run that renders none starts no thread.
     if (!drawer_.joinable()) {
         try {
@@ -80,13 +84,16 @@ const viewer::view_cameras& camera_collector::cameras() {
     std::unique_lock<std::mutex> hold(lock_);
     if (drawer_.joinable()) {
         changed_.wait(hold, [&] { return jobs_.empty() && !drawing_; });
+        waited_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } else {
         for (; !jobs_.empty(); jobs_.pop_front())
             cameras_.views[jobs_.front().view].depth =
                     host::seen_depths(jobs_.front().scene, jobs_.front().camera, frame_, int(cameras_.depth_width),
                                       int(cameras_.depth_height));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds_ += took;
+        waited_seconds_ += took;
     }
-    waited_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (failure_) std::rethrow_exception(failure_);
     return cameras_;
 }

@@ -19,7 +19,8 @@ namespace gyrolume_cli {
 
 // Collects each rendered view's camera as the host renders it. The depth images are drawn on a
 // thread of the collector's own, beside the renderer, which keeps the worker pool busy: the
-// capture's own thread goes on to the next view at once.
+// capture's own thread goes on to the next view at once. A run without workers (held to one
+// thread) draws them all after its last view, on its own thread.
 class camera_collector {
 public:
     explicit camera_collector(host_image_size frame);
@@ -31,7 +32,7 @@ public:
     // Every view's camera, once the depth images still being drawn are done; throws what drawing
     // one threw (no memory for it).
     const viewer::view_cameras& cameras();
-    // The time the depth images took on their thread, and how long cameras() waited for them.
+    // The time the depth images took, and how much of it cameras() waited for.
     double seconds() const { return seconds_; }
     double waited_seconds() const { return waited_seconds_; }
 
