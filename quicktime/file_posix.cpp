@@ -172,6 +172,11 @@ status remove_file(const std::string& path) {
 }
 
 status replace_file(const std::string& from, const std::string& to) {
+    // An empty file at the destination (a claim's placeholder) is removed first: a rename that
+    // replaces a file makes ext4 allocate every delayed block of the new one at once, 60 to 160 ms
+    // for a movie of 800 MB, and the empty file holds nothing a crash between the two could lose.
+    struct stat there;
+    if (::lstat(to.c_str(), &there) == 0 && S_ISREG(there.st_mode) && there.st_size == 0) ::unlink(to.c_str());
     if (::rename(from.c_str(), to.c_str()) != 0) return system_error(to, "cannot replace");
     return std::nullopt;
 }

@@ -42,6 +42,23 @@ TEST(partial_file, replaces_the_destination_only_when_committed) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+TEST(partial_file, takes_the_place_of_an_empty_placeholder_or_of_a_link_without_touching_its_target) {
+    scratch_folder folder;
+    write_bytes(folder / "placeholder.mov", {});
+    write_bytes(folder / "victim", {9});
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "link.mov").c_str()), 0);
+    for (const char* name : {"placeholder.mov", "link.mov"}) {
+        SCOPED_TRACE(name);
+        auto committed = quicktime::partial_file::create(folder / name);
+        ASSERT_TRUE(committed.ok());
+        ASSERT_FALSE(committed->out().write("\x03", 1));
+        ASSERT_FALSE(committed->commit());
+        EXPECT_EQ(read_bytes(folder / name), std::vector<std::uint8_t>{3});
+    }
+    EXPECT_EQ(read_bytes(folder / "victim"), std::vector<std::uint8_t>{9});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
 TEST(partial_file, reports_a_folder_it_cannot_write_into) {
     scratch_folder folder;
     auto made = quicktime::partial_file::create(folder / "missing/ball.mov");
