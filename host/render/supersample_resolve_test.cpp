@@ -20,6 +20,17 @@ surface_triangle flat(const float x[3], const float y[3], const material& m, vec
     return t;
 }
 
+// A viewer looking along -z from +z, the light from the viewer's side, diffuse light alone.
+frame_lighting lit_head_on() {
+    static const render_settings settings = [] {
+        render_settings diffuse_only;
+        diffuse_only.environment = 0;
+        diffuse_only.diffuse = 1;
+        return diffuse_only;
+    }();
+    return {{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+}
+
 TEST(supersample_resolve, a_pixel_is_the_mean_of_its_samples_and_the_background_fills_the_rest) {
     // A 2 × 1 image at 2 × 2 samples a pixel: a red triangle covering all of pixel 0's samples
     // but only one of pixel 1's (its upper left).
@@ -34,10 +45,7 @@ TEST(supersample_resolve, a_pixel_is_the_mean_of_its_samples_and_the_background_
             band.depth[std::size_t(sy) * 4 + sx] = covered ? 1 : -INFINITY;
             band.nearest[std::size_t(sy) * 4 + sx] = &red;
         }
-    render_settings settings;
-    settings.environment = 0;
-    settings.diffuse = 1;
-    const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+    const frame_lighting lighting = lit_head_on();
     const host_pixel background{0, 0, 0.8f};
     image_buffer image(2, 1);
     resolve_band(band, 2, lighting, background, image, 0, 1);
@@ -64,10 +72,7 @@ TEST(supersample_resolve, an_edge_pixel_weighs_each_surface_by_its_samples_shade
         band.depth[std::size_t(k)] = shown[k] ? 1 : -INFINITY;
         band.nearest[std::size_t(k)] = shown[k];
     }
-    render_settings settings;
-    settings.environment = 0;
-    settings.diffuse = 1;
-    const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+    const frame_lighting lighting = lit_head_on();
     image_buffer image(1, 1);
     resolve_band(band, 2, lighting, {0, 0, 0.8f}, image, 0, 1);
     // The graded triangle at the middle of its two samples, (1.25, 0.5); not the pixel's centre.
@@ -100,10 +105,7 @@ TEST(supersample_resolve, an_edge_pixel_filters_its_texture_over_the_pixel_as_a_
             band.depth[std::size_t(sy) * 4 + sx] = covered ? 1 : -INFINITY;
             band.nearest[std::size_t(sy) * 4 + sx] = covered ? &t : nullptr;
         }
-    render_settings settings;
-    settings.environment = 0;
-    settings.diffuse = 1;
-    const frame_lighting lighting{{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, false, {0, 0, 1}, nullptr, &settings};
+    const frame_lighting lighting = lit_head_on();
     image_buffer image(2, 1);
     resolve_band(band, 2, lighting, {0, 0, 0}, image, 0, 1);
     EXPECT_NEAR(image.at(1, 0).r, 0.5f, 1e-3f);
